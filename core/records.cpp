@@ -1,0 +1,49 @@
+#include "core/records.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+const char* const solver_names[] = {"L2_LR",    "L2LOSS_SVM_DUAL", "L2LOSS_SVM", "L1LOSS_SVM_DUAL",
+                                    "MCSVM_CS", "L2_LS",           "L2_EXP",     nullptr};
+
+int weight_columns(int nr_class, int solver_type) {
+  return (nr_class == 2 && solver_type != MCSVM_CS) ? 1 : nr_class;
+}
+
+int weight_rows(int nr_feature, double bias) { return bias >= 0 ? nr_feature + 1 : nr_feature; }
+
+const char* validate_params(const sample_set* /*samples*/, const solver_params* params) {
+  if (params->eps <= 0) return "eps <= 0";
+  if (params->C <= 0) return "C <= 0";
+  // Read as unsigned so that every negative type is refused as well.
+  if (static_cast<unsigned>(params->solver_type) > L2_EXP) return "unknown solver type";
+  return nullptr;
+}
+
+void release_classifier(classifier* model) {
+  if (model == nullptr) return;
+  std::free(model->w);
+  std::free(model->label);
+  std::free(model);
+}
+
+void release_params(solver_params* params) {
+  std::free(params->weight_labels);
+  std::free(params->weights);
+}
+
+int classifier_nr_feature(const classifier* model) { return model->nr_feature; }
+
+int classifier_nr_class(const classifier* model) { return model->nr_class; }
+
+void classifier_labels(const classifier* model, int* out) {
+  if (model->label == nullptr) return;
+  for (int k = 0; k < model->nr_class; ++k) out[k] = model->label[k];
+}
+
+void emit_info(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vprintf(format, arguments);
+  va_end(arguments);
+}

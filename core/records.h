@@ -1,0 +1,109 @@
+// The plain records every part of the core and both front ends exchange.
+//
+// A sparse row is a contiguous array of feature_entry ending with index -1;
+// every index before the terminator is at least 1. When the data carry a bias
+// (bias >= 0), each row ends, just before the terminator, with an entry whose
+// value is the bias and whose index follows the last feature column: the core
+// treats it like any other feature, so the bias weight is the last row of the
+// weight matrix.
+//
+// Records and their arrays are allocated with malloc and released with free.
+// The core never modifies or frees a sample_set it is given.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+struct feature_entry {
+  int index;     // feature number from 1; -1 ends the row
+  double value;  // unset in the terminating entry
+};
+
+struct sample_set {
+  int count;              // number of samples
+  int feature_count;      // feature columns, the bias column included when bias >= 0
+  int* labels;            // count class labels
+  feature_entry** rows;   // count rows; rows may share one storage block
+  double bias;            // negative: the rows carry no bias entry
+};
+
+struct solver_params {
+  int solver_type;     // a solver_kind value
+  double eps;          // stopping tolerance, > 0
+  double C;            // cost parameter, > 0
+  int weight_count;    // number of per-class cost factors
+  int* weight_labels;  // weight_count labels, or nullptr
+  double* weights;     // weight_count factors, or nullptr
+};
+
+// A trained linear model. The weight matrix has weight_rows(nr_feature, bias)
+// feature rows and weight_columns(nr_class, solver_type) columns, stored
+// feature by feature with the column running fastest: the weight of feature j
+// (1-based) in column k is w[(j - 1) * columns + k]. Column k belongs to
+// label[k]; with a single column it scores label[0] (positive decision value)
+// against label[1].
+//
+// params is a copy taken at training time: only its solver_type is read
+// afterwards. Its weight arrays belong to the solver_params it was copied
+// from and are never freed through the classifier.
+struct classifier {
+  solver_params params;
+  int nr_class;
+  int nr_feature;  // without the bias column
+  double* w;
+  int* label;      // nr_class labels, or nullptr
+  double bias;     // negative: no bias column
+};
+
+enum solver_kind {
+  L2_LR = 0,
+  L2LOSS_SVM_DUAL = 1,
+  L2LOSS_SVM = 2,
+  L1LOSS_SVM_DUAL = 3,
+  MCSVM_CS = 4,
+  L2_LS = 5,
+  L2_EXP = 6,
+};
+
+// Indexed by solver_kind, ended by a null entry. These are the exact texts of
+// the classifier text file.
+extern const char* const solver_names[];
+
+// Number of weight vectors: one for a two-class model unless it was trained
+// by MCSVM_CS, otherwise one per class.
+int weight_columns(int nr_class, int solver_type);
+// Length of each weight vector: the features plus the bias column if any.
+int weight_rows(int nr_feature, double bias);
+
+// The first rule the parameters break, as a constant text ("eps <= 0",
+// "C <= 0", "unknown solver type"), or nullptr. The sample set is not examined.
+const char* validate_params(const sample_set* samples, const solver_params* params);
+
+// Frees w, then label, then the record. Accepts arrays that are nullptr.
+void release_classifier(classifier* model);
+// Frees weight_labels and weights; leaves the record and its fields as they are.
+void release_params(solver_params* params);
+
+int classifier_nr_feature(const classifier* model);
+int classifier_nr_class(const classifier* model);
+// Copies the nr_class labels into out; leaves out untouched without a label array.
+void classifier_labels(const classifier* model, int* out);
+
+// The solvers' progress printer: printf-style, to standard output, nothing added.
+void emit_info(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// malloc for count elements of T that throws std::bad_alloc instead of
+// returning nullptr, so that a failed allocation is never dereferenced. A count
+// of 0 still returns a block that free accepts.
+template <class T>
+T* allocate_array(std::size_t count) {
+  if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+  void* block = std::malloc(count == 0 ? 1 : count * sizeof(T));
+  if (block == nullptr) throw std::bad_alloc();
+  return static_cast<T*>(block);
+}

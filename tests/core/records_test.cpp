@@ -1,0 +1,103 @@
+#include "core/records.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "support/capture_output.h"
+
+namespace {
+
+solver_params params_with(int type, double eps, double C) {
+  return solver_params{type, eps, C, 0, nullptr, nullptr};
+}
+
+const char* check(int type, double eps, double C) {
+  solver_params params = params_with(type, eps, C);
+  return validate_params(nullptr, &params);
+}
+
+TEST(ValidateParams, AnswersWithTheFirstBrokenRuleInOrder) {
+  struct {
+    int type;
+    double eps, C;
+    const char* expected;
+  } cases[] = {
+      {2, 0, 0, "eps <= 0"},  // the tolerance is tested first
+      {2, -1, 1, "eps <= 0"},
+      {9, 0.1, 0, "C <= 0"},
+      {-1, 0.1, 1, "unknown solver type"},  // negative types are refused too
+      {7, 0.1, 1, "unknown solver type"},
+      {std::numeric_limits<int>::min(), 0.1, 1, "unknown solver type"},
+  };
+  for (const auto& c : cases) {
+    const char* text = check(c.type, c.eps, c.C);
+    ASSERT_NE(text, nullptr) << c.type;
+    EXPECT_STREQ(text, c.expected) << "type " << c.type << " eps " << c.eps << " C " << c.C;
+  }
+  for (int type = 0; type <= 6; ++type) EXPECT_EQ(check(type, 0.01, 1), nullptr) << type;
+}
+
+TEST(WeightLayout, ColumnsAndRowsFollowClassCountTypeAndBias) {
+  EXPECT_EQ(weight_columns(2, L2_LR), 1);
+  EXPECT_EQ(weight_columns(2, MCSVM_CS), 2);
+  EXPECT_EQ(weight_columns(3, L2_LR), 3);
+  EXPECT_EQ(weight_columns(3, MCSVM_CS), 3);
+  EXPECT_EQ(weight_rows(5, 1.0), 6);
+  EXPECT_EQ(weight_rows(5, 0.0), 6);  // a bias of 0 still has its column
+  EXPECT_EQ(weight_rows(5, -1.0), 5);
+  // Three classes, bias 1, five features: 18 weights, class label[2]'s bias weight last.
+  int columns = weight_columns(3, L2_LS);
+  int rows = weight_rows(5, 1.0);
+  EXPECT_EQ(rows * columns, 18);
+  EXPECT_EQ((rows - 1) * columns + 2, 17);
+}
+
+TEST(SolverNames, AreIndexedByTypeAndEndWithNull) {
+  const char* expected[] = {"L2_LR",    "L2LOSS_SVM_DUAL", "L2LOSS_SVM", "L1LOSS_SVM_DUAL",
+                            "MCSVM_CS", "L2_LS",           "L2_EXP"};
+  for (int type = 0; type < 7; ++type) EXPECT_STREQ(solver_names[type], expected[type]);
+  EXPECT_EQ(solver_names[7], nullptr);
+}
+
+TEST(Release, AcceptsRecordsWithoutArrays) {
+  solver_params params = params_with(2, 0.1, 1);
+  release_params(&params);  // both arrays none: nothing to free
+  params.weight_count = 1;
+  params.weight_labels = allocate_array<int>(1);
+  params.weights = allocate_array<double>(1);
+  release_params(&params);
+  EXPECT_EQ(params.weight_count, 1);  // the record itself is left as it was
+
+  classifier* model = allocate_array<classifier>(1);
+  std::memset(model, 0, sizeof *model);
+  model->w = allocate_array<double>(3);
+  release_classifier(model);  // label is none: w and the record are freed
+}
+
+TEST(Accessors, ReadTheRecordAndLeaveOutputUntouchedWithoutLabels) {
+  int labels[] = {3, 1, 2};
+  classifier model{};
+  model.nr_class = 3;
+  model.nr_feature = 5;
+  EXPECT_EQ(classifier_nr_class(&model), 3);
+  EXPECT_EQ(classifier_nr_feature(&model), 5);
+  int out[3] = {7, 7, 7};
+  classifier_labels(&model, out);
+  EXPECT_EQ(out[0], 7);
+  model.label = labels;
+  classifier_labels(&model, out);
+  EXPECT_EQ(out[0], 3);
+  EXPECT_EQ(out[2], 2);
+}
+
+TEST(EmitInfo, WritesFormattedTextToStandardOutputUnchanged) {
+  captured_stream output;
+  emit_info("%s%d", "nSV = ", 4);
+  emit_info(".");
+  EXPECT_EQ(output.finish(), "nSV = 4.");
+}
+
+}  // namespace
