@@ -1,6 +1,53 @@
-// The classifier text file.
-// (Contract comment to be completed with the implementation.)
+// The classifier text file: a classifier stored as plain text and read back.
+//
+// Format (every line ends with a line feed):
+//
+//   solver_type <name from solver_names>
+//   nr_class <int>
+//   label <int> ... (nr_class labels, each preceded by one space)
+//   nr_feature <int>           features without the bias column
+//   bias <%.16g>               negative: no bias column
+//   w
+//   <%.16g> <%.16g> ...        one line per feature row j = 1 .. n, its
+//                              weight_columns weights in column order, each
+//                              followed by one space
+//
+// with n = weight_rows(nr_feature, bias) and weight_columns(nr_class,
+// solver_type) as in core/records.h. "%.16g" keeps 16 significant digits, so a
+// weight read back may differ from the one written in its last place.
+//
+// Writing
+//   requires: model has a known solver_type, its label array and n x columns
+//             weights.
+//   ensures:  0 and the file above, or -1 when the file cannot be opened, a
+//             write fails or closing fails. A model without labels or with an
+//             unknown solver type is refused (-1) before the file is touched.
+//
+// Reading
+//   The header keys may come in any order and a later line overrides an earlier
+//   one; words are read 80 characters at a time (a longer word is taken in
+//   pieces). The weights are white-space separated numbers, laid out over lines
+//   in any way; nothing after the last weight is read.
+//   ensures:  a new classifier (free it with release_classifier) whose params
+//             carry only solver_type, every other params field zeroed; or
+//             nullptr, with every allocation released and the file closed.
+//             A file that cannot be opened gives nullptr and prints nothing.
+//             A read or close error gives nullptr and prints nothing.
+//             Every other failure prints one line on standard error:
+//               "unknown solver type.\n"              solver name not in solver_names
+//               "unknown text in model file: [%s]\n"  a header word that is no key
+//             or, naming the offending word or count, a line saying that a
+//             value is missing, does not parse or is out of range; that
+//             "label" came before "nr_class"; that a key is missing before "w";
+//             that the label count no longer matches nr_class; that the weight
+//             matrix is too large; or that the file ended early.
+//   Accepted values: nr_class >= 1, nr_feature >= 0, and at most INT_MAX
+//   weights in all, since the weight matrix is indexed with int arithmetic
+//   everywhere else in the core. Memory grows with the numbers actually read,
+//   so a short file that claims a huge matrix fails without a huge allocation.
 #pragma once
+
+#include <cstdio>
 
 #include "core/records.h"
 
@@ -8,3 +55,11 @@
 int write_classifier_file(const char* path, const classifier* model);
 // A new classifier (release_classifier), or nullptr on failure.
 classifier* read_classifier_file(const char* path);
+
+// The same over an open stream, for in-memory use (fmemopen, open_memstream).
+// The stream is left open: the caller closes it and, for a written file,
+// checks that closing succeeds.
+// 0, or -1 when the model is refused or the stream reports a write error.
+int write_classifier_stream(std::FILE* stream, const classifier* model);
+// A new classifier, or nullptr on failure as above (a read error included).
+classifier* read_classifier_stream(std::FILE* stream);

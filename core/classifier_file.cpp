@@ -1,0 +1,274 @@
+#include "core/classifier_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+// ---------------------------------------------------------------- writing
+
+// Refusals, each against a fault the writer would otherwise commit: an unknown
+// type would index past solver_names, and a missing array would be dereferenced.
+bool writable(const classifier* model) {
+  if (static_cast<unsigned>(model->params.solver_type) > L2_EXP) return false;
+  if (model->label == nullptr && model->nr_class > 0) return false;
+  const long long weights =
+      static_cast<long long>(weight_rows(model->nr_feature, model->bias)) *
+      weight_columns(model->nr_class, model->params.solver_type);
+  return model->w != nullptr || weights <= 0;
+}
+
+void write_lines(std::FILE* stream, const classifier* model) {
+  const int columns = weight_columns(model->nr_class, model->params.solver_type);
+  const int rows = weight_rows(model->nr_feature, model->bias);
+  std::fprintf(stream, "solver_type %s\n", solver_names[model->params.solver_type]);
+  std::fprintf(stream, "nr_class %d\n", model->nr_class);
+  std::fputs("label", stream);
+  for (int k = 0; k < model->nr_class; ++k) std::fprintf(stream, " %d", model->label[k]);
+  std::fputs("\n", stream);
+  std::fprintf(stream, "nr_feature %d\n", model->nr_feature);
+  std::fprintf(stream, "bias %.16g\n", model->bias);
+  std::fputs("w\n", stream);
+  for (int j = 0; j < rows; ++j) {
+    const double* row = model->w + static_cast<std::size_t>(j) * columns;
+    for (int k = 0; k < columns; ++k) std::fprintf(stream, "%.16g ", row[k]);
+    std::fputs("\n", stream);
+  }
+}
+
+// ---------------------------------------------------------------- reading
+
+// "%80s" stores at most 80 characters and then its terminator.
+constexpr int word_capacity = 81;
+
+// Arrays of a claimed size are grown in steps from this many elements, so that
+// memory follows the numbers actually present in the file.
+constexpr long long first_block = 4096;
+
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+bool reject(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  return false;
+}
+
+struct model_deleter {
+  void operator()(classifier* model) const { release_classifier(model); }
+};
+using owned_model = std::unique_ptr<classifier, model_deleter>;
+
+struct file_reader {
+  std::FILE* stream;
+  char word[word_capacity];
+
+  bool next_word() { return std::fscanf(stream, "%80s", word) == 1; }
+
+  // The file gave out where more was due. A read error is reported by the
+  // caller's result alone, as for a failed close; a plain end is explained.
+#if defined(__GNUC__)
+  __attribute__((format(printf, 2, 3)))
+#endif
+  bool ended(const char* format, ...) {
+    if (std::ferror(stream)) return false;
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    return false;
+  }
+
+  bool next_value(const char* key) {
+    return next_word() || ended("model file ends before the value of %s\n", key);
+  }
+};
+
+// Header values are taken as whole words and must be numbers to their last
+// character: "%d" would wrap a number beyond int and accept "2x" as 2.
+bool parse_int(const char* word, const char* key, long minimum, int* out) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(word, &end, 10);
+  if (end == word || *end != '\0') return reject("invalid value of %s in model file: [%s]\n", key, word);
+  if (errno == ERANGE || value < minimum || value > INT_MAX)
+    return reject("%s out of range in model file: [%s]\n", key, word);
+  *out = static_cast<int>(value);
+  return true;
+}
+
+// Like "%lf": inf and nan are numbers, and a value beyond the range of double
+// saturates to infinity.
+bool parse_real(const char* word, const char* key, double* out) {
+  char* end = nullptr;
+  const double value = std::strtod(word, &end);
+  if (end == word || *end != '\0') return reject("invalid value of %s in model file: [%s]\n", key, word);
+  *out = value;
+  return true;
+}
+
+// realloc that throws like allocate_array; on failure the old block stays valid.
+template <class T>
+T* grow_block(T* block, long long count) {
+  void* grown = std::realloc(block, static_cast<std::size_t>(count) * sizeof(T));
+  if (grown == nullptr) throw std::bad_alloc();
+  return static_cast<T*>(grown);
+}
+
+// Reads count values with read_one(element, position) into a new array stored
+// in *block. The array grows as values arrive (doubling, capped at count), so a
+// file that claims a huge count and ends early costs memory in proportion to
+// its own length. *block belongs to the model throughout, so a failure part way
+// leaves nothing to leak.
+template <class T, class Read>
+bool read_growing(T** block, long long count, Read read_one) {
+  long long capacity = count < first_block ? count : first_block;
+  *block = allocate_array<T>(static_cast<std::size_t>(capacity));
+  for (long long i = 0; i < count; ++i) {
+    if (i == capacity) {
+      capacity = 2 * capacity < count ? 2 * capacity : count;
+      *block = grow_block(*block, capacity);
+    }
+    if (!read_one(&(*block)[i], i)) return false;
+  }
+  return true;
+}
+
+enum header_key { key_solver_type, key_nr_class, key_label, key_nr_feature, key_bias, key_count };
+const char* const header_keys[key_count] = {"solver_type", "nr_class", "label", "nr_feature", "bias"};
+
+bool read_solver_type(file_reader& in, classifier* model) {
+  if (!in.next_value("solver_type")) return false;
+  for (int type = 0; solver_names[type] != nullptr; ++type) {
+    if (std::strcmp(in.word, solver_names[type]) == 0) {
+      model->params.solver_type = type;
+      return true;
+    }
+  }
+  return reject("unknown solver type.\n");
+}
+
+bool read_labels(file_reader& in, classifier* model) {
+  // A second label line replaces the first.
+  std::free(model->label);
+  model->label = nullptr;
+  const int count = model->nr_class;
+  return read_growing(&model->label, count, [&](int* label, long long i) {
+    if (!in.next_word()) return in.ended("model file ends after %lld of %d labels\n", i, count);
+    return parse_int(in.word, "label", INT_MIN, label);
+  });
+}
+
+// Reads key lines up to "w". Every key must have been seen by then, and the
+// label array must still match nr_class (a later nr_class line may change it).
+bool read_header(file_reader& in, classifier* model) {
+  bool seen[key_count] = {};
+  int label_count = 0;
+  for (;;) {
+    if (!in.next_word()) return in.ended("model file ends before the weight block\n");
+    bool ok = false;
+    header_key key = key_count;
+    if (std::strcmp(in.word, "solver_type") == 0) {
+      key = key_solver_type;
+      ok = read_solver_type(in, model);
+    } else if (std::strcmp(in.word, "nr_class") == 0) {
+      key = key_nr_class;
+      ok = in.next_value("nr_class") && parse_int(in.word, "nr_class", 1, &model->nr_class);
+    } else if (std::strcmp(in.word, "nr_feature") == 0) {
+      key = key_nr_feature;
+      ok = in.next_value("nr_feature") && parse_int(in.word, "nr_feature", 0, &model->nr_feature);
+    } else if (std::strcmp(in.word, "bias") == 0) {
+      key = key_bias;
+      ok = in.next_value("bias") && parse_real(in.word, "bias", &model->bias);
+    } else if (std::strcmp(in.word, "w") == 0) {
+      break;
+    } else if (std::strcmp(in.word, "label") == 0) {
+      key = key_label;
+      if (!seen[key_nr_class]) return reject("label line before nr_class in model file\n");
+      ok = read_labels(in, model);
+      label_count = model->nr_class;
+    } else {
+      return reject("unknown text in model file: [%s]\n", in.word);
+    }
+    if (!ok) return false;
+    seen[key] = true;
+  }
+  for (int key = 0; key < key_count; ++key)
+    if (!seen[key]) return reject("model file lacks %s before w\n", header_keys[key]);
+  if (label_count != model->nr_class)
+    return reject("model file has %d labels for nr_class %d\n", label_count, model->nr_class);
+  return true;
+}
+
+// The weight block: rows x columns numbers, any white space between them.
+// Every index into w elsewhere is int arithmetic, (j - 1) * columns + k, so the
+// whole matrix must stay within INT_MAX weights.
+bool read_weights(file_reader& in, classifier* model) {
+  const long long rows = model->nr_feature + (model->bias >= 0 ? 1LL : 0LL);
+  const long long columns = weight_columns(model->nr_class, model->params.solver_type);
+  const long long count = rows * columns;  // at most (INT_MAX + 1) * INT_MAX: no overflow
+  if (count > INT_MAX)
+    return reject("model file weight matrix too large: %lld rows x %lld columns\n", rows, columns);
+  return read_growing(&model->w, count, [&](double* weight, long long i) {
+    const int got = std::fscanf(in.stream, "%lf", weight);
+    if (got == 1) return true;
+    if (got == 0) return reject("invalid weight %lld of %lld in model file\n", i + 1, count);
+    return in.ended("model file ends after %lld of %lld weights\n", i, count);
+  });
+}
+
+classifier* new_empty_model() {
+  classifier* model = allocate_array<classifier>(1);
+  std::memset(model, 0, sizeof *model);  // params zeroed, no arrays yet
+  return model;
+}
+
+}  // namespace
+
+int write_classifier_stream(std::FILE* stream, const classifier* model) {
+  if (!writable(model)) return -1;
+  write_lines(stream, model);
+  return std::ferror(stream) ? -1 : 0;
+}
+
+int write_classifier_file(const char* path, const classifier* model) {
+  if (!writable(model)) return -1;  // before fopen, so an existing file is not truncated
+  std::FILE* stream = std::fopen(path, "w");
+  if (stream == nullptr) return -1;
+  int status = write_classifier_stream(stream, model);
+  if (std::fclose(stream) != 0) status = -1;
+  return status;
+}
+
+classifier* read_classifier_stream(std::FILE* stream) {
+  try {
+    file_reader in{stream, {}};
+    owned_model model(new_empty_model());
+    if (!read_header(in, model.get()) || !read_weights(in, model.get())) return nullptr;
+    if (std::ferror(stream)) return nullptr;
+    return model.release();
+  } catch (const std::bad_alloc&) {
+    // A file is outside input: running out of memory on it is a failed read,
+    // reported like the others, not an exception for the caller.
+    reject("out of memory reading model file\n");
+    return nullptr;
+  }
+}
+
+classifier* read_classifier_file(const char* path) {
+  std::FILE* stream = std::fopen(path, "r");
+  if (stream == nullptr) return nullptr;
+  classifier* model = read_classifier_stream(stream);
+  if (std::fclose(stream) != 0) {
+    release_classifier(model);
+    return nullptr;
+  }
+  return model;
+}
