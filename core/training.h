@@ -1,5 +1,51 @@
 // The training driver: grouping by class, per-class costs, routing to the solvers.
-// (Contract comment to be completed with the implementation.)
+//
+// WHAT IT DOES. train_classifier groups the samples by label, classes numbered
+// in order of first appearance (group_by_class), gives every class the cost
+//
+//   C_k = C * prod { weights[i] : weight_labels[i] == label of class k },
+//
+// and trains by one of three routes, tested in this order:
+//
+//   MCSVM_CS      one multi-class problem, crammer_singer_solver on the class
+//                 numbers 0 .. nr_class-1 with the class costs, eps unchanged
+//                 and an iteration limit of 100000; nr_class weight columns.
+//   two classes   one train_two_class call, class 0 labelled +1 and class 1
+//                 labelled -1, costs C_0 and C_1; one weight column, which
+//                 scores label[0] against label[1].
+//   otherwise     one-versus-rest (a single class included): for each class i
+//                 a train_two_class call with class i labelled +1, every other
+//                 sample -1, positive cost C_i and negative cost the plain C;
+//                 column i of the weight matrix.
+//
+// train_two_class runs, for a problem labelled +1/-1:
+//
+//   L2_LR, L2LOSS_SVM, L2_LS, L2_EXP   trust_region_newton (limit 1000) over
+//        l2_lr_fun, l2loss_svm_fun, l2_ls_fun or l2_exp_fun, with the tolerance
+//        eps * min(positives, negatives) / count: the gradient-norm reduction
+//        asked of an unbalanced problem shrinks with the share of its smaller side.
+//   L2LOSS_SVM_DUAL, L1LOSS_SVM_DUAL   solve_svm_dual, with eps unchanged.
+//
+// REQUIRES. The parameters have passed validate_params. The sample set is only
+// read; the working set built from it borrows its rows (pointers, not copies).
+//
+// ENSURES. The classifier owns w (weight_rows x weight_columns doubles, the
+// layout of core/records.h) and label (nr_class ints), to be released with
+// release_classifier; its params is a copy whose weight arrays are still the
+// caller's. An empty set gives nr_class 0 with an empty label array and an
+// empty weight matrix, and no solver runs.
+//
+// OUTPUT. The solvers' progress goes to standard output. Standard error gets
+// "warning: class label %d specified in weight is not found\n" once for every
+// cost factor whose label is not in the data (the factor is ignored), and
+// "Error: unknown solver_type\n" from train_two_class for a type it does not
+// train (MCSVM_CS or anything outside 0 .. 6; w is then left as it was).
+//
+// FAILURE. A failed allocation propagates as std::bad_alloc; everything the
+// call allocated is freed on the way out, so nothing leaks.
+//
+// COST. Grouping is a linear scan of the labels seen so far (count x nr_class
+// comparisons); one-versus-rest reuses one working set and one column buffer.
 #pragma once
 
 #include "core/records.h"
@@ -9,10 +55,20 @@
 classifier* train_classifier(const sample_set* samples, const solver_params* params);
 
 // Allocates class_labels, class_starts and class_sizes (malloc; the caller
-// frees them) and fills the caller's grouped_order of samples->count ints.
+// frees them) and fills the caller's grouped_order of samples->count ints:
+// the sample numbers class by class, each class keeping the set's order, class
+// k at positions class_starts[k] .. class_starts[k] + class_sizes[k] - 1. The
+// label and size arrays start with room for 16 classes and double when full.
 void group_by_class(const sample_set* samples, int* nr_class, int** class_labels,
                     int** class_starts, int** class_sizes, int* grouped_order);
 
 // One problem labelled +1/-1; writes samples->feature_count weights into w.
 void train_two_class(const sample_set* samples, const solver_params* params, double* w,
                      double positive_cost, double negative_cost);
+
+// The stopping tolerance train_two_class hands its solver: for the primal types
+// eps * min(positives, negatives) / count (0 when one side is empty, so a
+// one-sided problem never stops on the gradient test), for the dual types eps
+// itself. Positives are the samples labelled exactly +1. Exposed so that tests
+// can see what the solvers are given.
+double two_class_tolerance(const sample_set* samples, int solver_type, double eps);

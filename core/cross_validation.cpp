@@ -1,0 +1,75 @@
+#include "core/cross_validation.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include "core/prediction.h"
+#include "core/training.h"
+
+namespace {
+
+struct free_block {
+  void operator()(void* block) const { std::free(block); }
+};
+template <class T>
+using malloc_array = std::unique_ptr<T[], free_block>;
+
+template <class T>
+malloc_array<T> new_array(std::size_t count) {
+  return malloc_array<T>(allocate_array<T>(count));
+}
+
+struct release_model {
+  void operator()(classifier* model) const { release_classifier(model); }
+};
+
+void shuffle(int* order, int count) {
+  for (int i = 0; i < count; ++i) order[i] = i;
+  for (int i = 0; i < count; ++i) {
+    const int r = std::rand();
+    std::swap(order[i], order[i + r % (count - i)]);
+  }
+}
+
+// floor(f * count / fold_count); the product is formed in 64 bits, since
+// f * count overflows an int once count passes about 2^31 / fold_count.
+int fold_bound(int f, int count, int fold_count) {
+  return static_cast<int>(static_cast<std::int64_t>(f) * count / fold_count);
+}
+
+}  // namespace
+
+void cross_validate(const sample_set* samples, const solver_params* params, int fold_count,
+                    int* predicted_labels) {
+  const int count = samples->count;
+  malloc_array<int> order = new_array<int>(count);
+  malloc_array<int> bounds = new_array<int>(static_cast<std::size_t>(fold_count) + 1);
+  shuffle(order.get(), count);
+  for (int f = 0; f <= fold_count; ++f) bounds[f] = fold_bound(f, count, fold_count);
+
+  for (int f = 0; f < fold_count; ++f) {
+    const int begin = bounds[f], end = bounds[f + 1];
+    const int training_count = count - (end - begin);
+    malloc_array<int> labels = new_array<int>(training_count);
+    malloc_array<feature_entry*> rows = new_array<feature_entry*>(training_count);
+    int placed = 0;
+    auto take = [&](int position) {
+      const int s = order[position];
+      labels[placed] = samples->labels[s];
+      rows[placed] = samples->rows[s];
+      ++placed;
+    };
+    for (int j = 0; j < begin; ++j) take(j);
+    for (int j = end; j < count; ++j) take(j);
+
+    const sample_set training{training_count, samples->feature_count, labels.get(), rows.get(),
+                              samples->bias};
+    std::unique_ptr<classifier, release_model> model(train_classifier(&training, params));
+    for (int j = begin; j < end; ++j) {
+      const int s = order[j];
+      predicted_labels[s] = predict_label(model.get(), samples->rows[s]);
+    }
+  }
+}

@@ -1,0 +1,199 @@
+#include "core/prediction.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+const double nan_score = std::numeric_limits<double>::quiet_NaN();
+
+// A classifier over borrowed vectors, built the way the struct conversion
+// rebuilds one: only solver_type of its params is filled.
+struct test_model {
+  std::vector<double> w;
+  std::vector<int> labels;
+  classifier model{};
+
+  test_model(int solver_type, std::vector<int> class_labels, int nr_feature, double bias,
+             std::vector<double> weights)
+      : w(std::move(weights)), labels(std::move(class_labels)) {
+    model.params.solver_type = solver_type;
+    model.nr_class = static_cast<int>(labels.size());
+    model.nr_feature = nr_feature;
+    model.bias = bias;
+    model.w = w.data();
+    model.label = labels.empty() ? nullptr : labels.data();
+  }
+};
+
+// One feature of value 1 and no bias: the scores are the weights themselves.
+test_model scoring(int solver_type, std::vector<int> labels, std::vector<double> scores) {
+  return test_model(solver_type, std::move(labels), 1, -1, std::move(scores));
+}
+
+const std::vector<feature_entry> unit_row = {{1, 1.0}, {-1, 0}};
+
+TEST(DecisionRule, SignOfFirstColumnForTwoClassesFirstLargestOtherwise) {
+  struct {
+    const char* what;
+    int type;
+    std::vector<int> labels;
+    std::vector<double> scores;
+    int expected;
+  } cases[] = {
+      {"positive score", L2_LR, {7, 9}, {0.3}, 7},
+      {"negative score", L2LOSS_SVM, {7, 9}, {-0.3}, 9},
+      {"score exactly 0", L2_LR, {7, 9}, {0.0}, 9},
+      {"negative zero", L2_LR, {7, 9}, {-0.0}, 9},
+      {"NaN score", L2LOSS_SVM_DUAL, {7, 9}, {nan_score}, 9},
+      {"two-class MCSVM_CS reads column 0 only", MCSVM_CS, {7, 9}, {-0.2, -0.5}, 9},
+      {"two-class MCSVM_CS ignores a larger column 1", MCSVM_CS, {7, 9}, {0.1, 0.9}, 7},
+      {"tie goes to the lower column", L2LOSS_SVM, {1, 2, 3}, {0.5, 0.7, 0.7}, 2},
+      {"all zero gives label[0]", L2_LS, {1, 2, 3}, {0, 0, 0}, 1},
+      {"largest last", MCSVM_CS, {1, 2, 3}, {-3, -2, -1}, 3},
+      {"NaN never overtakes", L2_LR, {1, 2, 3}, {1, nan_score, 2}, 3},
+      {"one class", L2_EXP, {5}, {-4}, 5},
+  };
+  for (const auto& c : cases) {
+    test_model m = scoring(c.type, c.labels, c.scores);
+    std::vector<double> values(c.scores.size());
+    EXPECT_EQ(decision_values(&m.model, unit_row.data(), values.data()), c.expected) << c.what;
+    EXPECT_EQ(predict_label(&m.model, unit_row.data()), c.expected) << c.what;
+    if (c.type == L2_LR) {
+      std::vector<double> probabilities(c.labels.size() + 1);
+      EXPECT_EQ(predict_probabilities(&m.model, unit_row.data(), probabilities.data()),
+                c.expected)
+          << c.what;
+    }
+  }
+}
+
+// w . x over the entries the classifier knows, computed densely.
+std::vector<double> dense_scores(const test_model& m, const std::vector<double>& x) {
+  int columns = weight_columns(m.model.nr_class, m.model.params.solver_type);
+  int n = weight_rows(m.model.nr_feature, m.model.bias);
+  std::vector<double> scores(columns, 0.0);
+  for (int k = 0; k < columns; ++k)
+    for (int j = 0; j < n && j < static_cast<int>(x.size()); ++j)
+      scores[k] += x[j] * m.w[j * columns + k];
+  return scores;
+}
+
+TEST(DecisionValues, UseEntriesUpToTheLastWeightRowAndIgnoreLaterOnes) {
+  // Three classes, two features; weights distinct powers so every term shows.
+  std::vector<double> weights = {1, 2, 4, 8, 16, 32, 64, 128, 256};
+  struct {
+    const char* what;
+    double bias;
+    std::vector<feature_entry> row;
+    std::vector<double> dense;  // the same row, dense, as far as it reaches
+  } cases[] = {
+      {"bias entry at n meets the bias weights", 1, {{1, 0.5}, {3, 1}, {-1, 0}}, {0.5, 0, 1}},
+      {"entry at n + 1 is ignored", 1, {{2, 2}, {4, 3}, {-1, 0}}, {0, 2, 0}},
+      {"far index ignored", 1, {{1, 1}, {1000, 9}, {-1, 0}}, {1, 0, 0}},
+      {"without bias, n is nr_feature", -1, {{2, 1}, {3, 5}, {-1, 0}}, {0, 1}},
+      {"bias 0 keeps its column", 0, {{3, 0.25}, {-1, 0}}, {0, 0, 0.25}},
+      {"empty row scores zero", 1, {{-1, 0}}, {}},
+      {"repeated index adds up", -1, {{1, 1}, {1, 2}, {-1, 0}}, {3, 0}},
+  };
+  for (const auto& c : cases) {
+    int rows = c.bias >= 0 ? 3 : 2;
+    test_model m(L2LOSS_SVM, {4, 5, 6}, 2, c.bias,
+                 std::vector<double>(weights.begin(), weights.begin() + rows * 3));
+    double values[3];
+    int label = decision_values(&m.model, c.row.data(), values);
+    std::vector<double> expected = dense_scores(m, c.dense);
+    for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(values[k], expected[k]) << c.what << " k " << k;
+    EXPECT_EQ(label, predict_label(&m.model, c.row.data())) << c.what;
+  }
+}
+
+TEST(DecisionValues, WriteExactlyWeightColumnsValues) {
+  struct {
+    const char* what;
+    int type;
+    std::vector<int> labels;
+    int columns;
+  } cases[] = {
+      {"two-class L2_LR", L2_LR, {1, 2}, 1},
+      {"two-class MCSVM_CS", MCSVM_CS, {1, 2}, 2},
+      {"three classes", L2LOSS_SVM_DUAL, {1, 2, 3}, 3},
+      {"one class", L2_LR, {1}, 1},
+      {"no classes", L2_LR, {}, 0},
+  };
+  for (const auto& c : cases) {
+    test_model m = scoring(c.type, c.labels, std::vector<double>(c.columns, 0.5));
+    std::vector<double> values(4, 99.0);
+    decision_values(&m.model, unit_row.data(), values.data());
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(values[k], k < c.columns ? 0.5 : 99.0) << c.what << " entry " << k;
+  }
+}
+
+// A classifier without classes comes out of a fold with no training samples;
+// prediction must neither read its (absent) labels nor write scores.
+TEST(NoClasses, PredictsZeroAndWritesNothing) {
+  for (int type : {L2_LR, L2LOSS_SVM, MCSVM_CS}) {
+    classifier model{};
+    model.params.solver_type = type;
+    model.nr_feature = 2;
+    model.bias = 1;
+    double values[2] = {99, 99};
+    EXPECT_EQ(decision_values(&model, unit_row.data(), values), 0) << type;
+    EXPECT_EQ(predict_label(&model, unit_row.data()), 0) << type;
+    EXPECT_EQ(predict_probabilities(&model, unit_row.data(), values), 0) << type;
+    EXPECT_EQ(values[0], 99);
+    EXPECT_EQ(values[1], 99);
+  }
+}
+
+double logistic(double z) { return 1 / (1 + std::exp(-z)); }
+
+TEST(PredictProbabilities, LogisticOfScoresNormalisedToOne) {
+  struct {
+    const char* what;
+    std::vector<int> labels;
+    std::vector<double> scores;
+    std::vector<double> expected;
+    int label;
+  } cases[] = {
+      {"two classes, score 0", {3, 8}, {0}, {0.5, 0.5}, 8},
+      {"two classes, score 2", {3, 8}, {2}, {logistic(2), 1 - logistic(2)}, 3},
+      {"two classes, score -1", {3, 8}, {-1}, {logistic(-1), logistic(1)}, 8},
+      {"three classes, zeros", {1, 2, 3}, {0, 0, 0}, {1.0 / 3, 1.0 / 3, 1.0 / 3}, 1},
+      {"three classes, distinct",
+       {1, 2, 3},
+       {1, -2, 0.5},
+       {logistic(1) / (logistic(1) + logistic(-2) + logistic(0.5)),
+        logistic(-2) / (logistic(1) + logistic(-2) + logistic(0.5)),
+        logistic(0.5) / (logistic(1) + logistic(-2) + logistic(0.5))},
+       1},
+      {"one class", {4}, {-3}, {1.0}, 4},
+  };
+  for (const auto& c : cases) {
+    test_model m = scoring(L2_LR, c.labels, c.scores);
+    std::vector<double> out(c.expected.size() + 1, 99.0);
+    EXPECT_EQ(predict_probabilities(&m.model, unit_row.data(), out.data()), c.label) << c.what;
+    double sum = 0;
+    for (std::size_t k = 0; k < c.expected.size(); ++k) {
+      EXPECT_NEAR(out[k], c.expected[k], 1e-15) << c.what << " class " << k;
+      sum += out[k];
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-15) << c.what;
+    EXPECT_EQ(out[c.expected.size()], 99.0) << c.what << ": wrote past nr_class";
+  }
+}
+
+TEST(PredictProbabilities, OtherSolverTypesReturnZeroAndLeaveTheArray) {
+  for (int type = L2LOSS_SVM_DUAL; type <= L2_EXP; ++type) {
+    test_model m = scoring(type, {1, 2, 3}, {1, 2, 3});
+    double out[3] = {7, 7, 7};
+    EXPECT_EQ(predict_probabilities(&m.model, unit_row.data(), out), 0) << type;
+    for (double p : out) EXPECT_EQ(p, 7) << type;
+  }
+}
+
+}  // namespace
