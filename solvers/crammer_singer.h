@@ -1,8 +1,63 @@
 // Crammer-Singer multi-class support vector machine, dual coordinate descent.
-// (Contract comment to be completed with the implementation.)
+//
+// PROBLEM. With k classes, sample i of class y_i (a class number 0 .. k-1),
+// row x_i and class costs C_y, the solver minimises the dual
+//
+//   D(alpha) = 1/2 sum_m |w_m|^2 + sum_i sum_(m != y_i) alpha_i^m,
+//   w_m = sum_i alpha_i^m x_i,
+//   subject to  sum_m alpha_i^m = 0,  alpha_i^m <= 0 (m != y_i),
+//               alpha_i^(y_i) <= C_(y_i),
+//
+// whose optimum is minus the optimum of the primal
+//
+//   P(w) = 1/2 sum_m |w_m|^2
+//        + sum_i C_(y_i) max(0, max_(m != y_i) (1 + w_m.x_i - w_(y_i).x_i)).
+//
+// The gradient is G_i^m = w_m.x_i + 1 for m != y_i and w_(y_i).x_i for the own
+// class; the violation of sample i is max_m G_i^m - min G_i^m, the minimum over
+// the variables still below their bound.
+//
+// METHOD. Dual coordinate descent (Keerthi, Sundararajan, Chang, Hsieh, Lin,
+// "A sequential dual method for large scale multi-class linear SVMs", KDD
+// 2008). Each pass visits the active samples in a fresh random order (exactly
+// `active` draws of rand(): j = q + rand() % (active - q) for q = 0, 1, ...)
+// and solves the sample's k-variable sub-problem exactly with one sort. Two
+// levels of shrinking: a class whose variable sits at its bound with a
+// gradient below the smallest free gradient leaves that sample's active
+// classes, and a sample left with one class leaves the active samples. When a
+// pass's largest violation drops below the shrink tolerance, everything is
+// brought back and the tolerance halves; the solver stops only after a pass
+// that began with everything active and whose largest violation is below eps.
+//
+// CONSTANTS.
+//   shrink tolerance      starts at max(10 eps, 1.0), halves at each reset,
+//                         never below eps
+//   1e-12                 smallest violation a sample is acted on for, and the
+//                         smallest change of a variable carried into w
+//   10                    passes per progress mark "."; "*" marks a reset
+//
+// OUTPUT (standard output, through emit_info): ".", "*" (each flushed), then
+// "\noptimization finished, #iter = %d\n", "Warning: reaching max number of
+// iterations\n" when the pass limit was reached, "Objective value = %lf\n" (the
+// dual objective D above) and "nSV = %d\n" (the number of non-zero alphas).
+//
+// REQUIRES. samples->labels are class numbers 0 .. nr_class-1; class_costs has
+// nr_class entries > 0; every row index lies in 1 .. samples->feature_count.
+// Both arrays are borrowed and must outlive the solver. The shuffle draws from
+// the process's rand(): seed it first for a repeatable run.
+//
+// ENSURES. optimize overwrites all feature_count x nr_class weights (feature by
+// feature, class fastest: the weight of class m for feature j, 1-based, is
+// w[(j - 1) * nr_class + m]). A failed allocation throws std::bad_alloc.
+//
+// COST. Per sample step: (non-zeros x active classes) for the gradient and
+// (non-zeros x changed classes) for the update. Nothing is allocated inside the
+// passes: the sub-problem's sort copy is allocated once, with the solver.
 #pragma once
 
 #include "core/records.h"
+
+struct crammer_singer_solver_probe;  // test access to the sub-problem
 
 class crammer_singer_solver {
  public:
@@ -15,5 +70,38 @@ class crammer_singer_solver {
   crammer_singer_solver& operator=(const crammer_singer_solver&) = delete;
 
   // Overwrites w: feature_count x nr_class doubles, class running fastest.
-  void optimize(double* w);
+  // When alpha is not null it receives the count x nr_class dual variables at
+  // return, sample by sample (alpha_i^m at alpha[i * nr_class + m]), so that a
+  // caller can check the constraints and the duality gap.
+  void optimize(double* w, double* alpha = nullptr);
+
+ private:
+  friend struct crammer_singer_solver_probe;
+
+  // Minimises 1/2 A sum_p beta_p^2 + sum_p subproblem_coef[p] beta_p over the
+  // first a positions, beta_t <= C_t, beta_p <= 0 otherwise, with
+  // sum_p beta_p = 0 when t < a and sum_p beta_p = -C_t when the own class has
+  // been shrunk (t >= a; it then sits at C_t). Writes a values to new_values.
+  void solve_class_subproblem(double A, int t, double C_t, int a, double* new_values);
+  // Whether the variable at position p of the current sample, of value
+  // alpha_value, is at its bound (class_costs[own_class] at the own position t,
+  // 0 elsewhere) with a gradient below g_low, so that it cannot move.
+  bool is_shrinkable(int p, int t, double alpha_value, double g_low, int own_class) const;
+  // Moves the shrinkable classes of one sample behind its active ones (class
+  // order, gradient and own position t follow) and returns the new count.
+  int shrink_classes(int* class_order, const double* alpha_i, int a, int& t, double g_low,
+                     int own_class);
+  // qsort comparison of two doubles, greatest first.
+  static int descending_order(const void* a, const void* b);
+
+  double* subproblem_coef;     // nr_class, by position in the sample's class order
+  const double* class_costs;   // nr_class, borrowed
+  double* sample_grad;         // nr_class, by position in the sample's class order
+  int feature_count;
+  int count;
+  int nr_class;
+  int iteration_limit;
+  double eps;
+  const sample_set* samples;   // borrowed; labels are class numbers
+  double* sorted_coef;         // nr_class: the sub-problem's sort copy, kept for all steps
 };
