@@ -1,0 +1,306 @@
+#include "core/classifier_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/capture_output.h"
+
+namespace {
+
+struct model_deleter {
+  void operator()(classifier* model) const { release_classifier(model); }
+};
+using owned_model = std::unique_ptr<classifier, model_deleter>;
+
+// A classifier allocated the way the core allocates one.
+owned_model make_model(int type, const std::vector<int>& labels, int nr_feature, double bias,
+                       const std::vector<double>& w) {
+  classifier* model = allocate_array<classifier>(1);
+  std::memset(model, 0, sizeof *model);
+  model->params.solver_type = type;
+  model->params.eps = 0.01;
+  model->params.C = 1;
+  model->nr_class = static_cast<int>(labels.size());
+  model->nr_feature = nr_feature;
+  model->bias = bias;
+  model->label = allocate_array<int>(labels.size());
+  std::copy(labels.begin(), labels.end(), model->label);
+  model->w = allocate_array<double>(w.size());
+  std::copy(w.begin(), w.end(), model->w);
+  return owned_model(model);
+}
+
+int weight_count(const classifier& model) {
+  return weight_rows(model.nr_feature, model.bias) *
+         weight_columns(model.nr_class, model.params.solver_type);
+}
+
+// "%.16g" keeps 16 significant digits: the rounding is at most half a unit of
+// the 16th digit (relative 5e-16) and reading adds half an ulp (1.1e-16).
+bool same_to_16_digits(double written, double read) {
+  if (written == read) return true;
+  if (std::isnan(written)) return std::isnan(read);
+  return std::fabs(written - read) <=
+         1e-15 * std::fabs(written) + std::numeric_limits<double>::denorm_min();
+}
+
+void expect_same_model(const classifier& expected, const classifier& got, const std::string& what) {
+  SCOPED_TRACE(what);
+  EXPECT_EQ(got.params.solver_type, expected.params.solver_type);
+  EXPECT_EQ(got.nr_class, expected.nr_class);
+  EXPECT_EQ(got.nr_feature, expected.nr_feature);
+  EXPECT_TRUE(same_to_16_digits(expected.bias, got.bias)) << expected.bias << " " << got.bias;
+  ASSERT_NE(got.label, nullptr);
+  for (int k = 0; k < expected.nr_class; ++k) EXPECT_EQ(got.label[k], expected.label[k]) << k;
+  ASSERT_EQ(weight_count(got), weight_count(expected));
+  for (int i = 0; i < weight_count(expected); ++i)
+    EXPECT_TRUE(same_to_16_digits(expected.w[i], got.w[i]))
+        << "weight " << i << ": " << expected.w[i] << " read as " << got.w[i];
+}
+
+// The model of the nine-line example: two-class L2_LR, labels 1 and -1, two
+// features, bias 1.
+owned_model example_model() { return make_model(L2_LR, {1, -1}, 2, 1, {0.5, -0.25, 0.125}); }
+const char* const example_text =
+    "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\nw\n0.5 \n-0.25 \n0.125 \n";
+
+class ClassifierFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kelp_classifier_file_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+
+  std::string path(const char* name) const { return directory_ + "/" + name; }
+
+  std::string contents(const std::string& file) const {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // Writes text as a model file and reads it back, capturing standard error.
+  owned_model read_text(const std::string& text, std::string* errors) {
+    const std::string file = path("model");
+    std::ofstream(file, std::ios::binary) << text;
+    captured_stream stderr_capture(captured_stream::standard_error);
+    owned_model model(read_classifier_file(file.c_str()));
+    *errors = stderr_capture.finish();
+    return model;
+  }
+
+  owned_model round_trip(const classifier& model, std::string* errors) {
+    const std::string file = path("round_trip");
+    EXPECT_EQ(write_classifier_file(file.c_str(), &model), 0);
+    return read_text(contents(file), errors);
+  }
+
+ private:
+  std::string directory_;
+};
+
+TEST_F(ClassifierFile, WritesTheDocumentedLinesByteForByte) {
+  struct {
+    const char* what;
+    owned_model model;
+    const char* text;
+  } cases[] = {
+      {"two-class L2_LR with bias", example_model(), example_text},
+      // No bias column: two weight lines of three columns, feature by feature.
+      {"three-class L2_LS without bias", make_model(L2_LS, {3, 1, 2}, 2, -1, {1, 2, 3, 4, 5, 6.5}),
+       "solver_type L2_LS\nnr_class 3\nlabel 3 1 2\nnr_feature 2\nbias -1\nw\n1 2 3 \n4 5 6.5 \n"},
+      // Crammer-Singer keeps one column per class even for two classes.
+      {"two-class MCSVM_CS", make_model(MCSVM_CS, {2, 4}, 1, 0, {0.1, -0.1, 1e-300, 2.5e+300}),
+       "solver_type MCSVM_CS\nnr_class 2\nlabel 2 4\nnr_feature 1\nbias 0\nw\n"
+       "0.1 -0.1 \n1e-300 2.5e+300 \n"},
+      {"sixteen digits", make_model(L2LOSS_SVM, {1, 2}, 1, -1, {1.0 / 3}),
+       "solver_type L2LOSS_SVM\nnr_class 2\nlabel 1 2\nnr_feature 1\nbias -1\nw\n"
+       "0.3333333333333333 \n"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = path("written");
+    ASSERT_EQ(write_classifier_file(file.c_str(), c.model.get()), 0) << c.what;
+    EXPECT_EQ(contents(file), c.text) << c.what;
+  }
+}
+
+TEST_F(ClassifierFile, RoundTripKeepsHeaderAndWeightsForEverySolverType) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> weight(-1e3, 1e3);
+  const std::vector<std::vector<int>> label_sets = {{1, -1}, {5, -2, 9}};
+  const int nr_feature = 4;
+  for (int type = 0; type <= L2_EXP; ++type) {
+    for (const auto& labels : label_sets) {
+      for (double bias : {1.0, 0.7071067811865476, -1.0}) {
+        classifier shape{};
+        shape.params.solver_type = type;
+        shape.nr_class = static_cast<int>(labels.size());
+        shape.nr_feature = nr_feature;
+        shape.bias = bias;
+        std::vector<double> w(weight_count(shape));
+        for (double& value : w) value = weight(random);  // 17 significant digits
+        w[0] = -0.0;
+        w[1] = 1e-310;  // subnormal
+        owned_model model = make_model(type, labels, nr_feature, bias, w);
+        const std::string what = std::string(solver_names[type]) + ", " +
+                                 std::to_string(labels.size()) + " classes, bias " +
+                                 std::to_string(bias);
+        std::string errors;
+        owned_model read = round_trip(*model, &errors);
+        ASSERT_NE(read, nullptr) << what << ": " << errors;
+        EXPECT_EQ(errors, "") << what;
+        expect_same_model(*model, *read, what);
+        // Only solver_type of the parameters is stored.
+        EXPECT_EQ(read->params.eps, 0);
+        EXPECT_EQ(read->params.C, 0);
+        EXPECT_EQ(read->params.weight_count, 0);
+        EXPECT_EQ(read->params.weight_labels, nullptr);
+        EXPECT_EQ(read->params.weights, nullptr);
+      }
+    }
+  }
+}
+
+TEST_F(ClassifierFile, ReadsKeysInAnyOrderAndWeightsSpreadOverLinesInAnyWay) {
+  const char* const texts[] = {
+      example_text,
+      "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\nw\n0.5 -0.25 0.125\n",
+      "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\nw 0.5\n\n\t-0.25\n\n  0.125",
+      "solver_type L2_LR\r\nnr_class 2\r\nlabel 1 -1\r\nnr_feature 2\r\nbias 1\r\nw\r\n"
+      "0.5 \r\n-0.25 \r\n0.125 \r\n",
+      "bias 1\nnr_feature 2\nnr_class 2\nlabel\n1\n-1\nsolver_type L2_LR\nw\n5e-1 -2.5E-1 0.125\n",
+      // A later line overrides an earlier one; the label line uses the nr_class before it.
+      "solver_type MCSVM_CS\nnr_class 3\nlabel 7 8 9\nnr_class 2\nlabel 1 -1\nbias -1\n"
+      "nr_feature 9\nsolver_type L2_LR\nnr_feature 2\nbias 1\nw\n0.5 -0.25 0.125\n",
+  };
+  owned_model expected = example_model();
+  for (const char* text : texts) {
+    std::string errors;
+    owned_model read = read_text(text, &errors);
+    ASSERT_NE(read, nullptr) << text << "\n" << errors;
+    EXPECT_EQ(errors, "") << text;
+    expect_same_model(*expected, *read, text);
+  }
+}
+
+TEST_F(ClassifierFile, MalformedFilesGiveNoneWithOneMessage) {
+  const std::string header =
+      "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\n";
+  const std::string weights = "w\n0.5 \n-0.25 \n0.125 \n";
+  const std::string long_word(100, 'k');
+  struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"solver_type l2_lr\nnr_class 2\n", "unknown solver type.\n"},
+      {"eps 0.1\n" + header + weights, "unknown text in model file: [eps]\n"},
+      // The word buffer holds 80 characters: a longer word comes in pieces.
+      {long_word + "\n", "unknown text in model file: [" + long_word.substr(0, 80) + "]\n"},
+      // End of file inside the header ends the loop instead of re-reading the last word.
+      {"", "model file ends before the weight block\n"},
+      {"solver_type L2_LR\nnr_class 2\n", "model file ends before the weight block\n"},
+      {"solver_type", "model file ends before the value of solver_type\n"},
+      {"solver_type L2_LR\nbias\n", "model file ends before the value of bias\n"},
+      {"nr_class 3\nlabel 1 2", "model file ends after 2 of 3 labels\n"},
+      // Values are whole words: "%d" alone would read 2 from "2x" and wrap 2^32 + 2 to 2.
+      {"nr_class two\n", "invalid value of nr_class in model file: [two]\n"},
+      {"nr_class 2x\n", "invalid value of nr_class in model file: [2x]\n"},
+      {"nr_class 4294967298\n", "nr_class out of range in model file: [4294967298]\n"},
+      {"nr_class 0\n", "nr_class out of range in model file: [0]\n"},
+      {"nr_class -3\n", "nr_class out of range in model file: [-3]\n"},
+      {"nr_feature -1\n", "nr_feature out of range in model file: [-1]\n"},
+      {"bias one\n", "invalid value of bias in model file: [one]\n"},
+      {"nr_class 2\nlabel 1 x\n", "invalid value of label in model file: [x]\n"},
+      {"nr_class 2\nlabel 1 -2147483649\n", "label out of range in model file: [-2147483649]\n"},
+      // Without nr_class the label line would allocate and read an unset count.
+      {"label 1 -1\nnr_class 2\n", "label line before nr_class in model file\n"},
+      // A label array of 2 under nr_class 3 would be read past its end later on.
+      {"solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_class 3\nnr_feature 2\nbias 1\n" + weights,
+       "model file has 2 labels for nr_class 3\n"},
+      {header + "w\n0.5 \n-0.25 \n", "model file ends after 2 of 3 weights\n"},
+      {header + "w\n0.5 abc 0.125\n", "invalid weight 2 of 3 in model file\n"},
+      // n x columns must stay within int: bias row on INT_MAX features, or 2 columns.
+      {"solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2147483647\nbias 1\nw\n",
+       "model file weight matrix too large: 2147483648 rows x 1 columns\n"},
+      {"solver_type MCSVM_CS\nnr_class 2\nlabel 1 -1\nnr_feature 1500000000\nbias -1\nw\n",
+       "model file weight matrix too large: 1500000000 rows x 2 columns\n"},
+      // The largest accepted matrix, claimed by a short file: fails at the end of
+      // the file, having allocated only for what was there.
+      {"solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2147483647\nbias -1\nw\n1 2\n",
+       "model file ends after 2 of 2147483647 weights\n"},
+  };
+  for (const auto& c : cases) {
+    std::string errors;
+    owned_model read = read_text(c.text, &errors);
+    EXPECT_EQ(read, nullptr) << c.text;
+    EXPECT_EQ(errors, c.message) << c.text;
+  }
+}
+
+TEST_F(ClassifierFile, EveryKeyMustComeBeforeTheWeightBlock) {
+  const std::string lines[] = {"solver_type L2_LR\n", "nr_class 2\n", "label 1 -1\n",
+                               "nr_feature 2\n", "bias 1\n"};
+  struct {
+    std::vector<int> omitted;  // lines left out
+    const char* key;           // the key reported missing
+  } cases[] = {
+      {{0}, "solver_type"}, {{1, 2}, "nr_class"}, {{2}, "label"}, {{3}, "nr_feature"}, {{4}, "bias"},
+  };
+  for (const auto& c : cases) {
+    std::string text;
+    for (int line = 0; line < 5; ++line)
+      if (std::find(c.omitted.begin(), c.omitted.end(), line) == c.omitted.end()) text += lines[line];
+    text += "w\n0.5 \n-0.25 \n0.125 \n";
+    std::string errors;
+    owned_model read = read_text(text, &errors);
+    EXPECT_EQ(read, nullptr) << c.key;
+    EXPECT_EQ(errors, std::string("model file lacks ") + c.key + " before w\n");
+  }
+}
+
+TEST_F(ClassifierFile, FilesThatCannotBeOpenedOrWrittenFail) {
+  {
+    captured_stream stderr_capture(captured_stream::standard_error);
+    EXPECT_EQ(read_classifier_file(path("absent").c_str()), nullptr);
+    EXPECT_EQ(stderr_capture.finish(), "");  // nothing printed
+  }
+  owned_model model = example_model();
+  EXPECT_EQ(write_classifier_file(path("no/such/folder").c_str(), model.get()), -1);
+  // /dev/full opens, then the buffered text fails on flush at close.
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_EQ(write_classifier_file("/dev/full", model.get()), -1);
+  }
+}
+
+// An unknown solver type would index past solver_names and a missing label
+// array would be dereferenced; both are refused before an existing file is truncated.
+TEST_F(ClassifierFile, WriterRefusesRecordsItCannotWriteAndKeepsTheOldFile) {
+  const std::string file = path("kept");
+  std::ofstream(file) << "old";
+  owned_model unknown_type = example_model();
+  unknown_type->params.solver_type = 7;
+  owned_model no_labels = example_model();
+  std::free(no_labels->label);
+  no_labels->label = nullptr;
+  for (const classifier* model : {unknown_type.get(), no_labels.get()}) {
+    EXPECT_EQ(write_classifier_file(file.c_str(), model), -1);
+    EXPECT_EQ(contents(file), "old");
+  }
+}
+
+}  // namespace
