@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -201,7 +200,7 @@ std::vector<double> projected_dual_solve(const sample_set& set, int k,
   double lipschitz = 0;
   for (int i = 0; i < l; ++i)
     for (const feature_entry* e = set.rows[i]; e->index != -1; ++e) lipschitz += k * e->value * e->value;
-  std::vector<double> b(l * k, 0.0), previous = b, point = b;
+  std::vector<double> b(l * k, 0.0), point = b;
   for (int it = 1; it <= iterations; ++it) {
     const std::vector<double> w = weights_of(set, k, alpha_of(point));
     std::vector<double> next = point;
@@ -219,7 +218,6 @@ std::vector<double> projected_dual_solve(const sample_set& set, int k,
     }
     const double momentum = (it - 1.0) / (it + 2.0);
     for (std::size_t j = 0; j < b.size(); ++j) point[j] = next[j] + momentum * (next[j] - b[j]);
-    previous = b;
     b = next;
   }
   return alpha_of(b);
@@ -382,10 +380,11 @@ TEST(CrammerSinger, MarksPassesAndResetsAndWarnsAtThePassLimit) {
   // stop after a pass with a violation below the starting tolerance 1.0 has
   // reset the shrinking, printing "*".
   solve_result r = run(data.set, 4, costs, 0.01);
-  const std::size_t end = r.output.find("\noptimization finished, #iter = ");
+  const std::string finished = "\noptimization finished, #iter = ";
+  const std::size_t end = r.output.find(finished);
   ASSERT_NE(end, std::string::npos);
   const std::string marks = r.output.substr(0, end);
-  const int passes = std::atoi(r.output.c_str() + end + 32);
+  const int passes = std::atoi(r.output.c_str() + end + finished.size());
   EXPECT_EQ(marks.find_first_not_of(".*"), std::string::npos) << marks;
   EXPECT_EQ(std::count(marks.begin(), marks.end(), '.'), passes / 10) << marks;
   EXPECT_GE(std::count(marks.begin(), marks.end(), '*'), 1);
