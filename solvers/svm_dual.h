@@ -1,5 +1,59 @@
 // Dual coordinate descent for two-class linear support vector machines.
-// (Contract comment to be completed with the implementation.)
+//
+// WHAT IT SOLVES
+//   For samples i = 1..l with sparse rows x_i and signs y_i = +1 (label > 0)
+//   or -1 (label 0 or negative), the dual of the L2-regularised SVM:
+//
+//     minimise   f(alpha) = 1/2 sum_ij alpha_i alpha_j (y_i y_j x_i.x_j + D_i delta_ij)
+//                           - sum_i alpha_i
+//     subject to 0 <= alpha_i <= U_i
+//
+//   whose primal is, with C_i = Cp for positive and Cn for negative samples,
+//
+//     squared hinge (solver_type != 3):  1/2 |w|^2 + sum_i C_i max(0, 1 - y_i w.x_i)^2
+//                                        D_i = 0.5 / C_i,  U_i = +infinity
+//     hinge (solver_type == 3):          1/2 |w|^2 + sum_i C_i max(0, 1 - y_i w.x_i)
+//                                        D_i = 0,          U_i = C_i
+//
+//   and w = sum_i alpha_i y_i x_i links the two. There is no separate bias: a
+//   bias column is an ordinary feature of every row.
+//
+// METHOD
+//   Coordinate descent with shrinking: Hsieh, Chang, Lin, Keerthi and
+//   Sundararajan, "A Dual Coordinate Descent Method for Large-scale Linear
+//   SVM", ICML 2008. Each pass shuffles the active samples and solves the
+//   one-variable sub-problem of each in closed form, keeping w up to date.
+//   Samples that sit at a bound while their gradient pushes them further out
+//   are shrunk (dropped from later passes); when the active set has converged
+//   every sample is brought back ("*") and the solver stops only after a pass
+//   over all samples meets the tolerance.
+//
+// CONSTANTS
+//   20000    most passes; reaching it prints a warning, w is the last pass's
+//   1e-12    a variable is changed only when its projected gradient exceeds
+//            this in magnitude
+//   10       a progress dot "." every 10 passes
+//
+// THE CALLER PROVIDES
+//   samples  read only, borrowed: count rows of 1-based indices no larger than
+//            feature_count, each ended by index -1; the bias field is not read
+//   w        room for samples->feature_count doubles; every entry is overwritten
+//   eps      > 0: stop when max - min of the projected gradients over a full
+//            pass is at most eps
+//   positive_cost, negative_cost  Cp and Cn, > 0 (they divide 0.5 for the
+//            squared hinge)
+//   the generator behind std::rand, drawn exactly `active` times at the start
+//   of each pass (the shuffle j = k + rand() % (active - k), k = 0..active-1),
+//   so a seeded training run repeats exactly.
+//
+// ON RETURN
+//   w holds sum_i alpha_i y_i x_i for the dual variables of the last pass.
+//   Standard output has received the progress marks (each flushed) and, via
+//   emit_info, "\noptimization finished, #iter = N\n", the pass-limit warning
+//   when N reached 20000, "Objective value = %lf\n" with f(alpha) and
+//   "nSV = %d\n" with the number of alpha_i > 0.
+//   Nothing is kept between calls. A failed allocation of the working arrays
+//   throws std::bad_alloc before any pass runs.
 #pragma once
 
 #include "core/records.h"
@@ -10,3 +64,9 @@
 // into w. Progress and a summary go to standard output through emit_info.
 void solve_svm_dual(const sample_set* samples, double* w, double eps, double positive_cost,
                     double negative_cost, int solver_type);
+
+// The same solve, also handing back the dual variables: alpha has room for
+// samples->count doubles and receives alpha_i in sample order, so a caller can
+// check the optimality conditions or the duality gap of the result.
+void solve_svm_dual_with_alpha(const sample_set* samples, double* w, double* alpha, double eps,
+                               double positive_cost, double negative_cost, int solver_type);

@@ -1,0 +1,195 @@
+#include "solvers/svm_dual.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+#include <vector>
+
+// The one-variable sub-problem. With every other variable fixed,
+//
+//   f(alpha + d e_i) = f(alpha) + g_i d + 1/2 q_i d^2,
+//   g_i = y_i w.x_i - 1 + D_i alpha_i,   q_i = x_i.x_i + D_i   (y_i^2 = 1),
+//
+// because w = sum_j alpha_j y_j x_j carries the whole coupling term. A convex
+// parabola restricted to an interval is minimised by clipping its vertex, so
+// the exact coordinate minimiser is
+//
+//   alpha_i <- min(max(alpha_i - g_i / q_i, 0), U_i),
+//
+// and w moves by (new - old) y_i x_i: the row's non-zeros are read once for
+// g_i and once for the update, nothing else is touched.
+//
+// Optimality. alpha is optimal exactly when every projected gradient
+//
+//   pg_i = g_i at 0 < alpha_i < U_i,  min(g_i, 0) at alpha_i = 0,  max(g_i, 0) at U_i
+//
+// is zero; the spread max pg - min pg over a pass measures how far the pass
+// was from that, and is what eps bounds.
+//
+// Shrinking. A variable at 0 whose gradient is larger than every positive
+// projected gradient of the previous pass (upper_old), or one at U whose
+// gradient is below every negative one (lower_old), is pushed against its
+// bound harder than anything still moving, so it is expected to stay there
+// and is dropped from the active set. When the previous pass saw no positive
+// projected gradient there is no yardstick, and upper_old = +inf shrinks
+// nothing at 0 (likewise lower_old = -inf at U). Because the guess can be
+// wrong, convergence of the active set only triggers a reset to all samples;
+// the solve ends on a converged pass over everything.
+
+namespace {
+
+constexpr int max_passes = 20000;
+constexpr double change_threshold = 1e-12;
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+double sparse_dot(const feature_entry* row, const double* w) {
+  double sum = 0;
+  for (; row->index != -1; ++row) sum += row->value * w[row->index - 1];
+  return sum;
+}
+
+void add_scaled_row(const feature_entry* row, double scale, double* w) {
+  for (; row->index != -1; ++row) w[row->index - 1] += scale * row->value;
+}
+
+double squared_norm(const feature_entry* row) {
+  double sum = 0;
+  for (; row->index != -1; ++row) sum += row->value * row->value;
+  return sum;
+}
+
+// Per-loss constants by side: index 1 for positive samples, 0 for negative.
+struct loss_constants {
+  double diagonal[2];  // D
+  double upper[2];     // U
+};
+
+loss_constants constants_for(int solver_type, double positive_cost, double negative_cost) {
+  if (solver_type == L1LOSS_SVM_DUAL) return {{0, 0}, {negative_cost, positive_cost}};
+  return {{0.5 / negative_cost, 0.5 / positive_cost}, {infinity, infinity}};
+}
+
+// Fisher-Yates over the first `active` entries, drawing exactly `active`
+// numbers from std::rand in order; the order left by the previous pass is
+// shuffled again, never reset.
+void shuffle_active(int* order, int active) {
+  for (int k = 0; k < active; ++k) {
+    int j = k + std::rand() % (active - k);
+    std::swap(order[k], order[j]);
+  }
+}
+
+void mark_progress(const char* mark) {
+  emit_info("%s", mark);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void solve_svm_dual(const sample_set* samples, double* w, double eps, double positive_cost,
+                    double negative_cost, int solver_type) {
+  std::vector<double> alpha(samples->count);
+  solve_svm_dual_with_alpha(samples, w, alpha.data(), eps, positive_cost, negative_cost,
+                            solver_type);
+}
+
+void solve_svm_dual_with_alpha(const sample_set* samples, double* w, double* alpha, double eps,
+                               double positive_cost, double negative_cost, int solver_type) {
+  const int l = samples->count;
+  const int n = samples->feature_count;
+  const loss_constants loss = constants_for(solver_type, positive_cost, negative_cost);
+
+  std::vector<signed char> side(l);  // 1 positive, 0 negative; sign = 2 * side - 1
+  std::vector<double> q(l);          // diagonal of the dual Hessian
+  std::vector<int> order(l);
+
+  std::fill(w, w + n, 0.0);
+  for (int i = 0; i < l; ++i) {
+    alpha[i] = 0;
+    side[i] = samples->labels[i] > 0 ? 1 : 0;
+    q[i] = loss.diagonal[side[i]] + squared_norm(samples->rows[i]);
+    order[i] = i;
+  }
+
+  int active = l;
+  int iter = 0;
+  double upper_old = infinity;
+  double lower_old = -infinity;
+
+  do {
+    double pg_max = -infinity;
+    double pg_min = infinity;
+    shuffle_active(order.data(), active);
+
+    for (int s = 0; s < active;) {
+      const int i = order[s];
+      const feature_entry* row = samples->rows[i];
+      const double sign = side[i] ? 1.0 : -1.0;
+      const double upper = loss.upper[side[i]];
+      const double g = sign * sparse_dot(row, w) - 1 + loss.diagonal[side[i]] * alpha[i];
+
+      double pg = 0;
+      bool shrink = false;
+      if (alpha[i] == 0) {
+        shrink = g > upper_old;
+        if (g < 0) pg = g;
+      } else if (alpha[i] == upper) {
+        shrink = g < lower_old;
+        if (g > 0) pg = g;
+      } else {
+        pg = g;
+      }
+      if (shrink) {
+        // The last active sample takes this position and is examined next.
+        --active;
+        std::swap(order[s], order[active]);
+        continue;
+      }
+
+      pg_max = std::max(pg_max, pg);
+      pg_min = std::min(pg_min, pg);
+
+      if (std::fabs(pg) > change_threshold) {
+        const double old_alpha = alpha[i];
+        // An empty row under the hinge loss has q = 0 and g = -1: the step is
+        // +inf under IEEE division and the clip sends alpha to U, the true
+        // minimiser of the then linear sub-problem; w is left unchanged.
+        alpha[i] = std::min(std::max(alpha[i] - g / q[i], 0.0), upper);
+        add_scaled_row(row, (alpha[i] - old_alpha) * sign, w);
+      }
+      ++s;
+    }
+
+    ++iter;
+    if (iter % 10 == 0) mark_progress(".");
+
+    if (pg_max - pg_min <= eps) {
+      if (active == l) break;
+      active = l;
+      mark_progress("*");
+      upper_old = infinity;
+      lower_old = -infinity;
+    } else {
+      upper_old = pg_max <= 0 ? infinity : pg_max;
+      lower_old = pg_min >= 0 ? -infinity : pg_min;
+    }
+  } while (iter < max_passes);
+
+  emit_info("\noptimization finished, #iter = %d\n", iter);
+  if (iter >= max_passes) emit_info("Warning: reaching max number of iterations\n");
+
+  // f(alpha) = 1/2 w.w + 1/2 sum D_i alpha_i^2 - sum alpha_i, from w and alpha
+  // alone since w = sum alpha_i y_i x_i.
+  double twice_objective = 0;
+  for (int j = 0; j < n; ++j) twice_objective += w[j] * w[j];
+  int support_vectors = 0;
+  for (int i = 0; i < l; ++i) {
+    twice_objective += alpha[i] * (alpha[i] * loss.diagonal[side[i]] - 2);
+    if (alpha[i] > 0) ++support_vectors;
+  }
+  emit_info("Objective value = %lf\n", twice_objective / 2);
+  emit_info("nSV = %d\n", support_vectors);
+}

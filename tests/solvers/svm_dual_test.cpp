@@ -1,0 +1,321 @@
+#include "solvers/svm_dual.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/capture_output.h"
+#include "support/sample_data.h"
+
+namespace {
+
+constexpr int hinge = L1LOSS_SVM_DUAL;
+constexpr int squared_hinge = L2LOSS_SVM_DUAL;
+const double infinity = std::numeric_limits<double>::infinity();
+
+struct dual_run {
+  std::vector<double> w, alpha;
+  std::string output;
+};
+
+dual_run run_dual(const sample_set& set, double eps, double cp, double cn, int type) {
+  dual_run run;
+  run.w.assign(set.feature_count, std::nan(""));
+  run.alpha.assign(set.count, std::nan(""));
+  captured_stream capture;
+  solve_svm_dual_with_alpha(&set, run.w.data(), run.alpha.data(), eps, cp, cn, type);
+  run.output = capture.finish();
+  return run;
+}
+
+// The dual problem rebuilt in the test from dense rows and the loss
+// definitions, independently of the solver's bookkeeping.
+struct dense_dual {
+  std::vector<std::vector<double>> x;
+  std::vector<double> y, cost, diagonal, upper;
+  int type;
+
+  dense_dual(const sample_set& set, double cp, double cn, int loss) : type(loss) {
+    for (int i = 0; i < set.count; ++i) {
+      x.push_back(dense_row(set, i));
+      y.push_back(set.labels[i] > 0 ? 1 : -1);
+      cost.push_back(y.back() > 0 ? cp : cn);
+      diagonal.push_back(loss == hinge ? 0 : 0.5 / cost.back());
+      upper.push_back(loss == hinge ? cost.back() : infinity);
+    }
+  }
+  int l() const { return static_cast<int>(x.size()); }
+  double q(int i, int j) const {
+    double dot = 0;
+    for (std::size_t k = 0; k < x[i].size(); ++k) dot += x[i][k] * x[j][k];
+    return y[i] * y[j] * dot + (i == j ? diagonal[i] : 0);
+  }
+  double gradient(const std::vector<double>& alpha, int i) const {
+    double g = -1;
+    for (int j = 0; j < l(); ++j) g += q(i, j) * alpha[j];
+    return g;
+  }
+  double objective(const std::vector<double>& alpha) const {
+    double f = 0;
+    for (int i = 0; i < l(); ++i)
+      for (int j = 0; j < l(); ++j) f += 0.5 * alpha[i] * alpha[j] * q(i, j);
+    for (double a : alpha) f -= a;
+    return f;
+  }
+  double projected_gradient(const std::vector<double>& alpha, int i) const {
+    double g = gradient(alpha, i);
+    if (alpha[i] <= 0) return std::min(g, 0.0);
+    if (alpha[i] >= upper[i]) return std::max(g, 0.0);
+    return g;
+  }
+  std::vector<double> weights(const std::vector<double>& alpha) const {
+    std::vector<double> w(x.empty() ? 0 : x[0].size(), 0.0);
+    for (int i = 0; i < l(); ++i)
+      for (std::size_t k = 0; k < w.size(); ++k) w[k] += alpha[i] * y[i] * x[i][k];
+    return w;
+  }
+  double primal(const std::vector<double>& w) const {
+    double p = 0;
+    for (double v : w) p += 0.5 * v * v;
+    for (int i = 0; i < l(); ++i) {
+      double margin = 0;
+      for (std::size_t k = 0; k < w.size(); ++k) margin += w[k] * x[i][k];
+      double slack = std::max(0.0, 1 - y[i] * margin);
+      p += cost[i] * (type == hinge ? slack : slack * slack);
+    }
+    return p;
+  }
+  // Projected gradient descent with step 1/L, L a Gershgorin bound on the
+  // Hessian's largest eigenvalue: a method with nothing in common with
+  // coordinate descent, run far past convergence on tiny problems.
+  std::vector<double> solve_by_projected_gradient(int steps) const {
+    double lipschitz = 0;
+    for (int i = 0; i < l(); ++i) {
+      double row = 0;
+      for (int j = 0; j < l(); ++j) row += std::fabs(q(i, j));
+      lipschitz = std::max(lipschitz, row);
+    }
+    std::vector<double> alpha(l(), 0.0), g(l());
+    for (int step = 0; step < steps; ++step) {
+      for (int i = 0; i < l(); ++i) g[i] = gradient(alpha, i);
+      for (int i = 0; i < l(); ++i)
+        alpha[i] = std::min(std::max(alpha[i] - g[i] / lipschitz, 0.0), upper[i]);
+    }
+    return alpha;
+  }
+};
+
+double printed_number(const std::string& output, const std::string& key) {
+  std::smatch match;
+  if (!std::regex_search(output, match, std::regex(key + " = (-?[0-9.]+)\n")))
+    return std::nan("");
+  return std::stod(match[1]);
+}
+
+const char* loss_name(int type) { return type == hinge ? "hinge" : "squared hinge"; }
+
+TEST(SolveSvmDual, ReachesTheDualOptimumWithASmallDualityGap) {
+  struct {
+    int type;
+    double cp, cn;
+    int l, n, nonzeros;
+    unsigned seed;
+  } cases[] = {
+      {squared_hinge, 1, 1, 80, 12, 5, 1},   {squared_hinge, 4, 0.25, 80, 12, 5, 2},
+      {squared_hinge, 0.05, 2, 120, 30, 8, 3}, {hinge, 1, 1, 80, 12, 5, 4},
+      {hinge, 4, 0.25, 80, 12, 5, 5},         {hinge, 0.05, 2, 120, 30, 8, 6},
+      {hinge, 100, 100, 60, 40, 10, 7},  // nearly separable: most alphas free or 0
+  };
+  const double eps = 1e-6;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(loss_name(c.type)) + " Cp " + std::to_string(c.cp) + " Cn " +
+                 std::to_string(c.cn) + " seed " + std::to_string(c.seed));
+    owned_samples data = owned_samples::random(c.l, c.n, c.nonzeros, c.seed, 0.1);
+    dual_run run = run_dual(data.set, eps, c.cp, c.cn, c.type);
+    dense_dual dual(data.set, c.cp, c.cn, c.type);
+
+    // Feasible, and w is the image of alpha.
+    std::vector<double> w_of_alpha = dual.weights(run.alpha);
+    for (int k = 0; k < data.set.feature_count; ++k)
+      ASSERT_NEAR(run.w[k], w_of_alpha[k], 1e-9 * (1 + std::fabs(w_of_alpha[k])));
+    int support_vectors = 0;
+    double worst_projected_gradient = 0;
+    for (int i = 0; i < dual.l(); ++i) {
+      ASSERT_GE(run.alpha[i], 0);
+      ASSERT_LE(run.alpha[i], dual.upper[i]);
+      support_vectors += run.alpha[i] > 0;
+      worst_projected_gradient =
+          std::max(worst_projected_gradient, std::fabs(dual.projected_gradient(run.alpha, i)));
+    }
+    // KKT: every projected gradient vanishes to within the tolerance.
+    EXPECT_LE(worst_projected_gradient, eps);
+
+    // Weak duality: primal >= -f. Writing m_i = y_i w.x_i, the gap is
+    //   hinge:          sum_i alpha_i (m_i - 1) + C_i max(0, 1 - m_i)
+    //   squared hinge:  sum_i alpha_i g_i - D_i alpha_i^2 / 2 + C_i max(0, 1 - m_i)^2,
+    // and each term is at most 2 C_i |pg_i| (hinge) or 2 C_i pg_i^2 (squared,
+    // since C_i D_i = 1/2), so the KKT tolerance bounds it.
+    double primal = dual.primal(run.w);
+    double dual_value = dual.objective(run.alpha);
+    double gap_bound = 0;
+    for (int i = 0; i < dual.l(); ++i)
+      gap_bound += 2 * dual.cost[i] * (c.type == hinge ? eps : eps * eps);
+    EXPECT_GE(primal + dual_value, -1e-12 * primal);
+    EXPECT_LE(primal + dual_value, gap_bound + 1e-12 * primal);
+    EXPECT_LE(primal + dual_value, 1e-5 * primal);
+
+    EXPECT_NEAR(printed_number(run.output, "Objective value"), dual_value, 1e-6);
+    EXPECT_EQ(printed_number(run.output, "nSV"), support_vectors);
+  }
+}
+
+TEST(SolveSvmDual, AgreesWithProjectedGradientOnATinyDual) {
+  const std::vector<std::vector<double>> rows = {
+      {1.0, 0.5, 0.0}, {0.2, -1.0, 0.7}, {-0.8, 0.3, 0.4}, {0.0, 0.9, -0.6}, {1.2, 0.0, 0.3},
+      {-0.4, -0.7, 0.0}};
+  const std::vector<int> labels = {1, -1, 1, -1, -1, 1};  // not separable by a hyperplane
+  struct {
+    int type;
+    double cp, cn;
+  } cases[] = {{squared_hinge, 1, 1}, {squared_hinge, 3, 0.2}, {hinge, 1, 1}, {hinge, 0.3, 2}};
+  for (double bias : {-1.0, 1.0})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(loss_name(c.type)) + " Cp " + std::to_string(c.cp) + " bias " +
+                   std::to_string(bias));
+      owned_samples data = owned_samples::from_dense(rows, labels, bias);
+      dual_run run = run_dual(data.set, 1e-12, c.cp, c.cn, c.type);
+      dense_dual dual(data.set, c.cp, c.cn, c.type);
+      std::vector<double> alpha = dual.solve_by_projected_gradient(200000);
+      // The primal is strongly convex, so w is unique even where alpha is not.
+      std::vector<double> w = dual.weights(alpha);
+      for (std::size_t k = 0; k < w.size(); ++k) EXPECT_NEAR(run.w[k], w[k], 1e-8) << k;
+      EXPECT_NEAR(dual.objective(run.alpha), dual.objective(alpha), 1e-10);
+    }
+}
+
+// Exact progress and summary texts on problems whose passes can be traced by
+// hand. The number of rand() draws (active per pass) is checked by comparing
+// the generator's next value with a replay of the same seed.
+TEST(SolveSvmDual, PrintsExactProgressAndSummaryAndDrawsOncePerActiveSample) {
+  std::srand(1);
+  const bool first_draw_swaps = std::rand() % 2 == 1;
+  // Hinge, one feature. Pass 1 visits the negative sample first (Cn 0.1, it
+  // reaches its bound at w = -0.1), then the positive one (reaches Cp = 1,
+  // w = 0.9): projected gradients -1 and -1.1. Pass 2 finds the negative
+  // sample at its bound with g = -1.9 < -1.1 and shrinks it; the other has
+  // pg = 0, so the active set has converged: "*". Pass 3 over both stops.
+  // The first draw decides the order of pass 1, so the data follow it.
+  std::vector<int> reset_labels = first_draw_swaps ? std::vector<int>{1, -1}
+                                                   : std::vector<int>{-1, 1};
+  owned_samples reset_case = owned_samples::from_dense({{1}, {1}}, reset_labels);
+  owned_samples empty = owned_samples::from_dense({}, {});
+  owned_samples single = owned_samples::from_dense({{2}}, {1});
+  owned_samples twins = owned_samples::from_dense({{1}, {1}}, {1, 1});
+  // Two nearly parallel rows with opposite labels and a tiny diagonal: a pass
+  // contracts the error by about 1 - 1e-6, so the two gradients stay apart
+  // by far more than a tolerance of 1e-300 for the whole pass limit, and
+  // neither variable returns to 0.
+  owned_samples slow = owned_samples::from_dense({{1, 0}, {1, 1e-3}}, {1, -1});
+  const std::string limit_text = std::string(2000, '.') +
+                                 "\noptimization finished, #iter = 20000\n"
+                                 "Warning: reaching max number of iterations\n";
+  struct {
+    const char* name;
+    const owned_samples* data;
+    int type;
+    double cp, cn;
+    std::string expected;  // a prefix when check_prefix
+    bool check_prefix;
+    int draws;
+    double eps;
+  } cases[] = {
+      {"empty problem stops after one pass", &empty, hinge, 1, 1,
+       "\noptimization finished, #iter = 1\nObjective value = 0.000000\nnSV = 0\n", false, 0, 0.01},
+      {"one free sample is solved in one pass", &single, hinge, 1, 1,
+       // alpha = 1/4, w = 1/2: f = 1/8 - 1/4
+       "\noptimization finished, #iter = 1\nObjective value = -0.125000\nnSV = 1\n", false, 1, 0.01},
+      {"twins at their bound stop on the second pass", &twins, hinge, 0.3, 0.3,
+       // w = 0.6: f = 0.18 - 0.6
+       "\noptimization finished, #iter = 2\nObjective value = -0.420000\nnSV = 2\n", false, 4, 0.01},
+      {"shrinking then a reset", &reset_case, hinge, 1, 0.1,
+       // w = 0.9: f = 0.405 - 1.1
+       "*\noptimization finished, #iter = 3\nObjective value = -0.695000\nnSV = 2\n", false, 6, 0.01},
+      {"pass limit", &slow, squared_hinge, 1e6, 1e6, limit_text, true, 40000, 1e-300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::srand(1);
+    dual_run run = run_dual(c.data->set, c.eps, c.cp, c.cn, c.type);
+    const int next_value = std::rand();
+    if (c.check_prefix) {
+      ASSERT_EQ(run.output.substr(0, c.expected.size()), c.expected);
+      EXPECT_TRUE(std::regex_match(run.output.substr(c.expected.size()),
+                                   std::regex("Objective value = -?[0-9]+\\.[0-9]{6}\nnSV = 2\n")))
+          << run.output.substr(c.expected.size());
+    } else {
+      EXPECT_EQ(run.output, c.expected);
+    }
+    std::srand(1);
+    for (int k = 0; k < c.draws; ++k) std::rand();
+    EXPECT_EQ(next_value, std::rand()) << "expected " << c.draws << " draws";
+  }
+}
+
+TEST(SolveSvmDual, MarksADotEveryTenPassesAndAStarOnEachReset) {
+  for (int type : {squared_hinge, hinge}) {
+    SCOPED_TRACE(loss_name(type));
+    owned_samples data = owned_samples::random(400, 50, 6, 11, 0.2);
+    dual_run run = run_dual(data.set, 1e-4, 1, 1, type);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(run.output, match,
+                                 std::regex("([.*]*)\noptimization finished, #iter = ([0-9]+)\n"
+                                            "Objective value = -?[0-9]+\\.[0-9]{6}\nnSV = "
+                                            "[0-9]+\n")))
+        << run.output;
+    const std::string marks = match[1];
+    const int passes = std::stoi(match[2]);
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), '.'), passes / 10);
+    // A noisy problem at a tight tolerance shrinks, so at least one reset.
+    EXPECT_GE(std::count(marks.begin(), marks.end(), '*'), 1);
+  }
+}
+
+// A row with no entries has q = 0 under the hinge loss; the step -g / q is
+// +inf, which must send alpha to its bound rather than produce NaN.
+TEST(SolveSvmDual, EmptyRowUnderHingeGoesStraightToItsBound) {
+  owned_samples with_empty = owned_samples::from_dense({{1, 0}, {0, 1}, {}, {0.5, 0.5}},
+                                                       {1, -1, 1, -1});
+  owned_samples without = owned_samples::from_dense({{1, 0}, {0, 1}, {0.5, 0.5}}, {1, -1, -1});
+  dual_run run = run_dual(with_empty.set, 1e-10, 0.7, 0.4, hinge);
+  dual_run reference = run_dual(without.set, 1e-10, 0.7, 0.4, hinge);
+  EXPECT_EQ(run.alpha[2], 0.7);
+  for (int k = 0; k < 2; ++k) EXPECT_NEAR(run.w[k], reference.w[k], 1e-9) << k;
+  EXPECT_EQ(printed_number(run.output, "nSV"), printed_number(reference.output, "nSV") + 1);
+  // The empty row adds -alpha = -0.7 to the dual objective.
+  EXPECT_NEAR(printed_number(run.output, "Objective value"),
+              printed_number(reference.output, "Objective value") - 0.7, 2e-6);
+}
+
+TEST(SolveSvmDual, LabelsZeroOrNegativeCountAsNegative) {
+  const std::vector<std::vector<double>> rows = {{1, 0.2}, {-0.3, 1}, {0.5, -0.5}, {0.1, 0.9},
+                                                 {-1, -0.4}};
+  owned_samples raw = owned_samples::from_dense(rows, {0, -7, 2, 1, -1});
+  owned_samples signs = owned_samples::from_dense(rows, {-1, -1, 1, 1, -1});
+  for (int type : {squared_hinge, hinge}) {
+    std::srand(3);
+    dual_run a = run_dual(raw.set, 1e-3, 2, 0.5, type);
+    std::srand(3);
+    dual_run b = run_dual(signs.set, 1e-3, 2, 0.5, type);
+    EXPECT_EQ(a.w, b.w) << loss_name(type);
+    EXPECT_EQ(a.alpha, b.alpha) << loss_name(type);
+  }
+}
+
+}  // namespace
