@@ -1,0 +1,62 @@
+function demo(mex_dir)
+% DEMO  Guess a first name's gender from its letters with kelp's train and predict.
+%   demo(mex_dir) loads data/names.svm (8003 English first names as character
+%   n-grams, label 1 = female, 2 = male), compares a few solver types by 5-fold
+%   cross-validation, trains on 80% of the names, tests on the rest, and shows
+%   class probabilities for a few held-out names. mex_dir holds train.mex and
+%   predict.mex. The solvers print their own progress lines as they go.
+
+  root = fileparts(fileparts(mfilename('fullpath')));
+  addpath(mex_dir, fullfile(root, 'matlab'));
+  genders = {'female', 'male'};
+
+  step('Loading data/names.svm');
+  [y, X, names] = read_svmlight(fullfile(root, 'data', 'names.svm'));
+  grams = strsplit(strtrim(fileread(fullfile(root, 'data', 'names.features'))), "\n");
+  grams = regexprep(grams, '^\d+ ', '');
+  printf('%d names (%d female, %d male), %d n-gram features\n', numel(y), ...
+         sum(y == 1), sum(y == 2), columns(X));
+
+  step('5-fold cross-validation on all names');
+  types = [0, 1, 2, 3, 4];
+  titles = {'L2 logistic regression', 'L2-loss SVM (dual)', 'L2-loss SVM (primal)', ...
+            'L1-loss SVM (dual)', 'Crammer-Singer SVM'};
+  accuracy = zeros(size(types));
+  for k = 1:numel(types)
+    accuracy(k) = train(y, X, sprintf('-s %d -v 5', types(k)));
+  end
+  printf('\n%-4s %-24s %s\n', 'type', 'solver', 'cross-validation accuracy');
+  for k = 1:numel(types)
+    printf('%-4d %-24s %6.2f%%\n', types(k), titles{k}, accuracy(k));
+  end
+
+  step('Train on the first 80% of the names, test on the other 20%');
+  cut = round(0.8 * numel(y));
+  train_rows = 1:cut;
+  test_rows = cut + 1:numel(y);
+  model = train(y(train_rows), X(train_rows, :), '-s 0 -c 4');
+  [predicted, test_accuracy, probabilities] = predict(y(test_rows), X(test_rows, :), model, '-b 1');
+  printf('\nlogistic regression, C = 4: %d training names, %d test names\n', cut, numel(test_rows));
+  printf('test accuracy %.2f%% (always answering "female" would score %.2f%%)\n', ...
+         test_accuracy(1), 100 * mean(y(test_rows) == 1));
+
+  step('Class probabilities for a few held-out names');
+  printf('%-12s %-7s %-9s %8s %8s\n', 'name', 'truth', 'predicted', ...
+         ['P(' genders{model.Label(1)} ')'], ['P(' genders{model.Label(2)} ')']);
+  for i = 1:8
+    printf('%-12s %-7s %-9s %8.3f %8.3f\n', names{test_rows(i)}, genders{y(test_rows(i))}, ...
+           genders{predicted(i)}, probabilities(i, 1), probabilities(i, 2));
+  end
+
+  step('The n-grams that weigh most');
+  % One weight row scores Label(1) against Label(2); the last column is the bias.
+  w = model.w(1, 1:model.nr_feature);
+  [~, order] = sort(w, 'descend');
+  printf('towards %-6s: %s\n', genders{model.Label(1)}, strjoin(grams(order(1:10)), '  '));
+  printf('towards %-6s: %s\n', genders{model.Label(2)}, strjoin(grams(order(end:-1:end - 9)), '  '));
+  printf('(^ marks the start of a name, $ its end)\n');
+end
+
+function step(what)
+  printf('\n== %s\n', what);
+end

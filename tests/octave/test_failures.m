@@ -1,0 +1,105 @@
+function cases = test_failures(context)
+% Every failure prints its message in the command window and returns empty
+% 0x0 doubles (one for train, three for predict) without raising an error.
+  y = context.y_train(1:300);
+  X = context.X_train(1:300, :);
+  model = train(y, X);
+  cases = {
+    'train: each failure prints its message, returns []', @() train_failures(y, X)
+    'predict: each failure prints its message, returns [] [] []', @() predict_failures(y, X, model)
+    'predict: a damaged model struct is refused', @() damaged_models(y, X, model)
+  };
+end
+
+function train_failures(y, X)
+  usage = usage_text('train');
+  double_message = "Error: label vector and instance matrix must be double\n";
+  mismatch = "Length of label vector does not match # of instances.\n";
+  table = {
+    'no arguments',          @() train(),                        usage
+    'five arguments',        @() train(y, X, '', 'col', 1),      usage
+    'one argument',          @() train(y),                       usage
+    'int32 labels',          @() train(int32(y), X),             double_message
+    'single instances',      @() train(y, single(full(X))),      double_message
+    'logical instances',     @() train(y, X > 0),                double_message
+    'full instances',        @() train(y, full(X)),              "Training_instance_matrix must be sparse\n"
+    '-v 1',                  @() train(y, X, '-v 1'),            ["n-fold cross validation: n must >= 2\n" usage]
+    '-v x',                  @() train(y, X, '-v x'),            ["n-fold cross validation: n must >= 2\n" usage]
+    '-c 0',                  @() train(y, X, '-c 0'),            "Error: C <= 0\n"
+    '-c -1',                 @() train(y, X, '-c -1'),           "Error: C <= 0\n"
+    '-e 0',                  @() train(y, X, '-e 0'),            "Error: eps <= 0\n"
+    '-s 9',                  @() train(y, X, '-s 9'),            "Error: unknown solver type\n"
+    '-s 7 -e 0.1',           @() train(y, X, '-s 7 -e 0.1'),     "Error: unknown solver type\n"
+    '-b 1 is not a training option', @() train(y, X, '-b 1'),    ["unknown option\n" usage]
+    'a lone -',              @() train(y, X, '- 1'),             ["unknown option\n" usage]
+    'an option without value', @() train(y, X, '-c 4 -e'),       usage
+    'tab is no separator',   @() train(y, X, "-c\t2"),           usage
+    'labels one short',      @() train(y(2:end), X),             mismatch
+    'labels as a row',       @() train(y', X),                   mismatch
+    'labels one short, -c 0', @() train(y(2:end), X, '-c 0'),    [mismatch "Error: C <= 0\n"]
+    'labels one short, cross-validation', @() train(y(2:end), X, '-v 3'), mismatch
+  };
+  run_table(table, 1);
+end
+
+function predict_failures(y, X, model)
+  usage = usage_text('predict');
+  double_message = "Error: label vector and instance matrix must be double\n";
+  table = {
+    'two arguments',         @() predict(y, X),                          usage
+    'six arguments',         @() predict(y, X, model, '', 'col', 1),     usage
+    'int32 labels',          @() predict(int32(y), X, model),            double_message
+    'logical instances',     @() predict(y, X > 0, model),               double_message
+    'type before model',     @() predict(int32(y), X, 5),                double_message
+    'model is a number',     @() predict(y, X, 5),                       "model file should be a struct array\n"
+    'model is a cell',       @() predict(y, X, {model}),                 "model file should be a struct array\n"
+    '-b without value',      @() predict(y, X, model, '-b'),             usage
+    '-x 1',                  @() predict(y, X, model, '-x 1'),           ["unknown option\n" usage]
+    'full instances',        @() predict(y, full(X), model),             "Testing_instance_matrix must be sparse\n"
+    'labels one short',      @() predict(y(2:end), X, model),            "Length of label vector does not match # of instances.\n"
+    'labels as a row',       @() predict(y', X, model),                  "Length of label vector does not match # of instances.\n"
+    'labels with 2 columns', @() predict([y, y], X, model),              "label (1st argument) should be a vector (# of column is 1).\n"
+    'col: labels per row, not column', @() predict(y, X, model, '', 'col'), "Length of label vector does not match # of instances.\n"
+  };
+  run_table(table, 3);
+end
+
+function damaged_models(y, X, model)
+  fields = fieldnames(model);
+  damage = {
+    'five fields',            rmfield(model, 'w')
+    'fields reordered',       orderfields(model, [6 1 2 3 4 5])
+    'w one element short',    setfield(model, 'w', model.w(1:end - 1))
+    'w as text',              setfield(model, 'w', 'weights')
+    'Label one short',        setfield(model, 'Label', model.Label(1))
+    'nr_class 0',             setfield(model, 'nr_class', 0)
+    'nr_class 3',             setfield(model, 'nr_class', 3)
+    'nr_feature -1',          setfield(model, 'nr_feature', -1)
+    'nr_feature doubled',     setfield(model, 'nr_feature', 2 * model.nr_feature)
+    'Parameters 9',           setfield(model, 'Parameters', 9)
+    'Parameters empty',       setfield(model, 'Parameters', [])
+    'bias as text',           setfield(model, 'bias', '1')
+    'an empty struct',        struct()
+    'a 0x0 struct array',     repmat(model, 0, 0)
+  };
+  for k = 1:rows(damage)
+    [printed, outputs] = captured_call(@() predict(y, X, damage{k, 2}), 3);
+    assert(strncmp(printed, "Error: can't read model: ", 25) && printed(end) == "\n", ...
+           '%s: printed "%s"', damage{k, 1}, undo_string_escapes(printed));
+    assert(all(cellfun(@(o) isa(o, 'double') && isequal(size(o), [0 0]), outputs)), ...
+           '%s: outputs not empty', damage{k, 1});
+  end
+  % The reader goes by position: renamed fields in the right order still work.
+  renamed = cell2struct(struct2cell(model), strcat('f', fields), 1);
+  assert(isequal(predict(y, X, renamed), predict(y, X, model)), 'renamed fields changed the labels');
+end
+
+function run_table(table, nout)
+  for k = 1:rows(table)
+    try
+      expect_failure(table{k, 2}, nout, table{k, 3});
+    catch err
+      error('%s: %s', table{k, 1}, err.message);
+    end
+  end
+end
