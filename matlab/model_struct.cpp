@@ -1,0 +1,117 @@
+#include "matlab/model_struct.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "matlab/mex_arguments.h"
+
+namespace {
+
+const char* field_names[] = {"Parameters", "nr_class", "nr_feature", "bias", "Label", "w"};
+const int field_count = 6;
+
+mxArray* double_scalar(double value) {
+  mxArray* array = mxCreateDoubleMatrix(1, 1, mxREAL);
+  *mxGetPr(array) = value;
+  return array;
+}
+
+// Fields are used as plain real double arrays read by position.
+bool is_real_full_double(const mxArray* field) {
+  return field != nullptr && mxIsDouble(field) && !mxIsSparse(field) && !mxIsComplex(field);
+}
+
+std::size_t element_count(const mxArray* field) { return mxGetM(field) * mxGetN(field); }
+
+// The first element of a scalar field, or false when there is none to read.
+bool read_scalar(const mxArray* field, double* value) {
+  if (!is_real_full_double(field) || element_count(field) < 1) return false;
+  *value = mxGetPr(field)[0];
+  return true;
+}
+
+bool read_int(const mxArray* field, int* value) {
+  double number;
+  if (!read_scalar(field, &number) || !truncates_to_int(number)) return false;
+  *value = static_cast<int>(number);
+  return true;
+}
+
+}  // namespace
+
+const char* classifier_to_struct(mxArray* plhs[], const classifier* model) {
+  const int columns = weight_columns(model->nr_class, model->params.solver_type);
+  const int n = weight_rows(model->nr_feature, model->bias);
+
+  mxArray* labels;
+  if (model->label != nullptr) {
+    labels = mxCreateDoubleMatrix(static_cast<mwSize>(model->nr_class), 1, mxREAL);
+    double* out = mxGetPr(labels);
+    for (int k = 0; k < model->nr_class; ++k) out[k] = model->label[k];
+  } else {
+    labels = mxCreateDoubleMatrix(0, 0, mxREAL);
+  }
+
+  mxArray* weights =
+      mxCreateDoubleMatrix(static_cast<mwSize>(columns), static_cast<mwSize>(n), mxREAL);
+  const std::size_t weight_count = static_cast<std::size_t>(columns) * static_cast<std::size_t>(n);
+  if (weight_count > 0) std::memcpy(mxGetPr(weights), model->w, weight_count * sizeof(double));
+
+  // The field matrices go into the struct directly: a duplicate of each would
+  // only double the memory until the call ends.
+  mxArray* fields[field_count] = {double_scalar(model->params.solver_type),
+                                  double_scalar(model->nr_class),
+                                  double_scalar(model->nr_feature),
+                                  double_scalar(model->bias),
+                                  labels,
+                                  weights};
+  mxArray* result = mxCreateStructMatrix(1, 1, field_count, field_names);
+  for (int f = 0; f < field_count; ++f) mxSetField(result, 0, field_names[f], fields[f]);
+  plhs[0] = result;
+  return nullptr;
+}
+
+const char* struct_to_classifier(classifier* model, const mxArray* model_struct) {
+  *model = classifier{};  // no arrays yet: releasable on every early return
+
+  if (element_count(model_struct) < 1) return "the model struct array is empty";
+  if (mxGetNumberOfFields(model_struct) < field_count)
+    return "the model struct must have 6 fields (Parameters, nr_class, nr_feature, bias, Label, w)";
+  const mxArray* fields[field_count];
+  for (int f = 0; f < field_count; ++f) fields[f] = mxGetFieldByNumber(model_struct, 0, f);
+
+  int solver_type;
+  if (!read_int(fields[0], &solver_type) || solver_type < L2_LR || solver_type > L2_EXP)
+    return "field 1 (Parameters) must be a real double solver type from 0 to 6";
+  if (!read_int(fields[1], &model->nr_class) || model->nr_class < 1)
+    return "field 2 (nr_class) must be a real double class count of at least 1";
+  // The weight matrix has nr_feature + 1 rows with a bias, so that must fit an int too.
+  if (!read_int(fields[2], &model->nr_feature) || model->nr_feature < 0 ||
+      model->nr_feature == INT32_MAX)
+    return "field 3 (nr_feature) must be a real double feature count of at least 0";
+  if (!read_scalar(fields[3], &model->bias)) return "field 4 (bias) must be a real double scalar";
+  model->params.solver_type = solver_type;
+
+  const std::size_t classes = static_cast<std::size_t>(model->nr_class);
+  const mxArray* labels = fields[4];
+  if (!is_real_full_double(labels) || element_count(labels) < classes)
+    return "field 5 (Label) must be a real double array with nr_class elements";
+  const double* label_values = mxGetPr(labels);
+  for (std::size_t k = 0; k < classes; ++k)
+    if (!truncates_to_int(label_values[k]))
+      return "field 5 (Label) must hold labels that fit 32-bit integers";
+
+  // Both factors are below 2^31, so the product cannot overflow a 64-bit size.
+  const std::size_t weight_count =
+      static_cast<std::size_t>(weight_columns(model->nr_class, solver_type)) *
+      static_cast<std::size_t>(weight_rows(model->nr_feature, model->bias));
+  const mxArray* weights = fields[5];
+  if (!is_real_full_double(weights) || element_count(weights) < weight_count)
+    return "field 6 (w) must be a real double array with weight_columns x n elements";
+
+  model->label = allocate_array<int>(classes);
+  for (std::size_t k = 0; k < classes; ++k) model->label[k] = static_cast<int>(label_values[k]);
+  model->w = allocate_array<double>(weight_count);
+  if (weight_count > 0) std::memcpy(model->w, mxGetPr(weights), weight_count * sizeof(double));
+  return nullptr;
+}

@@ -1,0 +1,30 @@
+// The classifier as a MATLAB struct: train returns it, predict reads it back.
+//
+// A 1x1 struct with six real double fields, read back by position (names are
+// not consulted, so a user may rename them but not reorder them):
+//   1 Parameters  1x1          solver type
+//   2 nr_class    1x1
+//   3 nr_feature  1x1          features without the bias column
+//   4 bias        1x1          below 0: no bias column
+//   5 Label       nr_class x 1 class labels in the classifier's order (0x0 without a list)
+//   6 w           weight_columns x n, n = weight_rows(nr_feature, bias)
+// w holds the classifier's weight array element for element in column-major
+// order, so row r is the weight vector of Label(r) and, with a bias, the last
+// column holds the bias weights.
+//
+// struct_to_classifier(classifier_to_struct(c)) gives c back bit for bit
+// (solver type, sizes, bias, labels, weights).
+#pragma once
+
+#include "core/records.h"
+#include "mex.h"
+
+// Stores the struct in plhs[0], as the very last step. Returns nullptr: the
+// conversion has no failure of its own (the text is for the caller's message).
+const char* classifier_to_struct(mxArray* plhs[], const classifier* model);
+
+// Fills model (a record allocated by the caller) from a struct. Every field
+// is checked before it is read: a damaged struct gives a constant error text,
+// with model left releasable by release_classifier. Only solver_type of
+// model->params is set; the rest of the parameters are neutral.
+const char* struct_to_classifier(classifier* model, const mxArray* model_struct);

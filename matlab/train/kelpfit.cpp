@@ -1,0 +1,90 @@
+// kelpfit, called from MATLAB as
+//   model = train(training_label_vector, training_instance_matrix, 'options', 'col')
+// Check the arguments, convert, call the core, convert back. Every failure
+// prints its message and leaves a 0x0 double as the result; no C++ exception
+// reaches the host.
+#include <cstdlib>
+#include <exception>
+#include <new>
+
+#include "core/training.h"
+#include "matlab/model_struct.h"
+#include "matlab/train/train_frontend.h"
+#include "mex.h"
+
+namespace {
+
+// The working state of one call. It lives on the stack, so no call sees what
+// an earlier one left, and everything is released on every path, exceptions
+// included.
+struct train_call {
+  train_options options{};
+  training_data data{};
+  classifier* model = nullptr;
+
+  ~train_call() {
+    if (model != nullptr) release_classifier(model);
+    release_params(&options.params);
+    release_training_data(&data);
+  }
+};
+
+void train(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  train_call call;
+  if (nrhs < 1 || nrhs > 4) {
+    print_train_usage();
+    return empty_result(plhs);
+  }
+  if (!mxIsDouble(prhs[0]) || (nrhs > 1 && !mxIsDouble(prhs[1]))) {
+    mexPrintf("Error: label vector and instance matrix must be double\n");
+    return empty_result(plhs);
+  }
+  if (parse_train_options(nrhs, prhs, &call.options) != 0) {
+    print_train_usage();
+    return empty_result(plhs);
+  }
+  if (!mxIsSparse(prhs[1])) {
+    mexPrintf("Training_instance_matrix must be sparse\n");
+    return empty_result(plhs);
+  }
+
+  // The parameters are validated even when the import failed, so both
+  // problems are reported at once.
+  int imported = import_training_data(prhs[0], prhs[1], call.options, &call.data);
+  const char* invalid = validate_params(&call.data.set, &call.options.params);
+  if (invalid != nullptr) mexPrintf("Error: %s\n", invalid);
+  if (imported != 0 || invalid != nullptr) return empty_result(plhs);
+
+  if (call.options.cv_enabled) {
+    double accuracy =
+        cross_validation_accuracy(&call.data.set, &call.options.params, call.options.fold_count);
+    plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
+    *mxGetPr(plhs[0]) = accuracy;
+    return;
+  }
+  call.model = train_classifier(&call.data.set, &call.options.params);
+  const char* error = classifier_to_struct(plhs, call.model);
+  if (error != nullptr)
+    mexPrintf("Error: can't convert dunvik model to matrix structure: %s\n", error);
+}
+
+}  // namespace
+
+// plhs[0] is written only once the result is complete, so the handlers below
+// may overwrite it.
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  (void)nlhs;     // the host always provides the first slot, the only one written
+  std::srand(1);  // every call repeats exactly: folds and solver orderings draw from rand
+  try {
+    train(plhs, nrhs, prhs);
+  } catch (const std::bad_alloc&) {
+    mexPrintf("Error: out of memory\n");
+    empty_result(plhs);
+  } catch (const std::exception& failure) {
+    mexPrintf("Error: %s\n", failure.what());
+    empty_result(plhs);
+  } catch (...) {
+    mexPrintf("Error: unexpected failure\n");
+    empty_result(plhs);
+  }
+}

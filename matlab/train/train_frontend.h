@@ -1,0 +1,38 @@
+// The pieces of MATLAB's train (module kelpfit) around the core: option
+// parsing, data import, the cross-validation accuracy and the empty result.
+#pragma once
+
+#include "core/records.h"
+#include "core/training_options.h"
+#include "mex.h"
+
+// The imported training set. labels, rows and entry_storage are malloc'ed
+// (or nullptr when the import stopped early); rows point into entry_storage.
+struct training_data {
+  sample_set set;
+  feature_entry* entry_storage;
+};
+void release_training_data(training_data* data);
+
+void print_train_usage();
+
+// A new 0x0 double in the first output slot.
+void empty_result(mxArray* plhs[]);
+
+// Percentage of samples that n-fold cross-validation predicts correctly
+// (NaN for an empty set).
+double cross_validation_accuracy(const sample_set* samples, const solver_params* params,
+                                 int fold_count);
+
+// Fills options from the 3rd (option text) and 4th ('col') arguments, starting
+// from the defaults. 0 on success, 1 on failure, after printing the parser's
+// own message if it has one; the caller prints the usage text and releases
+// options->params in both cases.
+int parse_train_options(int nrhs, const mxArray* prhs[], train_options* options);
+
+// Builds data->set from the label array and the sparse instance matrix (one
+// instance per row, or per column with options.column_format), appending the
+// bias entry at feature M + 1 when options.bias >= 0. 0 on success; -1 after
+// printing why. data is releasable on every return.
+int import_training_data(const mxArray* label_array, const mxArray* instance_array,
+                         const train_options& options, training_data* data);

@@ -1,0 +1,229 @@
+// The classifier struct: its layout, the exact round trip, and damaged
+// structs refused with a text instead of being read past their fields.
+#include "matlab/model_struct.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frontend_support.h"
+
+namespace {
+
+class struct_conversion : public frontend_test {};
+
+using standin::array_ptr;
+
+struct classifier_deleter {
+  void operator()(classifier* model) const { release_classifier(model); }
+};
+using classifier_ptr = std::unique_ptr<classifier, classifier_deleter>;
+
+classifier_ptr make_classifier(int type, int nr_feature, double bias,
+                               const std::vector<int>& labels, const std::vector<double>& w) {
+  classifier_ptr model(allocate_array<classifier>(1));
+  *model = classifier{};
+  model->params.solver_type = type;
+  model->nr_class = static_cast<int>(labels.size());
+  model->nr_feature = nr_feature;
+  model->bias = bias;
+  model->label = allocate_array<int>(labels.size());
+  std::copy(labels.begin(), labels.end(), model->label);
+  model->w = allocate_array<double>(w.size());
+  std::copy(w.begin(), w.end(), model->w);
+  return model;
+}
+
+std::vector<double> counting(std::size_t n) {
+  std::vector<double> w(n);
+  for (std::size_t k = 0; k < n; ++k) w[k] = 0.25 * static_cast<double>(k) - 1.0;
+  return w;
+}
+
+array_ptr to_struct(const classifier* model) {
+  standin::call_scope scope;
+  mxArray* plhs[1] = {nullptr};
+  EXPECT_EQ(classifier_to_struct(plhs, model), nullptr);
+  return standin::keep(plhs[0]);
+}
+
+std::pair<std::string, classifier_ptr> from_struct(const mxArray* model_struct) {
+  classifier_ptr model(allocate_array<classifier>(1));
+  const char* error = struct_to_classifier(model.get(), model_struct);
+  return {error == nullptr ? "" : error, std::move(model)};
+}
+
+struct layout_case {
+  const char* name;
+  int type, nr_feature;
+  double bias;
+  std::vector<int> labels;
+  std::size_t w_rows, w_cols;
+};
+
+const std::vector<layout_case> layouts = {
+    {"two-class primal", 2, 3, 1, {1, -1}, 1, 4},
+    {"two-class Crammer-Singer", 4, 3, 1, {1, -1}, 2, 4},
+    {"three-class without bias", 0, 5, -1, {3, 1, 2}, 3, 5},
+    {"bias 0.5", 1, 2, 0.5, {-1, 1}, 1, 3},
+};
+
+TEST_F(struct_conversion, struct_has_the_six_fields_and_shapes) {
+  for (const layout_case& c : layouts) {
+    SCOPED_TRACE(c.name);
+    classifier_ptr model =
+        make_classifier(c.type, c.nr_feature, c.bias, c.labels, counting(c.w_rows * c.w_cols));
+    array_ptr s = to_struct(model.get());
+    ASSERT_EQ(
+        standin::field_names(s.get()),
+        (std::vector<std::string>{"Parameters", "nr_class", "nr_feature", "bias", "Label", "w"}));
+    EXPECT_EQ(scalar_value(standin::field(s.get(), "Parameters")), c.type);
+    EXPECT_EQ(scalar_value(standin::field(s.get(), "nr_class")), c.labels.size());
+    EXPECT_EQ(scalar_value(standin::field(s.get(), "nr_feature")), c.nr_feature);
+    EXPECT_EQ(scalar_value(standin::field(s.get(), "bias")), c.bias);
+    const mxArray* label = standin::field(s.get(), "Label");
+    EXPECT_EQ(mxGetM(label), c.labels.size());
+    EXPECT_EQ(mxGetN(label), 1u);
+    EXPECT_EQ(standin::values(label), std::vector<double>(c.labels.begin(), c.labels.end()));
+    const mxArray* w = standin::field(s.get(), "w");
+    ASSERT_EQ(mxGetM(w), c.w_rows);
+    ASSERT_EQ(mxGetN(w), c.w_cols);
+    // Row r is class r's weight vector: w(r, j) is the weight of feature j + 1 in column r.
+    std::vector<double> matlab_w = standin::values(w);
+    for (std::size_t r = 0; r < c.w_rows; ++r)
+      for (std::size_t j = 0; j < c.w_cols; ++j)
+        EXPECT_EQ(matlab_w[r + j * c.w_rows], model->w[j * c.w_rows + r]);
+  }
+}
+
+TEST_F(struct_conversion, classifier_without_label_list_gives_empty_label) {
+  classifier_ptr model = make_classifier(2, 1, -1, {1, 2}, {0.5});
+  std::free(model->label);
+  model->label = nullptr;
+  array_ptr s = to_struct(model.get());
+  EXPECT_TRUE(is_empty_double(standin::field(s.get(), "Label")));
+}
+
+TEST_F(struct_conversion, struct_round_trip_is_bit_for_bit) {
+  for (const layout_case& c : layouts) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> w = counting(c.w_rows * c.w_cols);
+    w[0] = -0.0;
+    w.back() = 1.0 / 3.0;
+    classifier_ptr model = make_classifier(c.type, c.nr_feature, c.bias, c.labels, w);
+    array_ptr first = to_struct(model.get());
+    auto back = from_struct(first.get());
+    ASSERT_EQ(back.first, "");
+    const classifier& read = *back.second;
+    EXPECT_EQ(read.params.solver_type, c.type);
+    EXPECT_EQ(read.nr_class, model->nr_class);
+    EXPECT_EQ(read.nr_feature, c.nr_feature);
+    EXPECT_EQ(std::memcmp(&read.bias, &c.bias, sizeof(double)), 0);
+    EXPECT_EQ(std::vector<int>(read.label, read.label + read.nr_class), c.labels);
+    EXPECT_TRUE(same_bits(std::vector<double>(read.w, read.w + w.size()), w));
+    array_ptr second = to_struct(back.second.get());
+    for (const char* name : {"Parameters", "nr_class", "nr_feature", "bias", "Label", "w"})
+      EXPECT_TRUE(same_bits(standin::values(standin::field(first.get(), name)),
+                            standin::values(standin::field(second.get(), name))))
+          << name;
+  }
+}
+
+// A valid two-class L2LOSS_SVM struct (3 features, bias 1, w 1x4) to damage.
+std::vector<std::pair<std::string, array_ptr>> valid_fields() {
+  std::vector<std::pair<std::string, array_ptr>> fields;
+  fields.emplace_back("Parameters", standin::scalar(2));
+  fields.emplace_back("nr_class", standin::scalar(2));
+  fields.emplace_back("nr_feature", standin::scalar(3));
+  fields.emplace_back("bias", standin::scalar(1));
+  fields.emplace_back("Label", standin::column({1, -1}));
+  fields.emplace_back("w", standin::full(1, 4, {1, 2, 3, 4}));
+  return fields;
+}
+
+TEST_F(struct_conversion, fields_are_read_by_position_not_name) {
+  auto fields = valid_fields();
+  const char* names[] = {"a", "b", "c", "d", "e", "f"};
+  for (std::size_t f = 0; f < fields.size(); ++f) fields[f].first = names[f];
+  fields.emplace_back("extra", standin::text("ignored"));
+  array_ptr s = standin::structure(std::move(fields));
+  auto read = from_struct(s.get());
+  ASSERT_EQ(read.first, "");
+  EXPECT_EQ(read.second->nr_feature, 3);
+  EXPECT_EQ(std::vector<double>(read.second->w, read.second->w + 4),
+            (std::vector<double>{1, 2, 3, 4}));
+}
+
+TEST_F(struct_conversion, damaged_structs_are_refused_with_a_text) {
+  const std::string fields6 =
+      "the model struct must have 6 fields (Parameters, nr_class, nr_feature, bias, Label, w)";
+  const std::string type = "field 1 (Parameters) must be a real double solver type from 0 to 6";
+  const std::string classes = "field 2 (nr_class) must be a real double class count of at least 1";
+  const std::string features =
+      "field 3 (nr_feature) must be a real double feature count of at least 0";
+  const std::string bias = "field 4 (bias) must be a real double scalar";
+  const std::string label = "field 5 (Label) must be a real double array with nr_class elements";
+  const std::string label_range = "field 5 (Label) must hold labels that fit 32-bit integers";
+  const std::string w = "field 6 (w) must be a real double array with weight_columns x n elements";
+  const double nan = std::nan("");
+
+  struct damage {
+    const char* name;
+    std::size_t position;  // field to replace; 6 drops the last field
+    array_ptr replacement;
+    std::string error;
+  };
+  damage cases[] = {
+      {"five fields", 6, nullptr, fields6},
+      {"type as text", 0, standin::text("2"), type},
+      {"type 7", 0, standin::scalar(7), type},
+      {"type -1", 0, standin::scalar(-1), type},
+      {"type NaN", 0, standin::scalar(nan), type},
+      {"type empty", 0, standin::full(0, 0, {}), type},
+      {"type sparse", 0, standin::sparse(1, 1, {{0, 0, 2}}), type},
+      {"type complex", 0, standin::complex_scalar(2, 1), type},
+      {"no classes", 1, standin::scalar(0), classes},
+      {"class count beyond int", 1, standin::scalar(3e9), classes},
+      {"negative features", 2, standin::scalar(-1), features},
+      {"features plus bias beyond int", 2, standin::scalar(2147483647.0), features},
+      {"bias logical", 3, standin::logical(1, 1, {true}), bias},
+      {"bias empty", 3, standin::full(1, 0, {}), bias},
+      {"one label for two classes", 4, standin::scalar(1), label},
+      {"NaN label", 4, standin::column({1, nan}), label_range},
+      {"w one short", 5, standin::full(1, 3, {1, 2, 3}), w},
+      {"w sparse", 5, standin::sparse(1, 4, {{0, 0, 1}}), w},
+  };
+  for (damage& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fields = valid_fields();
+    if (c.position == 6)
+      fields.pop_back();
+    else
+      fields[c.position].second = std::move(c.replacement);
+    array_ptr s = standin::structure(std::move(fields));
+    EXPECT_EQ(from_struct(s.get()).first, c.error);  // and the record is releasable
+  }
+}
+
+TEST_F(struct_conversion, other_damaged_structs_are_refused) {
+  auto two_column_w = valid_fields();
+  two_column_w[0].second = standin::scalar(4);  // Crammer-Singer keeps two columns: 2x4 needed
+  array_ptr crammer_singer = standin::structure(std::move(two_column_w));
+  EXPECT_EQ(from_struct(crammer_singer.get()).first,
+            "field 6 (w) must be a real double array with weight_columns x n elements");
+
+  array_ptr unset_w =
+      standin::struct_array(1, 1, {"Parameters", "nr_class", "nr_feature", "bias", "Label", "w"});
+  EXPECT_EQ(from_struct(unset_w.get()).first,
+            "field 1 (Parameters) must be a real double solver type from 0 to 6");
+
+  array_ptr empty =
+      standin::struct_array(0, 0, {"Parameters", "nr_class", "nr_feature", "bias", "Label", "w"});
+  EXPECT_EQ(from_struct(empty.get()).first, "the model struct array is empty");
+}
+
+}  // namespace

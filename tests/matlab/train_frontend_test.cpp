@@ -1,0 +1,271 @@
+// train through its mexFunction: every failure with its exact output and a
+// 0x0 result, the struct of a trained model, cross-validation, repeatability.
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "capture_output.h"
+#include "core/training.h"
+#include "frontend_support.h"
+#include "sample_data.h"
+
+namespace {
+
+class train_entry : public frontend_test {};
+
+using standin::array_ptr;
+
+const std::string usage =
+    "Usage: model = train(training_label_vector, training_instance_matrix, 'planora_options', "
+    "'col');\n"
+    "planora_options:\n"
+    "-s type : set type of solver (default 1)\n"
+    "\t0 -- L2 logistic regression\n"
+    "\t1 -- L2-loss support vector machines (dual)\n"
+    "\t2 -- L2-loss support vector machines (primal)\n"
+    "\t3 -- L1-loss support vector machines (dual)\n"
+    "\t4 -- multi-class support vector machines from Crammer and Singer\n"
+    "   5 -- L2 regularized least squares\n"
+    "   6 -- L2 exponential loss\n"
+    "-c cost : set the parameter C (default 1)\n"
+    "-e epsilon : set tolerance of termination criterion\n"
+    "\t-s 0 and 2\n"
+    "\t\t|f'(w)|_2 <= eps*min(pos,neg)/l*|f'(w0)|_2,\n"
+    "\t\twhere f is the primal function, (default 0.01)\n"
+    "\t-s 1, 3, and 4\n"
+    "\t\tDual maximal violation <= eps; similar to dunvik (default 0.1)\n"
+    "-B bias : if bias >= 0, instance x becomes [x; bias]; if < 0, no bias term added (default 1)\n"
+    "-wi weight: weights adjust the parameter C of different classes (see README for details)\n"
+    "-v n: n-fold cross validation mode\n"
+    "col:\n"
+    "\tif 'col' is setted, training_instance_matrix is parsed in column format, otherwise is in "
+    "row format\n";
+
+// Four instances of three features, two classes (first label 1).
+const std::vector<std::vector<double>> dense = {{1, 0, 2}, {0, 1, 0}, {-1, 0, -2}, {0, -1, 1}};
+const std::vector<double> labels = {1, 1, -1, -1};
+
+// Runs train, keeping the solvers' progress on standard output out of the test log.
+standin::call_result train(const std::vector<const mxArray*>& args) {
+  captured_stream progress(captured_stream::standard_output);
+  standin::call_result result = standin::call(mexFunction, 1, args);
+  progress.finish();
+  return result;
+}
+
+struct failure_case {
+  const char* name;
+  std::function<std::vector<array_ptr>()> arguments;
+  std::string printed;
+  bool transpose_fails = false;
+};
+
+TEST_F(train_entry, every_failure_prints_its_message_and_returns_empty) {
+  auto y = [] { return standin::column(labels); };
+  auto x = [] { return standin::sparse_from_rows(dense); };
+  auto text = [](const char* t) { return standin::text(t); };
+  const std::string mismatch = "Length of label vector does not match # of instances.\n";
+  const std::string not_double = "Error: label vector and instance matrix must be double\n";
+
+  const std::vector<failure_case> cases = {
+      {"no arguments", [] { return array_list(); }, usage},
+      {"five arguments",
+       [&] {
+         std::vector<array_ptr> five;
+         for (int i = 0; i < 5; ++i) five.push_back(standin::scalar(1));
+         return five;
+       },
+       usage},
+      {"one double argument", [&] { return array_list(y()); }, usage},
+      {"labels as text", [&] { return array_list(text("1"), x()); }, not_double},
+      {"logical instances",
+       [&] {
+         return array_list(y(), standin::logical(4, 1, {1, 0, 1, 0}));
+       },
+       not_double},
+      {"type test before option test", [&] { return array_list(text("1"), x(), text("-b 1")); },
+       not_double},
+      {"option without value", [&] { return array_list(y(), x(), text("-c")); }, usage},
+      {"-b is not a training option", [&] { return array_list(y(), x(), text("-b 1")); },
+       "unknown option\n" + usage},
+      {"-v 1", [&] { return array_list(y(), x(), text("-v 1")); },
+       "n-fold cross validation: n must >= 2\n" + usage},
+      {"options not text", [&] { return array_list(y(), x(), standin::scalar(1)); },
+       "Error: the option text (3rd argument) must be a character array\n" + usage},
+      {"col word not text", [&] { return array_list(y(), x(), text(""), standin::scalar(1)); },
+       "Error: the 4th argument ('col') must be a character array\n" + usage},
+      {"full instance matrix",
+       [&] {
+         return array_list(y(), standin::full(4, 1, {1, 2, 3, 4}));
+       },
+       "Training_instance_matrix must be sparse\n"},
+      {"transpose fails", [&] { return array_list(y(), x()); },
+       "Error: cannot transpose training instance matrix\n", true},
+      {"label count",
+       [&] {
+         return array_list(standin::column({1, 2}), x());
+       },
+       mismatch},
+      {"col reads 3 instances (columns) against 4 labels",
+       [&] { return array_list(y(), x(), text(""), text("col")); }, mismatch},
+      {"-c 0", [&] { return array_list(y(), x(), text("-c 0")); }, "Error: C <= 0\n"},
+      {"-e 0 -c 0 reports the tolerance first",
+       [&] { return array_list(y(), x(), text("-e 0 -c 0")); }, "Error: eps <= 0\n"},
+      {"-s 9", [&] { return array_list(y(), x(), text("-s 9")); }, "Error: unknown solver type\n"},
+      {"-s -1", [&] { return array_list(y(), x(), text("-s -1")); },
+       "Error: unknown solver type\n"},
+      {"import failure and invalid parameters",
+       [&] { return array_list(standin::column({1}), x(), text("-c 0")); },
+       mismatch + "Error: C <= 0\n"},
+      {"NaN label",
+       [&] {
+         return array_list(standin::column({1, 1, std::nan(""), 1}), x());
+       },
+       "Error: label nan of instance 3 is not a number within the 32-bit integer range\n"},
+  };
+  for (const failure_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<array_ptr> owned = c.arguments();
+    std::vector<const mxArray*> args;
+    for (const array_ptr& a : owned) args.push_back(a.get());
+    standin::set_transpose_fails(c.transpose_fails);
+    standin::call_result r = train(args);
+    standin::set_transpose_fails(false);
+    EXPECT_EQ(r.printed, c.printed);
+    ASSERT_EQ(r.outputs.size(), 1u);
+    EXPECT_TRUE(is_empty_double(r.output(0)));
+  }
+}
+
+TEST_F(train_entry, two_arguments_train_with_the_defaults) {
+  array_ptr y = standin::column(labels), x = standin::sparse_from_rows(dense);
+  standin::call_result r = train({y.get(), x.get()});
+  EXPECT_EQ(r.printed, "");
+  const mxArray* model = r.output(0);
+  ASSERT_TRUE(mxIsStruct(model));
+  EXPECT_EQ(scalar_value(standin::field(model, "Parameters")), 2);
+  EXPECT_EQ(scalar_value(standin::field(model, "nr_class")), 2);
+  EXPECT_EQ(scalar_value(standin::field(model, "nr_feature")), 3);
+  EXPECT_EQ(scalar_value(standin::field(model, "bias")), 1);
+  EXPECT_EQ(standin::values(standin::field(model, "Label")), (std::vector<double>{1, -1}));
+  EXPECT_EQ(mxGetN(standin::field(model, "w")), 4u);
+}
+
+TEST_F(train_entry, struct_weights_are_the_cores_on_the_same_rows) {
+  // The same rows built independently of the importer, trained by the core
+  // directly: the struct must carry exactly these weights.
+  struct core_case {
+    const char* options;
+    int solver_type;
+    double bias, C;
+  };
+  const std::vector<core_case> cases = {
+      {"-s 1", 1, 1, 1}, {"-s 0 -B -1", 0, -1, 1}, {"-s 4 -c 2", 4, 1, 2}, {"-s 6", 6, 1, 1}};
+  for (const core_case& c : cases) {
+    SCOPED_TRACE(c.options);
+    owned_samples samples = owned_samples::from_dense(dense, {1, 1, -1, -1}, c.bias);
+    solver_params params{c.solver_type, 0.01, c.C, 0, nullptr, nullptr};
+    std::vector<double> expected;
+    {
+      captured_stream progress(captured_stream::standard_output);
+      std::srand(1);
+      classifier* model = train_classifier(&samples.set, &params);
+      std::size_t n =
+          static_cast<std::size_t>(weight_columns(model->nr_class, model->params.solver_type) *
+                                   weight_rows(model->nr_feature, model->bias));
+      expected.assign(model->w, model->w + n);
+      release_classifier(model);
+      progress.finish();
+    }
+
+    array_ptr y = standin::column(labels), x = standin::sparse_from_rows(dense);
+    array_ptr o = standin::text(c.options);
+    standin::call_result r = train({y.get(), x.get(), o.get()});
+    ASSERT_TRUE(mxIsStruct(r.output(0)));
+    EXPECT_TRUE(same_bits(standin::values(standin::field(r.output(0), "w")), expected));
+  }
+}
+
+TEST_F(train_entry, cross_validation_returns_the_accuracy_only) {
+  // Four copies of one point, three labelled 1: leaving out a 1 trains on a
+  // majority of 1s and predicts 1; leaving out the -1 trains on 1s alone. So
+  // exactly 3 of 4 are right, whatever the folds' order.
+  array_ptr y = standin::column({1, 1, -1, 1});
+  array_ptr x = standin::sparse_from_rows({{1}, {1}, {1}, {1}});
+  for (const char* options : {"-v 4", "-v 4 -s 1", "-v 4 -s 0 -B -1"}) {
+    array_ptr o = standin::text(options);
+    standin::call_result r = train({y.get(), x.get(), o.get()});
+    EXPECT_EQ(r.printed, "") << options;
+    EXPECT_EQ(mxGetM(r.output(0)), 1u);
+    EXPECT_EQ(mxGetN(r.output(0)), 1u);
+    EXPECT_EQ(scalar_value(r.output(0)), 75.0) << options;
+  }
+}
+
+TEST_F(train_entry, identical_calls_give_identical_results) {
+  owned_samples data = owned_samples::random(60, 8, 4, 7);
+  std::vector<std::vector<double>> rows;
+  std::vector<double> y_values;
+  for (int i = 0; i < data.set.count; ++i) {
+    rows.push_back(dense_row(data.set, i));
+    y_values.push_back(data.set.labels[i]);
+  }
+  array_ptr y = standin::column(y_values), x = standin::sparse_from_rows(rows);
+  // The dual solvers and the folds draw from rand: reseeding makes them repeat.
+  for (const char* options : {"-s 1", "-s 3", "-s 4", "-v 5 -s 1"}) {
+    array_ptr o = standin::text(options);
+    standin::call_result first = train({y.get(), x.get(), o.get()});
+    std::rand();  // disturb the generator between the calls
+    standin::call_result second = train({y.get(), x.get(), o.get()});
+    const mxArray* a = first.output(0);
+    const mxArray* b = second.output(0);
+    if (mxIsStruct(a))
+      EXPECT_TRUE(same_bits(standin::values(standin::field(a, "w")),
+                            standin::values(standin::field(b, "w"))))
+          << options;
+    else
+      EXPECT_TRUE(same_bits(standin::values(a), standin::values(b))) << options;
+  }
+}
+
+TEST_F(train_entry, options_do_not_leak_into_the_next_call) {
+  array_ptr y = standin::column(labels), x = standin::sparse_from_rows(dense);
+  array_ptr o = standin::text("-s 0 -B -1 -w1 3"), col = standin::text("col");
+  array_ptr xt = standin::sparse(
+      3, 4, {{0, 0, 1}, {2, 0, 2}, {1, 1, 1}, {0, 2, -1}, {2, 2, -2}, {1, 3, -1}, {2, 3, 1}});
+  train({y.get(), xt.get(), o.get(), col.get()});
+  standin::call_result r = train({y.get(), x.get()});
+  ASSERT_TRUE(mxIsStruct(r.output(0)));
+  EXPECT_EQ(scalar_value(standin::field(r.output(0), "Parameters")), 2);
+  EXPECT_EQ(scalar_value(standin::field(r.output(0), "bias")), 1);
+  EXPECT_EQ(scalar_value(standin::field(r.output(0), "nr_feature")), 3);  // row format again
+}
+
+TEST_F(train_entry, column_format_trains_like_row_format) {
+  array_ptr y = standin::column(labels), x = standin::sparse_from_rows(dense);
+  array_ptr xt = standin::sparse(
+      3, 4, {{0, 0, 1}, {2, 0, 2}, {1, 1, 1}, {0, 2, -1}, {2, 2, -2}, {1, 3, -1}, {2, 3, 1}});
+  array_ptr none = standin::text(""), col = standin::text("col");
+  standin::call_result by_rows = train({y.get(), x.get()});
+  int transposes = standin::transpose_count();
+  standin::call_result by_columns = train({y.get(), xt.get(), none.get(), col.get()});
+  EXPECT_EQ(standin::transpose_count(), transposes);  // col reads the matrix as it is
+  EXPECT_TRUE(same_bits(standin::values(standin::field(by_rows.output(0), "w")),
+                        standin::values(standin::field(by_columns.output(0), "w"))));
+}
+
+TEST_F(train_entry, call_leaves_no_allocation_behind) {
+  array_ptr y = standin::column(labels), x = standin::sparse_from_rows(dense);
+  array_ptr o = standin::text("-w1 2 -w-1 0.5");
+  const std::size_t arguments = standin::live_arrays();
+  {
+    standin::call_result r = train({y.get(), x.get(), o.get()});
+    EXPECT_TRUE(mxIsStruct(r.output(0)));
+  }
+  EXPECT_EQ(standin::live_arrays(), arguments);
+  EXPECT_EQ(standin::live_blocks(), 0u);
+}
+
+}  // namespace
