@@ -17,9 +17,8 @@ namespace {
 bool writable(const classifier* model) {
   if (static_cast<unsigned>(model->params.solver_type) > L2_EXP) return false;
   if (model->label == nullptr && model->nr_class > 0) return false;
-  const long long weights =
-      static_cast<long long>(weight_rows(model->nr_feature, model->bias)) *
-      weight_columns(model->nr_class, model->params.solver_type);
+  const long long weights = static_cast<long long>(weight_rows(model->nr_feature, model->bias)) *
+                            weight_columns(model->nr_class, model->params.solver_type);
   return model->w != nullptr || weights <= 0;
 }
 
@@ -50,10 +49,7 @@ constexpr int word_capacity = 81;
 // memory follows the numbers actually present in the file.
 constexpr long long first_block = 4096;
 
-#if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
-#endif
-bool reject(const char* format, ...) {
+[[gnu::format(printf, 1, 2)]] bool reject(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
   std::vfprintf(stderr, format, arguments);
@@ -74,10 +70,7 @@ struct file_reader {
 
   // The file gave out where more was due. A read error is reported by the
   // caller's result alone, as for a failed close; a plain end is explained.
-#if defined(__GNUC__)
-  __attribute__((format(printf, 2, 3)))
-#endif
-  bool ended(const char* format, ...) {
+  [[gnu::format(printf, 2, 3)]] bool ended(const char* format, ...) {
     if (std::ferror(stream)) return false;
     va_list arguments;
     va_start(arguments, format);
@@ -97,7 +90,8 @@ bool parse_int(const char* word, const char* key, long minimum, int* out) {
   char* end = nullptr;
   errno = 0;
   const long value = std::strtol(word, &end, 10);
-  if (end == word || *end != '\0') return reject("invalid value of %s in model file: [%s]\n", key, word);
+  if (end == word || *end != '\0')
+    return reject("invalid value of %s in model file: [%s]\n", key, word);
   if (errno == ERANGE || value < minimum || value > INT_MAX)
     return reject("%s out of range in model file: [%s]\n", key, word);
   *out = static_cast<int>(value);
@@ -109,7 +103,8 @@ bool parse_int(const char* word, const char* key, long minimum, int* out) {
 bool parse_real(const char* word, const char* key, double* out) {
   char* end = nullptr;
   const double value = std::strtod(word, &end);
-  if (end == word || *end != '\0') return reject("invalid value of %s in model file: [%s]\n", key, word);
+  if (end == word || *end != '\0')
+    return reject("invalid value of %s in model file: [%s]\n", key, word);
   *out = value;
   return true;
 }
@@ -142,7 +137,8 @@ bool read_growing(T** block, long long count, Read read_one) {
 }
 
 enum header_key { key_solver_type, key_nr_class, key_label, key_nr_feature, key_bias, key_count };
-const char* const header_keys[key_count] = {"solver_type", "nr_class", "label", "nr_feature", "bias"};
+const char* const header_keys[key_count] = {"solver_type", "nr_class", "label", "nr_feature",
+                                            "bias"};
 
 bool read_solver_type(file_reader& in, classifier* model) {
   if (!in.next_value("solver_type")) return false;

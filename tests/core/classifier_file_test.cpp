@@ -180,7 +180,8 @@ TEST_F(ClassifierFile, ReadsKeysInAnyOrderAndWeightsSpreadOverLinesInAnyWay) {
   const char* const texts[] = {
       example_text,
       "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\nw\n0.5 -0.25 0.125\n",
-      "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\nw 0.5\n\n\t-0.25\n\n  0.125",
+      "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\nw 0.5\n\n\t-0.25\n\n  "
+      "0.125",
       "solver_type L2_LR\r\nnr_class 2\r\nlabel 1 -1\r\nnr_feature 2\r\nbias 1\r\nw\r\n"
       "0.5 \r\n-0.25 \r\n0.125 \r\n",
       "bias 1\nnr_feature 2\nnr_class 2\nlabel\n1\n-1\nsolver_type L2_LR\nw\n5e-1 -2.5E-1 0.125\n",
@@ -199,8 +200,7 @@ TEST_F(ClassifierFile, ReadsKeysInAnyOrderAndWeightsSpreadOverLinesInAnyWay) {
 }
 
 TEST_F(ClassifierFile, MalformedFilesGiveNoneWithOneMessage) {
-  const std::string header =
-      "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\n";
+  const std::string header = "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\n";
   const std::string weights = "w\n0.5 \n-0.25 \n0.125 \n";
   const std::string long_word(100, 'k');
   struct {
@@ -259,12 +259,14 @@ TEST_F(ClassifierFile, EveryKeyMustComeBeforeTheWeightBlock) {
     std::vector<int> omitted;  // lines left out
     const char* key;           // the key reported missing
   } cases[] = {
-      {{0}, "solver_type"}, {{1, 2}, "nr_class"}, {{2}, "label"}, {{3}, "nr_feature"}, {{4}, "bias"},
+      {{0}, "solver_type"}, {{1, 2}, "nr_class"}, {{2}, "label"},
+      {{3}, "nr_feature"},  {{4}, "bias"},
   };
   for (const auto& c : cases) {
     std::string text;
     for (int line = 0; line < 5; ++line)
-      if (std::find(c.omitted.begin(), c.omitted.end(), line) == c.omitted.end()) text += lines[line];
+      if (std::find(c.omitted.begin(), c.omitted.end(), line) == c.omitted.end())
+        text += lines[line];
     text += "w\n0.5 \n-0.25 \n0.125 \n";
     std::string errors;
     owned_model read = read_text(text, &errors);
