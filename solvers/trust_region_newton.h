@@ -1,5 +1,58 @@
 // Trust-region Newton minimiser over a function objective.
-// (Contract comment to be completed with the implementation.)
+//
+// WHAT IT SOLVES
+//   min_w f(w) for a smooth convex f of n = objective->dimension() variables,
+//   known only through the operations of function (value, gradient, Hessian
+//   times a vector; see function.h for the call order it relies on).
+//
+// METHOD
+//   Lin, Weng and Keerthi, "Trust Region Newton Method for Large-Scale
+//   Logistic Regression", JMLR 9 (2008). Each outer trial solves the
+//   trust-region sub-problem
+//       min_s  q(s) = g.s + 1/2 s.H s   subject to |s| <= delta
+//   approximately by conjugate gradients that stop at the residual tolerance
+//   |r| <= 0.1 |g| or where the path leaves the sphere (truncated_cg). The
+//   trial w + s is accepted when the actual reduction f(w) - f(w + s) exceeds
+//   eta0 times the reduction q predicts; the ratio of the two then moves the
+//   radius. Only accepted steps count as iterations: a rejected trial is
+//   retried with a smaller radius under the same iteration number.
+//
+// CONSTANTS
+//   eta0 = 1e-4        acceptance threshold; first band of the radius update
+//   eta1 = 0.25        second band
+//   eta2 = 0.75        third band
+//   sigma1 = 0.25      strongest shrink; lower bound of the step factor alpha
+//   sigma2 = 0.5       shrink factor
+//   sigma3 = 4.0       enlargement; alpha when the quadratic fit has no minimum
+//   0.1                conjugate-gradient residual factor
+//   -1.0e+32           value floor: below it the run stops
+//   1.0e-12            reductions below this times |f| count as negligible
+//   The first radius is |grad f(0)|; until a step is accepted each trial first
+//   cuts the radius to the length of its own step.
+//
+// THE CALLER PROVIDES
+//   objective  borrowed, must outlive the solver; one solver at a time
+//   eps        relative tolerance: stop when |grad f(w)| <= eps |grad f(0)|
+//              (eps >= 1 tries no step; 0 never converges unless the gradient
+//              becomes exactly zero, and the run ends by a warning or the limit)
+//   iteration_limit  most accepted steps (0 tries none); trials are unbounded
+//   w          room for n doubles; its incoming contents are ignored
+//
+// ON RETURN
+//   w holds the last accepted iterate (all zeros if none was accepted). The run
+//   ended by convergence, the iteration limit, or a warning line on standard
+//   output: "warning: f < -1.0e+32", "warning: actred and prered <= 0",
+//   "warning: actred and prered too small", or "warning: f or prered is NaN"
+//   (an objective that turned NaN, e.g. from NaN feature values, would
+//   otherwise retry forever: NaN never passes or fails any of the tests).
+//   Every trial prints, on standard output,
+//     "iter %2d act %5.3e pre %5.3e delta %5.3e f %5.3e |g| %5.3e CG %3d\n"
+//   with the radius after the update and f, |g| of the iterate the trial
+//   started from, preceded by "cg reaches trust region boundary" when its
+//   conjugate gradients stopped on the sphere. Nothing is flushed.
+//   Four work vectors of n doubles live for one minimize call, two more for
+//   one truncated_cg call; a failed allocation throws std::bad_alloc. Nothing
+//   is kept between calls: minimize again restarts from w = 0.
 #pragma once
 
 #include "solvers/function.h"
@@ -11,6 +64,8 @@ class trust_region_newton {
   void minimize(double* w);
 
  private:
+  // Approximate minimiser s of g.s + 1/2 s.H s over |s| <= delta; r receives
+  // the final residual -g - H s. Returns the number of CG iterations.
   int truncated_cg(double delta, const double* g, double* s, double* r);
 
   double eps;

@@ -1,0 +1,180 @@
+#include "solvers/trust_region_newton.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "solvers/blas_kernels.h"
+
+namespace {
+
+const double eta0 = 1e-4;
+const double eta1 = 0.25;
+const double eta2 = 0.75;
+const double sigma1 = 0.25;
+const double sigma2 = 0.5;
+const double sigma3 = 4.0;
+const double cg_residual_factor = 0.1;
+const double value_floor = -1.0e+32;
+const double negligible_reduction = 1.0e-12;
+
+const int unit_stride = 1;
+
+double norm(int n, const double* x) { return dnrm2(&n, x, &unit_stride); }
+
+double dot(int n, const double* x, const double* y) {
+  return ddot(&n, x, &unit_stride, y, &unit_stride);
+}
+
+// y <- y + a x
+void add_scaled(int n, double a, const double* x, double* y) {
+  daxpy(&n, &a, x, &unit_stride, y, &unit_stride);
+}
+
+void scale(int n, double a, double* x) { dscal(&n, &a, x, &unit_stride); }
+
+// Step factor from the one-dimensional quadratic fit along s: with
+// phi(t) = f(w + t s), phi(0) = f, phi'(0) = gs and phi(1) = f_trial, the
+// parabola through these has curvature 2 (f_trial - f - gs) and its minimum at
+// t = -gs / (2 (f_trial - f - gs)). Without positive curvature the fit gives no
+// bound and the radius may grow by sigma3.
+double step_factor(double f, double f_trial, double gs) {
+  const double curvature = f_trial - f - gs;
+  if (curvature <= 0) return sigma3;
+  return std::max(sigma1, -0.5 * gs / curvature);
+}
+
+// The radius after a trial, from the ratio of actual to predicted reduction:
+// poor agreement shrinks towards alpha |s|, good agreement lets it grow.
+double updated_radius(double delta, double actred, double prered, double s_norm,
+                      double alpha) {
+  if (actred < eta0 * prered) return std::min(std::max(alpha, sigma1) * s_norm, sigma2 * delta);
+  if (actred < eta1 * prered)
+    return std::max(sigma1 * delta, std::min(alpha * s_norm, sigma2 * delta));
+  if (actred < eta2 * prered)
+    return std::max(sigma1 * delta, std::min(alpha * s_norm, sigma3 * delta));
+  return std::max(delta, std::min(alpha * s_norm, sigma3 * delta));
+}
+
+// The stopping tests that follow every trial, accepted or not; prints the
+// warning of the one that ends the run.
+bool run_must_end(double f, double actred, double prered) {
+  if (f < value_floor) {
+    std::puts("warning: f < -1.0e+32");
+    return true;
+  }
+  if (std::fabs(actred) <= 0 && prered <= 0) {
+    std::puts("warning: actred and prered <= 0");
+    return true;
+  }
+  if (std::fabs(actred) <= negligible_reduction * std::fabs(f) &&
+      std::fabs(prered) <= negligible_reduction * std::fabs(f)) {
+    std::puts("warning: actred and prered too small");
+    return true;
+  }
+  // A NaN reduction (NaN data, inf - inf) fails every comparison above and in
+  // the acceptance test, and the radius update then never shrinks: the trials
+  // would repeat without end. Stop instead; w keeps the last accepted iterate.
+  // An infinite f_trial gives actred = -inf, which is a plain rejection.
+  if (std::isnan(actred) || std::isnan(prered)) {
+    std::puts("warning: actred or prered is NaN");
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+trust_region_newton::trust_region_newton(function* objective, double eps, int iteration_limit)
+    : eps(eps), iteration_limit(iteration_limit), objective(objective) {}
+
+void trust_region_newton::minimize(double* w) {
+  const int n = objective->dimension();
+  std::vector<double> s(n), r(n), w_trial(n), g(n);
+
+  std::fill(w, w + n, 0.0);
+  double f = objective->evaluate(w);
+  objective->gradient(w, g.data());
+  const double g0_norm = norm(n, g.data());
+  double g_norm = g0_norm;
+  double delta = g0_norm;
+  if (g_norm <= eps * g0_norm) return;
+
+  int iter = 1;
+  while (iter <= iteration_limit) {
+    const int cg_count = truncated_cg(delta, g.data(), s.data(), r.data());
+    std::copy(w, w + n, w_trial.begin());
+    add_scaled(n, 1.0, s.data(), w_trial.data());
+
+    // On return from truncated_cg r = -g - H s, so the model reduction
+    // q(0) - q(s) = -(g.s + 1/2 s.H s) = -1/2 (g.s - s.r).
+    const double gs = dot(n, g.data(), s.data());
+    const double prered = -0.5 * (gs - dot(n, s.data(), r.data()));
+    const double f_trial = objective->evaluate(w_trial.data());
+    const double actred = f - f_trial;
+
+    const double s_norm = norm(n, s.data());
+    if (iter == 1) delta = std::min(delta, s_norm);
+    delta = updated_radius(delta, actred, prered, s_norm, step_factor(f, f_trial, gs));
+
+    std::printf("iter %2d act %5.3e pre %5.3e delta %5.3e f %5.3e |g| %5.3e CG %3d\n", iter,
+                actred, prered, delta, f, g_norm, cg_count);
+
+    if (actred > eta0 * prered) {
+      ++iter;
+      std::copy(w_trial.begin(), w_trial.end(), w);
+      f = f_trial;
+      objective->gradient(w, g.data());
+      g_norm = norm(n, g.data());
+      if (g_norm <= eps * g0_norm) break;
+    }
+    if (run_must_end(f, actred, prered)) break;
+  }
+}
+
+int trust_region_newton::truncated_cg(double delta, const double* g, double* s, double* r) {
+  const int n = objective->dimension();
+  std::vector<double> d(n), Hd(n);
+
+  for (int i = 0; i < n; ++i) {
+    s[i] = 0;
+    r[i] = -g[i];
+    d[i] = r[i];
+  }
+  const double cg_tolerance = cg_residual_factor * norm(n, g);
+  int cg_count = 0;
+  double rr = dot(n, r, r);
+  // A NaN residual norm fails the test, so NaN data end the loop at once.
+  while (norm(n, r) > cg_tolerance) {
+    ++cg_count;
+    objective->hessian_times(d.data(), Hd.data());
+
+    double alpha = rr / dot(n, d.data(), Hd.data());
+    add_scaled(n, alpha, d.data(), s);
+    if (norm(n, s) > delta) {
+      std::puts("cg reaches trust region boundary");
+      add_scaled(n, -alpha, d.data(), s);
+      // The positive root of |s + alpha d|^2 = delta^2:
+      //   dd alpha^2 + 2 sd alpha - room = 0,  room = delta^2 - ss >= 0.
+      // Written so that no two nearly equal numbers are subtracted: for
+      // sd >= 0 the root is room / (sd + root), else (root - sd) / dd.
+      const double sd = dot(n, s, d.data());
+      const double ss = dot(n, s, s);
+      const double dd = dot(n, d.data(), d.data());
+      const double room = delta * delta - ss;
+      const double root = std::sqrt(sd * sd + dd * room);
+      alpha = sd >= 0 ? room / (sd + root) : (root - sd) / dd;
+      add_scaled(n, alpha, d.data(), s);
+      add_scaled(n, -alpha, Hd.data(), r);
+      break;
+    }
+    add_scaled(n, -alpha, Hd.data(), r);
+    const double rr_next = dot(n, r, r);
+    const double beta = rr_next / rr;
+    scale(n, beta, d.data());
+    add_scaled(n, 1.0, r, d.data());
+    rr = rr_next;
+  }
+  return cg_count;
+}
