@@ -200,64 +200,81 @@ TEST(SolveSvmDual, AgreesWithProjectedGradientOnATinyDual) {
     }
 }
 
+// The samples in the order the first pass will visit them: the shuffle
+// j = k + rand() % (l - k) over the identity order, replayed with the same
+// generator and seed, tells which index is visited k-th.
+owned_samples visited_in_order(const std::vector<std::vector<double>>& rows,
+                               const std::vector<int>& labels, unsigned seed) {
+  const int l = static_cast<int>(rows.size());
+  std::vector<int> order(l);
+  for (int k = 0; k < l; ++k) order[k] = k;
+  std::srand(seed);
+  for (int k = 0; k < l; ++k) std::swap(order[k], order[k + std::rand() % (l - k)]);
+  std::vector<std::vector<double>> placed(l);
+  std::vector<int> placed_labels(l);
+  for (int k = 0; k < l; ++k) {
+    placed[order[k]] = rows[k];
+    placed_labels[order[k]] = labels[k];
+  }
+  return owned_samples::from_dense(placed, placed_labels);
+}
+
 // Exact progress and summary texts on problems whose passes can be traced by
 // hand. The number of rand() draws (active per pass) is checked by comparing
 // the generator's next value with a replay of the same seed.
 TEST(SolveSvmDual, PrintsExactProgressAndSummaryAndDrawsOncePerActiveSample) {
-  std::srand(1);
-  const bool first_draw_swaps = std::rand() % 2 == 1;
-  // Hinge, one feature. Pass 1 visits the negative sample first (Cn 0.1, it
-  // reaches its bound at w = -0.1), then the positive one (reaches Cp = 1,
-  // w = 0.9): projected gradients -1 and -1.1. Pass 2 finds the negative
+  // Hinge, one feature, Cp 1, Cn 0.1. Pass 1 visits the negative sample
+  // first (it reaches its bound at w = -0.1), then the positive one (reaches
+  // 1, w = 0.9): projected gradients -1 and -1.1. Pass 2 finds the negative
   // sample at its bound with g = -1.9 < -1.1 and shrinks it; the other has
   // pg = 0, so the active set has converged: "*". Pass 3 over both stops.
-  // The first draw decides the order of pass 1, so the data follow it.
-  std::vector<int> reset_labels = first_draw_swaps ? std::vector<int>{1, -1}
-                                                   : std::vector<int>{-1, 1};
-  owned_samples reset_case = owned_samples::from_dense({{1}, {1}}, reset_labels);
+  owned_samples reset_case = visited_in_order({{1}, {1}}, {-1, 1}, 1);
+  // Hinge, Cp 1e6, Cn 0.1. The same pattern on feature 1 (the negative row
+  // is 2, so after pass 1 its g = -3), beside two positive rows on features
+  // 2-3 whose signed rows are nearly opposite: their 2x2 dual contracts by
+  // about 1 - 1e-6 per pass, with gradients near -2 throughout. Pass 1's
+  // lowest projected gradient is thus about -2, the negative sample is shrunk
+  // in pass 2 and never comes back (no pass converges, the positive sample
+  // on feature 1 keeps pg = 0): 4 + 4 + 3 x 19998 draws.
+  owned_samples limit_case = visited_in_order(
+      {{2, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 1e-3}}, {-1, 1, 1, 1}, 1);
   owned_samples empty = owned_samples::from_dense({}, {});
   owned_samples single = owned_samples::from_dense({{2}}, {1});
   owned_samples twins = owned_samples::from_dense({{1}, {1}}, {1, 1});
-  // Two nearly parallel rows with opposite labels and a tiny diagonal: a pass
-  // contracts the error by about 1 - 1e-6, so the two gradients stay apart
-  // by far more than a tolerance of 1e-300 for the whole pass limit, and
-  // neither variable returns to 0.
-  owned_samples slow = owned_samples::from_dense({{1, 0}, {1, 1e-3}}, {1, -1});
   const std::string limit_text = std::string(2000, '.') +
                                  "\noptimization finished, #iter = 20000\n"
                                  "Warning: reaching max number of iterations\n";
   struct {
     const char* name;
     const owned_samples* data;
-    int type;
     double cp, cn;
     std::string expected;  // a prefix when check_prefix
     bool check_prefix;
     int draws;
-    double eps;
   } cases[] = {
-      {"empty problem stops after one pass", &empty, hinge, 1, 1,
-       "\noptimization finished, #iter = 1\nObjective value = 0.000000\nnSV = 0\n", false, 0, 0.01},
-      {"one free sample is solved in one pass", &single, hinge, 1, 1,
+      {"empty problem stops after one pass", &empty, 1, 1,
+       "\noptimization finished, #iter = 1\nObjective value = 0.000000\nnSV = 0\n", false, 0},
+      {"one free sample is solved in one pass", &single, 1, 1,
        // alpha = 1/4, w = 1/2: f = 1/8 - 1/4
-       "\noptimization finished, #iter = 1\nObjective value = -0.125000\nnSV = 1\n", false, 1, 0.01},
-      {"twins at their bound stop on the second pass", &twins, hinge, 0.3, 0.3,
+       "\noptimization finished, #iter = 1\nObjective value = -0.125000\nnSV = 1\n", false, 1},
+      {"twins at their bound stop on the second pass", &twins, 0.3, 0.3,
        // w = 0.6: f = 0.18 - 0.6
-       "\noptimization finished, #iter = 2\nObjective value = -0.420000\nnSV = 2\n", false, 4, 0.01},
-      {"shrinking then a reset", &reset_case, hinge, 1, 0.1,
+       "\noptimization finished, #iter = 2\nObjective value = -0.420000\nnSV = 2\n", false, 4},
+      {"shrinking then a reset", &reset_case, 1, 0.1,
        // w = 0.9: f = 0.405 - 1.1
-       "*\noptimization finished, #iter = 3\nObjective value = -0.695000\nnSV = 2\n", false, 6, 0.01},
-      {"pass limit", &slow, squared_hinge, 1e6, 1e6, limit_text, true, 40000, 1e-300},
+       "*\noptimization finished, #iter = 3\nObjective value = -0.695000\nnSV = 2\n", false, 6},
+      {"pass limit with a sample shrunk for good", &limit_case, 1e6, 0.1, limit_text, true,
+       8 + 3 * 19998},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::srand(1);
-    dual_run run = run_dual(c.data->set, c.eps, c.cp, c.cn, c.type);
+    dual_run run = run_dual(c.data->set, 0.01, c.cp, c.cn, hinge);
     const int next_value = std::rand();
     if (c.check_prefix) {
       ASSERT_EQ(run.output.substr(0, c.expected.size()), c.expected);
       EXPECT_TRUE(std::regex_match(run.output.substr(c.expected.size()),
-                                   std::regex("Objective value = -?[0-9]+\\.[0-9]{6}\nnSV = 2\n")))
+                                   std::regex("Objective value = -?[0-9]+\\.[0-9]{6}\nnSV = 4\n")))
           << run.output.substr(c.expected.size());
     } else {
       EXPECT_EQ(run.output, c.expected);
