@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@ class frontend_test : public ::testing::Test {
     EXPECT_EQ(standin::live_arrays(), 0u) << "arrays left alive";
     EXPECT_EQ(standin::live_blocks(), 0u) << "mxMalloc blocks not freed";
     standin::set_transpose_fails(false);
+    standin::throw_at_create(0);
   }
 };
 
@@ -26,6 +28,15 @@ std::vector<standin::array_ptr> array_list(arrays&&... items) {
   std::vector<standin::array_ptr> list;
   (list.push_back(std::move(items)), ...);
   return list;
+}
+
+// Names paired with arrays, for standin::structure.
+inline std::vector<std::pair<std::string, standin::array_ptr>> array_list_named(
+    const std::vector<std::string>& names, std::vector<standin::array_ptr> arrays) {
+  std::vector<std::pair<std::string, standin::array_ptr>> fields;
+  for (std::size_t f = 0; f < names.size(); ++f)
+    fields.emplace_back(names[f], std::move(arrays.at(f)));
+  return fields;
 }
 
 inline bool is_empty_double(const mxArray* array) {

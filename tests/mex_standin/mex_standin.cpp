@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <set>
 
 #include "standin.h"
@@ -37,6 +38,7 @@ struct host_state {
   bool in_call = false;
   bool transpose_fails = false;
   int transposes = 0;
+  int creates_until_throw = 0;
 };
 
 host_state& host() {
@@ -196,6 +198,7 @@ int mxGetString(const mxArray* a, char* buffer, mwSize length) {
 }
 
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity) {
+  if (host().creates_until_throw > 0 && --host().creates_until_throw == 0) throw std::bad_alloc();
   mxArray* array = new_array();
   array->m = m;
   array->n = n;
@@ -337,6 +340,7 @@ std::string printed_text() { return host().printed; }
 void clear_printed() { host().printed.clear(); }
 void set_transpose_fails(bool fails) { host().transpose_fails = fails; }
 int transpose_count() { return host().transposes; }
+void throw_at_create(int nth) { host().creates_until_throw = nth; }
 std::size_t live_arrays() { return host().live.size(); }
 std::size_t live_blocks() { return host().blocks.size(); }
 

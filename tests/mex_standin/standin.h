@@ -57,6 +57,10 @@ void clear_printed();
 void set_transpose_fails(bool fails);
 int transpose_count();  // successful transposes since the start
 
+// The nth mxCreateDoubleMatrix from now on (1: the next) throws std::bad_alloc,
+// as any allocation of a call may; 0 turns this off.
+void throw_at_create(int nth);
+
 std::size_t live_arrays();
 std::size_t live_blocks();
 

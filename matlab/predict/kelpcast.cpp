@@ -1,0 +1,95 @@
+// kelpcast, called from MATLAB as
+//   [predicted_label, accuracy, decision_values/prob_estimates] =
+//       predict(testing_label_vector, testing_instance_matrix, model, 'options', 'col')
+// Check the arguments, rebuild the classifier from its struct, predict. Every
+// failure prints its message and leaves 0x0 doubles in the provided slots; no
+// C++ exception reaches the host.
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "matlab/mex_arguments.h"
+#include "matlab/model_struct.h"
+#include "matlab/predict/predict_frontend.h"
+#include "mex.h"
+
+namespace {
+
+// The classifier of one call, released on every path, exceptions included.
+struct predict_call {
+  classifier* model = nullptr;
+  ~predict_call() {
+    if (model != nullptr) release_classifier(model);
+  }
+};
+
+void fail_with_usage(mxArray* plhs[], int slots) {
+  print_predict_usage();
+  empty_outputs(plhs, slots);
+}
+
+void predict(mxArray* plhs[], int slots, int nrhs, const mxArray* prhs[]) {
+  predict_call call;
+  bool column_format = false;
+  int probability = 0;
+  if (nrhs < 3 || nrhs > 5) return fail_with_usage(plhs, slots);
+  if (nrhs == 5) {  // read before the type tests
+    std::string word;
+    if (!read_text_argument(prhs[4], "the 5th argument ('col')", &word))
+      return fail_with_usage(plhs, slots);
+    column_format = is_column_word(word);
+  }
+  if (!mxIsDouble(prhs[0]) || !mxIsDouble(prhs[1])) {
+    mexPrintf("Error: label vector and instance matrix must be double\n");
+    return empty_outputs(plhs, slots);
+  }
+  if (!mxIsStruct(prhs[2])) {
+    mexPrintf("model file should be a struct array\n");
+    return empty_outputs(plhs, slots);
+  }
+  if (nrhs >= 4) {
+    std::string text;
+    if (!read_text_argument(prhs[3], "the option text (4th argument)", &text))
+      return fail_with_usage(plhs, slots);
+    predict_option_status options = parse_predict_options(text, &probability);
+    if (options == predict_option_status::unknown_option) mexPrintf("unknown option\n");
+    if (options != predict_option_status::ok) return fail_with_usage(plhs, slots);
+  }
+
+  call.model = allocate_array<classifier>(1);
+  *call.model = classifier{};
+  if (const char* error = struct_to_classifier(call.model, prhs[2])) {
+    mexPrintf("Error: can't read model: %s\n", error);
+    return empty_outputs(plhs, slots);
+  }
+  if (probability != 0 && call.model->params.solver_type != L2_LR) {
+    mexPrintf("probability output is only supported for logistic regression\n");
+    probability = 0;
+  }
+  if (!mxIsSparse(prhs[1])) {
+    mexPrintf("Testing_instance_matrix must be sparse\n");
+    return empty_outputs(plhs, slots);
+  }
+  predict_batch(plhs, slots, prhs, call.model, probability, column_format);
+}
+
+}  // namespace
+
+// The host provides max(nlhs, 1) output slots; nothing is stored beyond them.
+// Outputs are stored only once complete, so the handlers below may overwrite them.
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  const int slots = std::max(nlhs, 1);
+  try {
+    predict(plhs, slots, nrhs, prhs);
+  } catch (const std::bad_alloc&) {
+    mexPrintf("Error: out of memory\n");
+    empty_outputs(plhs, slots);
+  } catch (const std::exception& failure) {
+    mexPrintf("Error: %s\n", failure.what());
+    empty_outputs(plhs, slots);
+  } catch (...) {
+    mexPrintf("Error: unexpected failure\n");
+    empty_outputs(plhs, slots);
+  }
+}

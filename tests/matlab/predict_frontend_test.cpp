@@ -1,0 +1,326 @@
+// predict through its mexFunction: the failures in their order, the option
+// -b, the feature limit in both formats, output shapes and values against
+// scores computed here from the model's weights, and the output slots.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frontend_support.h"
+
+namespace {
+
+using standin::array_ptr;
+
+class predict_entry : public frontend_test {};
+
+const std::string usage =
+    "Usage: [predicted_label, accuracy, decision_values/prob_estimates] = "
+    "predict(testing_label_vector, testing_instance_matrix, model, 'planora_options','col')\n"
+    "planora_options:\n"
+    "-b probability_estimates: whether to predict probability estimates, 0 or 1 (default 0)\n"
+    "col:\n"
+    "\tif 'col' is setted testing_instance_matrix is parsed in column format, otherwise is in "
+    "row format";
+
+// A classifier struct as train makes it; w is weight_columns x n, column-major.
+array_ptr model(int type, int nr_feature, double bias, const std::vector<double>& labels,
+                std::size_t w_rows, const std::vector<double>& w) {
+  return standin::structure(array_list_named(
+      {"Parameters", "nr_class", "nr_feature", "bias", "Label", "w"},
+      array_list(standin::scalar(type), standin::scalar(static_cast<double>(labels.size())),
+                 standin::scalar(nr_feature), standin::scalar(bias), standin::column(labels),
+                 standin::full(w_rows, w.size() / w_rows, w))));
+}
+
+// Two classes, 3 features and a bias: a score reads off which weights it met.
+array_ptr primal_model(int type = 2) { return model(type, 3, 1, {1, -1}, 1, {1, 10, 100, 1000}); }
+
+standin::call_result predict(int nlhs, const std::vector<const mxArray*>& args) {
+  return standin::call(mexFunction, nlhs, args);
+}
+
+struct failure_case {
+  const char* name;
+  std::function<std::vector<array_ptr>()> arguments;
+  std::string printed;
+  bool transpose_fails = false;
+};
+
+TEST_F(predict_entry, every_failure_prints_its_message_and_returns_three_empty) {
+  auto y = [] { return standin::column({1, -1}); };
+  auto x = [] { return standin::sparse_from_rows({{1, 0, 0}, {0, 0, 1}}); };
+  auto m = [] { return primal_model(); };
+  auto text = [](const char* t) { return standin::text(t); };
+  const std::string not_double = "Error: label vector and instance matrix must be double\n";
+  const std::string mismatch = "Length of label vector does not match # of instances.\n";
+  auto damaged = [] {
+    return standin::structure(array_list_named({"Parameters", "nr_class"},
+                                               array_list(standin::scalar(2), standin::scalar(2))));
+  };
+  const std::vector<failure_case> cases = {
+      {"two arguments", [&] { return array_list(y(), x()); }, usage},
+      {"six arguments", [&] { return array_list(y(), x(), m(), text(""), text("col"), text("")); },
+       usage},
+      {"labels as text", [&] { return array_list(text("1"), x(), m()); }, not_double},
+      {"logical instances",
+       [&] {
+         return array_list(y(), standin::logical(2, 1, {true, false}), m());
+       },
+       not_double},
+      {"type test before model test",
+       [&] { return array_list(text("1"), x(), standin::scalar(1)); }, not_double},
+      {"model as a number", [&] { return array_list(y(), x(), standin::scalar(1)); },
+       "model file should be a struct array\n"},
+      {"-b alone", [&] { return array_list(y(), x(), m(), text("-b")); }, usage},
+      {"unknown option", [&] { return array_list(y(), x(), m(), text("-c 1")); },
+       "unknown option\n" + usage},
+      {"option text not text", [&] { return array_list(y(), x(), m(), standin::scalar(1)); },
+       "Error: the option text (4th argument) must be a character array\n" + usage},
+      {"col word not text, read before the types",
+       [&] { return array_list(text("1"), x(), m(), text(""), standin::scalar(1)); },
+       "Error: the 5th argument ('col') must be a character array\n" + usage},
+      {"damaged model", [&] { return array_list(y(), x(), damaged()); },
+       "Error: can't read model: the model struct must have 6 fields (Parameters, nr_class, "
+       "nr_feature, bias, Label, w)\n"},
+      {"full instance matrix",
+       [&] {
+         return array_list(y(), standin::full(2, 1, {1, 2}), m());
+       },
+       "Testing_instance_matrix must be sparse\n"},
+      {"label count", [&] { return array_list(standin::column({1}), x(), m()); }, mismatch},
+      {"1xN label row tests the length first",
+       [&] {
+         return array_list(standin::row_vector({1, -1}), x(), m());
+       },
+       mismatch},
+      {"Nx2 labels",
+       [&] {
+         return array_list(standin::full(2, 2, {1, -1, 1, -1}), x(), m());
+       },
+       "label (1st argument) should be a vector (# of column is 1).\n"},
+      {"transpose fails", [&] { return array_list(y(), x(), m()); },
+       "Error: cannot transpose testing instance matrix\n", true},
+  };
+  for (const failure_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<array_ptr> owned = c.arguments();
+    std::vector<const mxArray*> args;
+    for (const array_ptr& a : owned) args.push_back(a.get());
+    standin::set_transpose_fails(c.transpose_fails);
+    standin::call_result r = predict(3, args);
+    standin::set_transpose_fails(false);
+    EXPECT_EQ(r.printed, c.printed);
+    ASSERT_EQ(r.outputs.size(), 3u);
+    for (std::size_t s = 0; s < 3; ++s) EXPECT_TRUE(is_empty_double(r.output(s))) << "slot " << s;
+  }
+}
+
+struct scores_case {
+  const char* name;
+  std::vector<std::vector<double>> rows;  // the test matrix as the user passes it
+  bool column_format;
+  std::vector<double> scores;  // expected decision values, one per instance
+};
+
+TEST_F(predict_entry, feature_limit_is_the_models_in_both_formats) {
+  // Weights 1, 10, 100 for features 1-3 and 1000 for the bias: each score shows
+  // which features were kept and where the bias entry landed.
+  const std::vector<scores_case> cases = {
+      {"row format drops features 4 and 5",
+       {{1, 2, 3, 4, 5}, {0, 0, 0, 7, 0}},
+       false,
+       {1321, 1000}},
+      {"row format, fewer columns than features", {{1, 2}}, false, {1021}},
+      {"col, as many rows as features", {{1}, {2}, {3}}, true, {1321}},
+      {"col, fewer rows: bias still at feature 4", {{1}, {2}}, true, {1021}},
+      {"col, more rows: features beyond dropped",
+       {{1, 0}, {2, 0}, {3, 0}, {4, 9}, {5, 0}},
+       true,
+       {1321, 1000}},
+      {"an empty instance meets only the bias", {{0, 0, 0}}, false, {1000}},
+  };
+  array_ptr m = primal_model();
+  array_ptr none = standin::text(""), col = standin::text("col");
+  for (const scores_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    array_ptr x = standin::sparse_from_rows(c.rows);
+    array_ptr y = standin::column(std::vector<double>(c.scores.size(), 1));
+    standin::call_result r = c.column_format
+                                 ? predict(3, {y.get(), x.get(), m.get(), none.get(), col.get()})
+                                 : predict(3, {y.get(), x.get(), m.get()});
+    EXPECT_EQ(r.printed, "");
+    EXPECT_EQ(standin::values(r.output(2)), c.scores);
+    EXPECT_EQ(mxGetN(r.output(2)), 1u);
+  }
+}
+
+TEST_F(predict_entry, without_bias_no_bias_entry_is_added) {
+  array_ptr m = model(2, 2, -1, {1, -1}, 1, {1, 10});
+  array_ptr x = standin::sparse_from_rows({{1, 2, 3}}), y = standin::column({1});
+  EXPECT_EQ(standin::values(predict(3, {y.get(), x.get(), m.get()}).output(2)),
+            std::vector<double>{21});
+}
+
+TEST_F(predict_entry, col_as_fourth_argument_is_an_option_text) {
+  // The token col does not begin with '-': the walk stops and the matrix is
+  // read in row format, as with three arguments.
+  array_ptr m = primal_model();
+  array_ptr x = standin::sparse_from_rows({{1, 2, 3}, {0, 1, 0}}), y = standin::column({1, 1});
+  array_ptr col = standin::text("col");
+  standin::call_result r = predict(3, {y.get(), x.get(), m.get(), col.get()});
+  EXPECT_EQ(r.printed, "");
+  EXPECT_EQ(standin::values(r.output(2)), (std::vector<double>{1321, 1010}));
+}
+
+double logistic(double score) { return 1 / (1 + std::exp(-score)); }
+
+TEST_F(predict_entry, probability_option_values) {
+  // Two-class logistic model, one feature, no bias: score = 0.5 * x.
+  array_ptr m = model(0, 1, -1, {1, -1}, 1, {0.5});
+  array_ptr x = standin::sparse_from_rows({{2}, {-4}}), y = standin::column({1, -1});
+  const std::vector<double> probabilities = {logistic(1), logistic(-2), 1 - logistic(1),
+                                             1 - logistic(-2)};
+  struct option_case {
+    const char* text;
+    bool probabilities;
+  };
+  const std::vector<option_case> cases = {
+      {"-b 1", true},  {"-b 2", true},       {"-b -1", true},     {"-bx 1", true},
+      {"-b 0", false}, {"-b 1 -b 0", false}, {"-b 0 -b 1", true}, {"", false}};
+  for (const option_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    array_ptr o = standin::text(c.text);
+    standin::call_result r = predict(3, {y.get(), x.get(), m.get(), o.get()});
+    EXPECT_EQ(r.printed, "");
+    EXPECT_EQ(standin::values(r.output(0)), (std::vector<double>{1, -1}));
+    const mxArray* third = r.output(2);
+    if (c.probabilities) {
+      ASSERT_EQ(mxGetN(third), 2u);
+      std::vector<double> p = standin::values(third);
+      for (std::size_t k = 0; k < p.size(); ++k) EXPECT_DOUBLE_EQ(p[k], probabilities[k]);
+      EXPECT_DOUBLE_EQ(p[0] + p[2], 1.0);
+      EXPECT_DOUBLE_EQ(p[1] + p[3], 1.0);
+    } else {
+      EXPECT_EQ(standin::values(third), (std::vector<double>{1, -2}));
+    }
+  }
+}
+
+TEST_F(predict_entry, probabilities_only_for_logistic_regression) {
+  array_ptr m = primal_model(2);
+  array_ptr x = standin::sparse_from_rows({{1, 0, 0}}), y = standin::column({1});
+  array_ptr o = standin::text("-b 1");
+  standin::call_result r = predict(3, {y.get(), x.get(), m.get(), o.get()});
+  EXPECT_EQ(r.printed, "probability output is only supported for logistic regression\n");
+  EXPECT_EQ(standin::values(r.output(2)), std::vector<double>{1001});  // decision values
+}
+
+TEST_F(predict_entry, output_shapes_follow_the_weight_columns) {
+  // Three classes, two features, no bias; rows of w are the classes' weights.
+  const std::vector<double> three_w = {1, 0, -1, 0, 1, -1};  // w = [1 0; 0 1; -1 -1]
+  struct shape_case {
+    const char* name;
+    array_ptr model;
+    const char* options;
+    std::size_t columns;
+    std::vector<double> third;  // column-major, 2 instances
+  };
+  shape_case cases[] = {
+      {"two-class primal", primal_model(2), "", 1, {1001, 1010}},
+      {"two-class Crammer-Singer",
+       model(4, 3, 1, {1, -1}, 2, {1, -1, 10, -10, 100, -100, 1000, 0}),
+       "",
+       2,
+       {1001, 1010, -1, -10}},
+      {"three classes", model(3, 2, -1, {5, 6, 7}, 3, three_w), "", 3, {1, 0, 0, 1, -1, -1}},
+      {"three-class probabilities", model(0, 2, -1, {5, 6, 7}, 3, three_w), "-b 1", 3, {}},
+  };
+  array_ptr x2 = standin::sparse_from_rows({{1, 0}, {0, 1}});
+  array_ptr x3 = standin::sparse_from_rows({{1, 0, 0}, {0, 1, 0}});
+  array_ptr y = standin::column({1, 1});
+  for (shape_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    array_ptr o = standin::text(c.options);
+    const mxArray* x = c.columns == 3 ? x2.get() : x3.get();
+    standin::call_result r = predict(3, {y.get(), x, c.model.get(), o.get()});
+    EXPECT_EQ(mxGetM(r.output(0)), 2u);
+    EXPECT_EQ(mxGetN(r.output(0)), 1u);
+    EXPECT_EQ(mxGetM(r.output(1)) * mxGetN(r.output(1)), 1u);
+    ASSERT_EQ(mxGetM(r.output(2)), 2u);
+    ASSERT_EQ(mxGetN(r.output(2)), c.columns);
+    std::vector<double> third = standin::values(r.output(2));
+    if (!c.third.empty()) {
+      EXPECT_EQ(third, c.third);
+    }
+    if (c.columns == 3) {
+      EXPECT_EQ(standin::values(r.output(0)), (std::vector<double>{5, 6}));
+    }
+    if (c.third.empty()) {
+      // Scores 1, 0, -1 for instance 1: logistic values normalised to sum to 1.
+      double a = logistic(1), b = logistic(0), d = logistic(-1), sum = a + b + d;
+      EXPECT_DOUBLE_EQ(third[0], a / sum);
+      EXPECT_DOUBLE_EQ(third[2], b / sum);
+      EXPECT_DOUBLE_EQ(third[4], d / sum);
+      EXPECT_DOUBLE_EQ(third[1] + third[3] + third[5], 1.0);
+    }
+  }
+}
+
+TEST_F(predict_entry, accuracy_counts_exact_matches) {
+  array_ptr m = model(2, 1, -1, {1, -1}, 1, {1});
+  array_ptr x = standin::sparse_from_rows({{2}, {-1}, {-3}, {-1}});
+  struct accuracy_case {
+    std::vector<double> given;
+    double accuracy;
+  };
+  const std::vector<accuracy_case> cases = {
+      {{1, 1, -1, -1}, 75}, {{1, -1, -1, -1}, 100}, {{1.5, -1.5, -1, -1}, 50}};
+  for (const accuracy_case& c : cases) {
+    array_ptr y = standin::column(c.given);
+    standin::call_result r = predict(3, {y.get(), x.get(), m.get()});
+    EXPECT_EQ(standin::values(r.output(0)), (std::vector<double>{1, -1, -1, -1}));
+    EXPECT_EQ(scalar_value(r.output(1)), c.accuracy);
+  }
+}
+
+TEST_F(predict_entry, no_instances_give_empty_outputs_and_nan_accuracy) {
+  array_ptr m = primal_model();
+  array_ptr x = standin::sparse(0, 3, {}), y = standin::full(0, 1, {});
+  standin::call_result r = predict(3, {y.get(), x.get(), m.get()});
+  EXPECT_EQ(r.printed, "");
+  EXPECT_EQ(mxGetM(r.output(0)), 0u);
+  EXPECT_EQ(mxGetM(r.output(2)), 0u);
+  EXPECT_EQ(mxGetN(r.output(2)), 1u);
+  EXPECT_TRUE(std::isnan(scalar_value(r.output(1))));
+}
+
+TEST_F(predict_entry, only_the_provided_slots_are_written) {
+  // The stand-in fails the test on any write past max(nlhs, 1) slots.
+  array_ptr m = primal_model();
+  array_ptr x = standin::sparse_from_rows({{1, 0, 0}}), y = standin::column({1});
+  array_ptr bad = standin::column({1, 2});
+  for (int nlhs : {0, 1, 2, 3}) {
+    SCOPED_TRACE(nlhs);
+    standin::call_result r = predict(nlhs, {y.get(), x.get(), m.get()});
+    ASSERT_EQ(r.outputs.size(), static_cast<std::size_t>(std::max(nlhs, 1)));
+    EXPECT_EQ(standin::values(r.output(0)), std::vector<double>{1});
+    if (nlhs >= 2) {
+      EXPECT_EQ(scalar_value(r.output(1)), 100);
+    }
+    standin::call_result failed = predict(nlhs, {bad.get(), x.get(), m.get()});
+    ASSERT_EQ(failed.outputs.size(), static_cast<std::size_t>(std::max(nlhs, 1)));
+    for (const array_ptr& output : failed.outputs) EXPECT_TRUE(is_empty_double(output.get()));
+  }
+}
+
+TEST_F(predict_entry, failed_allocation_is_reported_not_thrown) {
+  array_ptr m = primal_model();
+  array_ptr x = standin::sparse_from_rows({{1, 0, 0}}), y = standin::column({1});
+  standin::throw_at_create(2);  // the second output of predict_batch
+  standin::call_result r = predict(3, {y.get(), x.get(), m.get()});
+  EXPECT_EQ(r.printed, "Error: out of memory\n");
+  for (std::size_t s = 0; s < 3; ++s) EXPECT_TRUE(is_empty_double(r.output(s)));
+}
+
+}  // namespace
