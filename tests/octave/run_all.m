@@ -5,13 +5,13 @@ function failed = run_all(mex_dir, source_dir)
 %   line per case and a closing "N passed, N failed" line, and returns the
 %   number of failed cases (the caller turns it into the exit status).
 %
-%   A test file is a function taking the shared context (see test_context)
+%   A test file is a function taking the shared context (see shared_context)
 %   and returning an n-by-2 cell array of {case name, function handle}; a
 %   case passes when its handle returns without raising an error.
 
   here = fileparts(mfilename('fullpath'));
   addpath(mex_dir, fullfile(source_dir, 'matlab'), here);
-  context = test_context(mex_dir, source_dir);
+  context = shared_context(mex_dir, source_dir);
 
   passed = 0;
   failed = 0;

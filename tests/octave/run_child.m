@@ -14,7 +14,8 @@ function [ok, report] = run_child(context, code)
   [status, report] = system(sprintf('timeout 300 %s --no-gui --quiet --no-history %s 2>&1 >/dev/null', ...
                                     context.octave, script));
   ok = status == 0 && ~isempty(strfind(report, 'child finished'));
-  if ~ok
-    report = sprintf('exit status %d (124: timed out, 128+n: signal n): %s', status, strtrim(report));
+  if status ~= 0
+    report = sprintf('child died, exit status %d (124: timed out, 128+n: signal n): %s', ...
+                     status, strtrim(report));
   end
 end

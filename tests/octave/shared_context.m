@@ -1,5 +1,5 @@
-function context = test_context(mex_dir, source_dir)
-% TEST_CONTEXT  What every test file is handed: where things are, and the
+function context = shared_context(mex_dir, source_dir)
+% SHARED_CONTEXT  What every test file is handed: where things are, and the
 % shipped names dataset split into a training block (first 80%, the rows are
 % shuffled) and a held-out block.
 
