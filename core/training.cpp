@@ -83,8 +83,7 @@ std::vector<double> class_costs(const solver_params* params, int nr_class, const
 template <class objective_type>
 void minimize_primal(const sample_set* samples, double tolerance, double positive_cost,
                      double negative_cost, double* w) {
-  std::unique_ptr<function> objective(
-      new objective_type(samples, positive_cost, negative_cost));
+  std::unique_ptr<function> objective(new objective_type(samples, positive_cost, negative_cost));
   trust_region_newton solver(objective.get(), tolerance, 1000);
   solver.minimize(w);
 }

@@ -69,15 +69,15 @@ TEST(CrossValidate, ShuffleFoldBoundsAndTrainingOrderMatchAnIndependentReplay) {
     int count, fold_count;
     int label_kinds;
   } cases[] = {
-      {5, 2, 2},    // bounds 0, 2, 5
-      {10, 3, 2},   // fold sizes 3, 3, 4
-      {10, 4, 2},   // fold sizes 2, 3, 2, 3
-      {3, 5, 2},    // bounds 0, 0, 1, 1, 2, 3: empty folds predict nothing
-      {7, 7, 2},    // leave one out
-      {40, 6, 2},
-      {40, 5, 3},   // folds of three classes: one-versus-rest
-      {12, 4, 1},   // a single label throughout
-      {1, 2, 2},    // the lone sample's fold trains on nothing
+      {5, 2, 2},   // bounds 0, 2, 5
+      {10, 3, 2},  // fold sizes 3, 3, 4
+      {10, 4, 2},  // fold sizes 2, 3, 2, 3
+      {3, 5, 2},   // bounds 0, 0, 1, 1, 2, 3: empty folds predict nothing
+      {7, 7, 2},   // leave one out
+      {40, 6, 2},  // several two-class folds
+      {40, 5, 3},  // folds of three classes: one-versus-rest
+      {12, 4, 1},  // a single label throughout
+      {1, 2, 2},   // the lone sample's fold trains on nothing
       {0, 3, 2},
   };
   for (const auto& c : cases) {

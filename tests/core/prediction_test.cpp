@@ -64,8 +64,7 @@ TEST(DecisionRule, SignOfFirstColumnForTwoClassesFirstLargestOtherwise) {
     EXPECT_EQ(predict_label(&m.model, unit_row.data()), c.expected) << c.what;
     if (c.type == L2_LR) {
       std::vector<double> probabilities(c.labels.size() + 1);
-      EXPECT_EQ(predict_probabilities(&m.model, unit_row.data(), probabilities.data()),
-                c.expected)
+      EXPECT_EQ(predict_probabilities(&m.model, unit_row.data(), probabilities.data()), c.expected)
           << c.what;
     }
   }

@@ -204,7 +204,8 @@ TEST(TwoClasses, FirstClassIsPositiveAndEachSideHasItsCost) {
   std::vector<double> expected = least_squares_weights(data.set, y, cost);
   for (int j = 0; j < 2; ++j) EXPECT_NEAR(model->w[j], expected[j], 1e-6) << j;
   EXPECT_GT(row_dot(data.set, 0, model->w), 0);
-  for (int s = 0; s < 4; ++s) EXPECT_EQ(predict_label(model.get(), data.row_pointers[s]), data.labels[s]);
+  for (int s = 0; s < 4; ++s)
+    EXPECT_EQ(predict_label(model.get(), data.row_pointers[s]), data.labels[s]);
 }
 
 TEST(TwoClassTolerance, PrimalTypesShrinkByTheSmallerSideDualTypesKeepEps) {
