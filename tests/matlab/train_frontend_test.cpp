@@ -153,6 +153,43 @@ TEST_F(train_entry, two_arguments_train_with_the_defaults) {
   EXPECT_EQ(mxGetN(standin::field(model, "w")), 4u);
 }
 
+TEST_F(train_entry, trained_struct_shapes) {
+  struct shape_case {
+    const char* options;
+    std::vector<double> labels;
+    std::size_t nr_class, w_rows, w_cols;
+  };
+  const std::vector<shape_case> cases = {
+      {"-s 2", {1, -1, 1, -1}, 2, 1, 4},
+      {"-s 4", {1, -1, 1, -1}, 2, 2, 4},
+      {"-s 1 -B -1", {3, 1, 2, 3}, 3, 3, 3},
+  };
+  array_ptr x = standin::sparse_from_rows(dense);
+  for (const shape_case& c : cases) {
+    SCOPED_TRACE(c.options);
+    array_ptr y = standin::column(c.labels), o = standin::text(c.options);
+    standin::call_result r = train({y.get(), x.get(), o.get()});
+    ASSERT_TRUE(mxIsStruct(r.output(0)));
+    EXPECT_EQ(scalar_value(standin::field(r.output(0), "nr_class")), c.nr_class);
+    const mxArray* label = standin::field(r.output(0), "Label");
+    EXPECT_EQ(mxGetM(label), c.nr_class);  // in order of first appearance
+    EXPECT_EQ(standin::values(label)[0], c.labels[0]);
+    EXPECT_EQ(mxGetM(standin::field(r.output(0), "w")), c.w_rows);
+    EXPECT_EQ(mxGetN(standin::field(r.output(0), "w")), c.w_cols);
+  }
+}
+
+TEST_F(train_entry, failed_allocation_is_reported_not_thrown) {
+  // Thrown while the struct is being built: the classifier, the parameters'
+  // arrays and the samples must still be freed (the sanitizer build checks).
+  array_ptr y = standin::column(labels), x = standin::sparse_from_rows(dense);
+  array_ptr o = standin::text("-w1 2");
+  standin::throw_at_create(3);
+  standin::call_result r = train({y.get(), x.get(), o.get()});
+  EXPECT_EQ(r.printed, "Error: out of memory\n");
+  EXPECT_TRUE(is_empty_double(r.output(0)));
+}
+
 TEST_F(train_entry, struct_weights_are_the_cores_on_the_same_rows) {
   // The same rows built independently of the importer, trained by the core
   // directly: the struct must carry exactly these weights.
