@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "capture_output.h"
 #include "core/training.h"
 #include "frontend_support.h"
-#include "sample_data.h"
+#include "support/capture_output.h"
+#include "support/sample_data.h"
 
 namespace {
 
