@@ -39,13 +39,18 @@ function [labels, instances, comments] = read_svmlight(filename, nr_feature)
   end
 
   count = numel(bodies);
+  bodies = reshape(bodies, count, 1);  % 0x1, not 0x0, for a file without data
+  comments = reshape(comments, count, 1);
   labels = str2double(regexp(bodies, '\S+', 'match', 'once'));
   pairs = regexprep(bodies, '^\s*\S+', '');
   per_line = cellfun('length', regexp(pairs, ':'));
   values = sscanf(strrep(['' pairs{:}], ':', ' '), '%f');
   cols = values(1:2:end);
   vals = values(2:2:end);
-  rows = repelem((1:count)', per_line(:));
+  rows = zeros(0, 1);
+  if ~isempty(cols)  % Octave's repelem fails on an empty count vector
+    rows = repelem((1:count)', per_line(:));
+  end
 
   if any(cols < 1)
     bad = rows(find(cols < 1, 1));

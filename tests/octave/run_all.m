@@ -1,9 +1,10 @@
-function failed = run_all(mex_dir, source_dir)
+function failed = run_all(mex_dir, source_dir, pattern)
 % RUN_ALL  End-to-end tests of train.mex and predict.mex in Octave.
 %   failed = run_all(mex_dir, source_dir) runs every case of every
 %   tests/octave/test_*.m file against the modules in mex_dir, prints one
 %   line per case and a closing "N passed, N failed" line, and returns the
 %   number of failed cases (the caller turns it into the exit status).
+%   run_all(mex_dir, source_dir, 'test_read*') runs only the matching files.
 %
 %   A test file is a function taking the shared context (see shared_context)
 %   and returning an n-by-2 cell array of {case name, function handle}; a
@@ -15,7 +16,10 @@ function failed = run_all(mex_dir, source_dir)
 
   passed = 0;
   failed = 0;
-  files = dir(fullfile(here, 'test_*.m'));
+  if nargin < 3
+    pattern = 'test_*';
+  end
+  files = dir(fullfile(here, [pattern '.m']));
   for f = 1:numel(files)
     [~, suite] = fileparts(files(f).name);
     try

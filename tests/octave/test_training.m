@@ -1,6 +1,7 @@
 function cases = test_training(context)
 % Training through train.mex: accuracy on held-out names, optimality of the
-% returned weights checked in Octave, and the shape of the model struct.
+% returned weights checked in Octave, the shape of the model struct, and the
+% cross-validation accuracy (-v n).
   cases = {
     'every solver type beats chance on held-out names', @() every_type_beats_chance(context)
     'primal solvers stop at their gradient tolerance', @() primal_gradient_tolerance(context)
@@ -10,6 +11,10 @@ function cases = test_training(context)
     'three classes give one weight row per class', @() three_classes()
     'class weights shift the predictions towards their class', @() class_weights(context)
     'same arguments give the same model; options do not leak', @() repeatable_calls(context)
+    'cross-validation: -v 5 gives a repeatable percentage of whole samples, every type', @() cross_validation_every_type(context)
+    'cross-validation: -v 5 lands near the held-out accuracy', @() cross_validation_near_held_out(context)
+    'cross-validation: folds of one sample (-v l) give a multiple of 100/l', @() cross_validation_leave_one_out()
+    'cross-validation: col gives the same accuracy', @() cross_validation_column_format(context)
   };
 end
 
@@ -72,7 +77,7 @@ function dual_agrees_with_primal(c)
   primal = train(y, X, '-s 2 -e 1e-6');
   dual = train(y, X, '-s 1 -e 1e-5');
   gap = norm(primal.w - dual.w) / norm(primal.w);
-  assert(gap < 1e-3, 'relative distance %g between the type 1 and type 2 weights', gap);
+  assert(gap < 1e-4, 'relative distance %g between the type 1 and type 2 weights', gap);
 end
 
 function model_struct_shapes(c)
@@ -138,4 +143,44 @@ function repeatable_calls(c)
   train(y, X, '-s 0 -B -1 -c 3');
   assert(isequal(train(y, X), train(y, X, '-s 2 -c 1 -B 1 -e 0.01')), ...
          'a later call without options did not train with the defaults');
+end
+
+function cross_validation_every_type(c)
+  y = c.y_train(1:2000);
+  X = c.X_train(1:2000, :);
+  for type = 0:6
+    options = sprintf('-s %d -v 5', type);
+    [printed, first] = captured_call(@() train(y, X, options), 1);
+    accuracy = first{1};
+    assert(isempty(printed), 'type %d printed "%s" in the command window', type, printed);
+    assert(isa(accuracy, 'double') && isequal(size(accuracy), [1 1]), 'type %d: not a 1x1 double', type);
+    assert(accuracy >= 0 && accuracy <= 100, 'type %d: %g is not a percentage', type, accuracy);
+    correct = accuracy * numel(y) / 100;
+    assert(abs(correct - round(correct)) < 1e-9, 'type %d: %g%% of %d samples', type, accuracy, numel(y));
+    assert(accuracy > 60, 'type %d: cross-validation accuracy %.2f%%', type, accuracy);
+    assert(train(y, X, options) == accuracy, 'type %d: a second call differs', type);
+  end
+end
+
+function cross_validation_near_held_out(c)
+  cv = train(c.y_train, c.X_train, '-s 0 -v 5');
+  [~, held_out] = predict(c.y_test, c.X_test, train(c.y_train, c.X_train, '-s 0'));
+  assert(abs(cv - held_out) < 5, 'cross-validation %.2f%% against held-out %.2f%%', cv, held_out);
+end
+
+function cross_validation_leave_one_out()
+  [y, X] = three_class_problem();
+  y = y(1:12);
+  X = X(1:12, :);
+  for type = [2, 4]
+    accuracy = train(y, X, sprintf('-s %d -v 12', type));
+    correct = accuracy * 12 / 100;
+    assert(abs(correct - round(correct)) < 1e-9 && accuracy > 50, 'type %d: %g%%', type, accuracy);
+  end
+end
+
+function cross_validation_column_format(c)
+  y = c.y_train(1:1500);
+  X = c.X_train(1:1500, :);
+  assert(train(y, X', '-s 1 -v 3', 'col') == train(y, X, '-s 1 -v 3'), 'col changed the accuracy');
 end
