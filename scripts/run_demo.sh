@@ -15,4 +15,4 @@ echo "== running examples/demo.m in Octave"
 # Line-buffered stdout keeps the solvers' progress lines (C stdio) in step with
 # Octave's own output when this script's output goes to a pipe or a file.
 stdbuf -oL octave-cli --no-gui --quiet --no-history \
-  --eval "addpath('examples'); demo('build/release/mex')"
+  --eval "warning('off', 'Octave:shadowed-function'); addpath('examples'); demo('build/release/mex')"
