@@ -35,7 +35,10 @@ generated_problem generate_problem(int rows, int features, int nonzeros_per_row,
     columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
     double norm = 0;
     std::vector<double> values(columns.size());
-    for (double& v : values) norm += (v = 0.1 + unit(generator)) * v;
+    for (double& v : values) {
+      v = 0.1 + unit(generator);
+      norm += v * v;
+    }
     norm = std::sqrt(norm);
     starts.push_back(out.entries.size());
     std::fill(scores.begin(), scores.end(), 0.0);
