@@ -1,0 +1,237 @@
+#include "core/svmlight_reader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/sample_data.h"
+
+namespace {
+
+using row = std::vector<std::pair<int, double>>;
+
+// The text goes into a heap block of exactly its size, with no NUL after it, so
+// that a read past the end shows up under AddressSanitizer.
+struct parsed {
+  bool ok;
+  std::string error;
+  svmlight_data data;
+};
+
+parsed parse_text(const std::string& text, double bias = -1) {
+  std::unique_ptr<char[]> exact(new char[text.size()]);
+  std::memcpy(exact.get(), text.data(), text.size());
+  parsed result{};
+  result.ok = parse_svmlight(exact.get(), text.size(), "data.svm", bias, &result.data,
+                             &result.error);
+  return result;
+}
+
+std::vector<row> rows_of(const sample_set& set) {
+  std::vector<row> rows;
+  for (int i = 0; i < set.count; ++i) {
+    row r;
+    for (const feature_entry* e = set.rows[i]; e->index != -1; ++e) {
+      r.emplace_back(e->index, e->value);
+    }
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+struct good_case {
+  const char* what;
+  std::string text;
+  double bias;
+  std::vector<int> labels;
+  std::vector<row> rows;
+  int feature_count;
+};
+
+TEST(SvmlightReader, ReadsWellFormedText) {
+  const good_case cases[] = {
+      {"plain", "1 1:0.5 3:2\n-1 2:-1\n", -1, {1, -1}, {{{1, 0.5}, {3, 2}}, {{2, -1}}}, 3},
+      {"comments and blank lines", "# header\n\n1 1:1 # trailing\n   \n\t# indented\n2 2:2#tight\n",
+       -1, {1, 2}, {{{1, 1}}, {{2, 2}}}, 2},
+      {"CRLF line ends", "1 1:1\r\n-1 2:3\r\n", -1, {1, -1}, {{{1, 1}}, {{2, 3}}}, 2},
+      {"no final line end", "1 1:1\n2 4:7", -1, {1, 2}, {{{1, 1}}, {{4, 7}}}, 4},
+      {"no final line end after a value", "3 2:0.25", -1, {3}, {{{2, 0.25}}}, 2},
+      {"empty text", "", -1, {}, {}, 0},
+      {"comments only", "# a\n#b", -1, {}, {}, 0},
+      {"tabs and runs of blanks", "1\t1:1  \t 2:2\t\n", -1, {1}, {{{1, 1}, {2, 2}}}, 2},
+      {"label without features", "5\n", -1, {5}, {{}}, 0},
+      {"labels written as reals", "+1 1:1\n1.0 1:1\n-2e0 1:1\n", -1, {1, 1, -2},
+       {{{1, 1}}, {{1, 1}}, {{1, 1}}}, 1},
+      {"extreme int labels", "2147483647\n-2147483648\n", -1, {INT_MAX, INT_MIN}, {{}, {}}, 0},
+      {"value forms", "1 1:+0.5 2:.5 3:5. 4:-1e-400 5:1E2 6:0\n", -1, {1},
+       {{{1, 0.5}, {2, 0.5}, {3, 5}, {4, -0.0}, {5, 100}, {6, 0}}}, 6},
+      {"query ids skipped", "1 qid:3 1:1\n2 qid:4 2:2\n", -1, {1, 2}, {{{1, 1}}, {{2, 2}}}, 2},
+      {"largest index without bias", "1 2147483647:1\n", -1, {1}, {{{INT_MAX, 1}}}, INT_MAX},
+      // The bias goes one past the largest index of the whole file, not of its row.
+      {"bias after the largest index", "1 1:1\n-1 4:2\n", 1, {1, -1},
+       {{{1, 1}, {5, 1}}, {{4, 2}, {5, 1}}}, 5},
+      {"bias on a row without features", "1\n", 2.5, {1}, {{{1, 2.5}}}, 1},
+      {"bias of zero is still a feature", "1 2:1\n", 0, {1}, {{{2, 1}, {3, 0}}}, 3},
+  };
+  for (const good_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    parsed p = parse_text(c.text, c.bias);
+    ASSERT_TRUE(p.ok) << p.error;
+    const sample_set& set = p.data.samples;
+    EXPECT_EQ(std::vector<int>(set.labels, set.labels + set.count), c.labels);
+    EXPECT_EQ(rows_of(set), c.rows);
+    EXPECT_EQ(set.feature_count, c.feature_count);
+    EXPECT_EQ(set.bias, c.bias);
+    release_svmlight_data(&p.data);
+  }
+}
+
+TEST(SvmlightReader, RejectsMalformedLinesNamingFileAndLine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"1 1:1\n# c\nx 1:1\n", "data.svm:3: label 'x' is not a number"},
+      {"1:2 3:4\n", "data.svm:1: label '1:2' is not a number"},
+      {"1x 1:1\n", "data.svm:1: label '1x' is not a number"},
+      {"nan 1:1\n", "data.svm:1: label 'nan' is not a number"},
+      {"2.5 1:1\n", "data.svm:1: label '2.5' is not a whole number"},
+      {"2147483648 1:1\n", "data.svm:1: label '2147483648' is outside the int range"},
+      {"-3e9 1:1\n", "data.svm:1: label '-3e9' is outside the int range"},
+      {"inf 1:1\n", "data.svm:1: label 'inf' is outside the int range"},
+      {"1 2:1 3\n", "data.svm:1: missing ':' in '3'"},
+      {"1 2:1 abc\n", "data.svm:1: missing ':' in 'abc'"},
+      {"1 a:1\n", "data.svm:1: index 'a' is not a whole number"},
+      {"1 1.5:1\n", "data.svm:1: index '1.5' is not a whole number"},
+      {"1 +2:1\n", "data.svm:1: index '+2' is not a whole number"},
+      {"1 :1\n", "data.svm:1: index '' is not a whole number"},
+      {"1 0:1\n", "data.svm:1: index 0 is below 1"},
+      {"1 -4:1\n", "data.svm:1: index -4 is below 1"},
+      {"1 4294967296:1\n", "data.svm:1: index '4294967296' is beyond the 32-bit range"},
+      {"1 2:1 2:1\n", "data.svm:1: index 2 not ascending"},
+      {"1 1:1\n1 5:1 3:1\n", "data.svm:2: index 3 not ascending"},
+      {"1 2:x\n", "data.svm:1: value 'x' is not a number"},
+      {"1 2:\n", "data.svm:1: value '' is not a number"},
+      {"1 2:", "data.svm:1: value '' is not a number"},
+      {"1 2:3x 4:1\n", "data.svm:1: value '3x' is not a number"},
+      {"1 2:3:4\n", "data.svm:1: value '3:4' is not a number"},
+      {"1 2:+-1\n", "data.svm:1: value '+-1' is not a number"},
+      {"1 2:0x10\n", "data.svm:1: value '0x10' is not a number"},
+      {"1 2:nan\n", "data.svm:1: value 'nan' is not finite"},
+      {"1 2:-inf\n", "data.svm:1: value '-inf' is not finite"},
+      {"1 2:1e999\n", "data.svm:1: value '1e999' is not finite"},
+      {"1 2:1\r\n\r\n-1 2:y\r\n", "data.svm:3: value 'y' is not a number"},
+      {"1 2:" + std::string(100, '7') + "z\n",
+       "data.svm:1: value '" + std::string(40, '7') + "...' is not a number"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(text);
+    parsed p = parse_text(text);
+    EXPECT_FALSE(p.ok);
+    EXPECT_EQ(p.error, message);
+    EXPECT_EQ(p.data.samples.rows, nullptr);
+    EXPECT_EQ(p.data.entries, nullptr);
+  }
+}
+
+// Regression: the bias entry takes index max + 1, which overflows int when a
+// file already uses the largest index.
+TEST(SvmlightReader, BiasIndexOverflowIsRefused) {
+  parsed p = parse_text("1 1:1\n1 2147483647:1\n", 1);
+  EXPECT_FALSE(p.ok);
+  EXPECT_EQ(p.error, "data.svm:2: index 2147483647 leaves no room for the bias feature");
+}
+
+// Every eighth row comes from a random set written with "%.17g", which must
+// read back exactly; the others are runs of "j:d" entries, denser in bytes than
+// the first guess of the storage size, so the block has to grow several times
+// and every row pointer must still land on its own entries.
+TEST(SvmlightReader, RoundTripsAGeneratedSetThroughGrowth) {
+  owned_samples original = owned_samples::random(4000, 400, 60, 7);
+  const std::vector<row> random_rows = rows_of(original.set);
+  std::string text;
+  std::vector<int> labels;
+  std::vector<row> expected;
+  char number[64];
+  for (int i = 0; i < original.set.count; ++i) {
+    labels.push_back(i % 8 == 0 ? original.set.labels[i] : i);
+    text += std::to_string(labels.back());
+    row r;
+    if (i % 8 == 0) {
+      r = random_rows[i];
+    } else {
+      for (int j = 1; j <= 90; ++j) r.emplace_back(j, (i + j) % 10);
+    }
+    for (const auto& [index, value] : r) {
+      std::snprintf(number, sizeof number, " %d:%.17g", index, value);
+      text += number;
+    }
+    text += i % 3 == 0 ? "\r\n" : "\n";
+    expected.push_back(r);
+  }
+  parsed p = parse_text(text, 1);
+  ASSERT_TRUE(p.ok) << p.error;
+  for (row& r : expected) r.emplace_back(p.data.max_index + 1, 1.0);
+  const sample_set& read = p.data.samples;
+  EXPECT_EQ(std::vector<int>(read.labels, read.labels + read.count), labels);
+  EXPECT_EQ(rows_of(read), expected);
+  EXPECT_EQ(read.feature_count, p.data.max_index + 1);
+  release_svmlight_data(&p.data);
+}
+
+// Plain decimals take a shortcut past from_chars; it must round exactly as
+// strtod does, across digit counts on both sides of the 2^53 and 10^22 limits.
+TEST(SvmlightReader, DecimalValuesRoundLikeStrtod) {
+  std::mt19937_64 generator(3);
+  std::vector<std::string> numbers;
+  std::string text = "1";
+  for (int i = 0; i < 20000; ++i) {
+    std::string number = generator() % 2 ? "-" : "";
+    int integer_digits = static_cast<int>(generator() % 12);
+    int fraction_digits = static_cast<int>(generator() % 26);
+    for (int d = 0; d < integer_digits; ++d) number += static_cast<char>('0' + generator() % 10);
+    if (fraction_digits > 0 || integer_digits == 0) number += '.';
+    for (int d = 0; d < fraction_digits || number.back() == '.'; ++d) {
+      number += static_cast<char>('0' + generator() % 10);
+    }
+    numbers.push_back(number);
+    text += " " + std::to_string(i + 1) + ":" + number;
+  }
+  parsed p = parse_text(text);
+  ASSERT_TRUE(p.ok) << p.error;
+  for (int i = 0; i < 20000; ++i) {
+    double expected = std::strtod(numbers[i].c_str(), nullptr);
+    ASSERT_EQ(std::memcmp(&p.data.entries[i].value, &expected, sizeof expected), 0)
+        << numbers[i] << " read as " << p.data.entries[i].value;
+  }
+  release_svmlight_data(&p.data);
+}
+
+TEST(SvmlightReader, ReadsFilesAndReportsFileErrors) {
+  char path[] = "/tmp/svmlight_reader_testXXXXXX";
+  int descriptor = mkstemp(path);
+  ASSERT_NE(descriptor, -1);
+  const char text[] = "1 1:2\n-1 3:4\n";
+  ASSERT_EQ(write(descriptor, text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
+  close(descriptor);
+
+  svmlight_data data;
+  std::string error;
+  ASSERT_TRUE(read_svmlight_file(path, -1, &data, &error)) << error;
+  EXPECT_EQ(rows_of(data.samples), (std::vector<row>{{{1, 2}}, {{3, 4}}}));
+  release_svmlight_data(&data);
+  std::remove(path);
+
+  EXPECT_FALSE(read_svmlight_file(path, -1, &data, &error));
+  EXPECT_EQ(error, std::string(path) + ": cannot open: No such file or directory");
+  EXPECT_FALSE(read_svmlight_file("/tmp", -1, &data, &error));
+  EXPECT_EQ(error, "/tmp: cannot read: Is a directory");
+  EXPECT_EQ(data.entries, nullptr);
+}
+
+}  // namespace
