@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the unit tests in a
-# plain build and again under AddressSanitizer + UndefinedBehaviorSanitizer.
+# plain build (with the Octave end-to-end suite) and again under AddressSanitizer +
+# UndefinedBehaviorSanitizer, then every fuzzer for KELP_FUZZ_SECONDS (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,3 +21,5 @@ run_build release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   run_build sanitize -DCMAKE_BUILD_TYPE=Debug -DKELP_SANITIZE=ON -DKELP_BENCHMARKS=OFF
+echo "== fuzzers (${KELP_FUZZ_SECONDS:-60} s each)"
+scripts/run_fuzzers.sh "${KELP_FUZZ_SECONDS:-60}"
