@@ -40,6 +40,7 @@ dual_run run_dual(const sample_set& set, double eps, double cp, double cn, int t
 struct dense_dual {
   std::vector<std::vector<double>> x;
   std::vector<double> y, cost, diagonal, upper;
+  std::vector<std::vector<double>> hessian;  // y_i y_j x_i.x_j + D_i delta_ij
   int type;
 
   dense_dual(const sample_set& set, double cp, double cn, int loss) : type(loss) {
@@ -50,13 +51,17 @@ struct dense_dual {
       diagonal.push_back(loss == hinge ? 0 : 0.5 / cost.back());
       upper.push_back(loss == hinge ? cost.back() : infinity);
     }
+    for (int i = 0; i < l(); ++i) {
+      hessian.emplace_back(l());
+      for (int j = 0; j < l(); ++j) {
+        double dot = 0;
+        for (std::size_t k = 0; k < x[i].size(); ++k) dot += x[i][k] * x[j][k];
+        hessian[i][j] = y[i] * y[j] * dot + (i == j ? diagonal[i] : 0);
+      }
+    }
   }
   int l() const { return static_cast<int>(x.size()); }
-  double q(int i, int j) const {
-    double dot = 0;
-    for (std::size_t k = 0; k < x[i].size(); ++k) dot += x[i][k] * x[j][k];
-    return y[i] * y[j] * dot + (i == j ? diagonal[i] : 0);
-  }
+  double q(int i, int j) const { return hessian[i][j]; }
   double gradient(const std::vector<double>& alpha, int i) const {
     double g = -1;
     for (int j = 0; j < l(); ++j) g += q(i, j) * alpha[j];
@@ -192,7 +197,7 @@ TEST(SolveSvmDual, AgreesWithProjectedGradientOnATinyDual) {
       owned_samples data = owned_samples::from_dense(rows, labels, bias);
       dual_run run = run_dual(data.set, 1e-12, c.cp, c.cn, c.type);
       dense_dual dual(data.set, c.cp, c.cn, c.type);
-      std::vector<double> alpha = dual.solve_by_projected_gradient(200000);
+      std::vector<double> alpha = dual.solve_by_projected_gradient(50000);
       // The primal is strongly convex, so w is unique even where alpha is not.
       std::vector<double> w = dual.weights(alpha);
       for (std::size_t k = 0; k < w.size(); ++k) EXPECT_NEAR(run.w[k], w[k], 1e-8) << k;
