@@ -29,11 +29,11 @@
 // is zero; the spread max pg - min pg over a pass measures how far the pass
 // was from that, and is what eps bounds.
 //
-// Shrinking. A variable at 0 whose gradient is larger than every positive
-// projected gradient of the previous pass (upper_old), or one at U whose
-// gradient is below every negative one (lower_old), is pushed against its
-// bound harder than anything still moving, so it is expected to stay there
-// and is dropped from the active set. When the previous pass saw no positive
+// Shrinking. A variable at 0 whose gradient exceeds the largest projected
+// gradient of the previous pass (upper_old), or one at U whose gradient is
+// below the smallest (lower_old), is pushed against its bound harder than
+// anything that was still moving, so it is expected to stay there and is
+// dropped from the active set. When the previous pass saw no positive
 // projected gradient there is no yardstick, and upper_old = +inf shrinks
 // nothing at 0 (likewise lower_old = -inf at U). Because the guess can be
 // wrong, convergence of the active set only triggers a reset to all samples;
@@ -94,6 +94,21 @@ inline void prefetch_row(const feature_entry* row) {
 #endif
 }
 
+// The projected gradient of a variable at alpha with gradient g, unless the
+// variable is to be shrunk: at a bound and pushed outward harder than the
+// previous pass's extremes upper_old / lower_old.
+struct examined {
+  bool shrink;
+  double pg;
+};
+
+inline examined examine(double g, double alpha, double upper, double upper_old,
+                        double lower_old) {
+  if (alpha == 0) return {g > upper_old, g < 0 ? g : 0};
+  if (alpha == upper) return {g < lower_old, g > 0 ? g : 0};
+  return {false, g};
+}
+
 void mark_progress(const char* mark) {
   emit_info("%s", mark);
   std::fflush(stdout);
@@ -144,23 +159,14 @@ void solve_svm_dual_with_alpha(const sample_set* samples, double* w, double* alp
       const double upper = loss.upper[side[i]];
       const double g = sign * sparse_dot(row, w) - 1 + loss.diagonal[side[i]] * alpha[i];
 
-      double pg = 0;
-      bool shrink = false;
-      if (alpha[i] == 0) {
-        shrink = g > upper_old;
-        if (g < 0) pg = g;
-      } else if (alpha[i] == upper) {
-        shrink = g < lower_old;
-        if (g > 0) pg = g;
-      } else {
-        pg = g;
-      }
-      if (shrink) {
+      const examined verdict = examine(g, alpha[i], upper, upper_old, lower_old);
+      if (verdict.shrink) {
         // The last active sample takes this position and is examined next.
         --active;
         std::swap(order[s], order[active]);
         continue;
       }
+      const double pg = verdict.pg;
 
       pg_max = std::max(pg_max, pg);
       pg_min = std::min(pg_min, pg);

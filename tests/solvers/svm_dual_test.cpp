@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "solvers/primal_objectives.h"
+#include "solvers/trust_region_newton.h"
 #include "support/capture_output.h"
 #include "support/sample_data.h"
 
@@ -203,6 +205,24 @@ TEST(SolveSvmDual, AgreesWithProjectedGradientOnATinyDual) {
       for (std::size_t k = 0; k < w.size(); ++k) EXPECT_NEAR(run.w[k], w[k], 1e-8) << k;
       EXPECT_NEAR(dual.objective(run.alpha), dual.objective(alpha), 1e-10);
     }
+}
+
+// The squared hinge has the same primal as L2LOSS_SVM, minimised there by a
+// trust-region Newton method: a second, unrelated route to the same w.
+TEST(SolveSvmDual, SquaredHingeAgreesWithThePrimalNewtonSolve) {
+  for (unsigned seed : {21u, 22u}) {
+    owned_samples data = owned_samples::random(200, 25, 6, seed, 0.1);
+    const double cp = seed == 21 ? 0.5 : 3, cn = seed == 21 ? 2 : 0.1;
+    dual_run run = run_dual(data.set, 1e-9, cp, cn, squared_hinge);
+    std::vector<double> w(data.set.feature_count);
+    {
+      captured_stream quiet;
+      l2loss_svm_fun primal(&data.set, cp, cn);
+      trust_region_newton(&primal, 1e-12, 1000).minimize(w.data());
+    }
+    for (std::size_t k = 0; k < w.size(); ++k)
+      EXPECT_NEAR(run.w[k], w[k], 1e-6 * (1 + std::fabs(w[k]))) << "seed " << seed << " w" << k;
+  }
 }
 
 // The samples in the order the first pass will visit them: the shuffle
