@@ -102,10 +102,9 @@ struct examined {
   double pg;
 };
 
-inline examined examine(double g, double alpha, double upper, double upper_old,
-                        double lower_old) {
-  if (alpha == 0) return {g > upper_old, g < 0 ? g : 0};
-  if (alpha == upper) return {g < lower_old, g > 0 ? g : 0};
+inline examined examine(double g, double alpha, double upper, double upper_old, double lower_old) {
+  if (alpha == 0) return {(g > upper_old), (g < 0 ? g : 0)};
+  if (alpha == upper) return {(g < lower_old), (g > 0 ? g : 0)};
   return {false, g};
 }
 
