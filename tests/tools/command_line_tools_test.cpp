@@ -1,0 +1,286 @@
+// kelp-train and kelp-predict run as a user runs them, in a scratch folder,
+// and checked against the core called directly on the same data: the model
+// file must be byte for byte the one the core writes, the -v accuracy the one
+// cross_validate gives, the predictions those of predict_label.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/classifier_file.h"
+#include "core/cross_validation.h"
+#include "core/prediction.h"
+#include "core/svmlight_reader.h"
+#include "core/training.h"
+#include "support/capture_output.h"
+#include "support/sample_data.h"
+
+namespace {
+
+struct tool_result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string svmlight_text(const sample_set& set) {
+  std::string text;
+  char entry[64];
+  for (int i = 0; i < set.count; ++i) {
+    text += std::to_string(set.labels[i]);
+    for (const feature_entry* e = set.rows[i]; e->index != -1; ++e) {
+      std::snprintf(entry, sizeof entry, " %d:%.17g", e->index, e->value);
+      text += entry;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+class CommandLineTools : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/kelp_tools_test_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder_ = name;
+    // Two classes, and three (labels 1, 2, 3 from the sample number).
+    owned_samples two = owned_samples::random(120, 12, 5, 5);
+    write("two.svm", svmlight_text(two.set));
+    owned_samples three = owned_samples::random(90, 10, 6, 9);
+    for (int i = 0; i < three.set.count; ++i) three.labels[i] = 1 + i % 3;
+    write("three.svm", svmlight_text(three.set));
+  }
+  void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+
+  std::string path(const std::string& name) const { return folder_ + "/" + name; }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name), std::ios::binary) << text;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream file(path(name), std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+  // Runs the tool inside the scratch folder; file names are relative to it.
+  tool_result run(const char* tool, const std::string& arguments) const {
+    std::string command = "cd '" + folder_ + "' && '" + tool + "' " + arguments +
+                          " >tool.out 2>tool.err </dev/null";
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read("tool.out"), read("tool.err")};
+  }
+
+  // The data as the core sees it through the reader.
+  svmlight_data load(const std::string& name, double bias) const {
+    svmlight_data data;
+    std::string error;
+    EXPECT_TRUE(read_svmlight_file(path(name).c_str(), bias, &data, &error)) << error;
+    return data;
+  }
+
+  std::string folder_;
+};
+
+struct option_case {
+  const char* arguments;  // before the file names
+  const char* data;
+  solver_params params;   // what the arguments mean, written out
+  double bias;
+};
+
+int label_one[] = {1};
+double triple[] = {3};
+
+const option_case option_cases[] = {
+    {"", "two.svm", {L2LOSS_SVM, 0.01, 1, 0, nullptr, nullptr}, 1},
+    {"-s 0 -c 4", "two.svm", {L2_LR, 0.01, 4, 0, nullptr, nullptr}, 1},
+    {"-s 1 -e 0.001 -B -1", "two.svm", {L2LOSS_SVM_DUAL, 0.001, 1, 0, nullptr, nullptr}, -1},
+    {"-q -s 3 -w1 3", "two.svm", {L1LOSS_SVM_DUAL, 0.01, 1, 1, label_one, triple}, 1},
+    {"-s 4 -B 2", "three.svm", {MCSVM_CS, 0.01, 1, 0, nullptr, nullptr}, 2},
+    {"-s 5 -q", "three.svm", {L2_LS, 0.01, 1, 0, nullptr, nullptr}, 1},
+};
+
+TEST_F(CommandLineTools, TrainWritesTheModelTheCoreWrites) {
+  for (const option_case& c : option_cases) {
+    SCOPED_TRACE(c.arguments);
+    tool_result trained = run(KELP_TRAIN_TOOL, std::string(c.arguments) + " " + c.data + " out.model");
+    ASSERT_EQ(trained.status, 0) << trained.err;
+    EXPECT_EQ(trained.err, "");
+
+    svmlight_data data = load(c.data, c.bias);
+    captured_stream progress;  // the core's own progress is not under test here
+    std::srand(1);
+    classifier* model = train_classifier(&data.samples, &c.params);
+    progress.finish();
+    ASSERT_EQ(write_classifier_file(path("core.model").c_str(), model), 0);
+    release_classifier(model);
+    release_svmlight_data(&data);
+    EXPECT_EQ(read("out.model"), read("core.model"));
+  }
+}
+
+TEST_F(CommandLineTools, CrossValidationAccuracyIsTheCoresAndWritesNoModel) {
+  for (const option_case& c : option_cases) {
+    SCOPED_TRACE(c.arguments);
+    tool_result validated = run(KELP_TRAIN_TOOL, std::string("-v 4 ") + c.arguments + " " + c.data);
+    ASSERT_EQ(validated.status, 0) << validated.err;
+
+    svmlight_data data = load(c.data, c.bias);
+    std::vector<int> predicted(data.samples.count);
+    captured_stream progress;
+    std::srand(1);
+    cross_validate(&data.samples, &c.params, 4, predicted.data());
+    progress.finish();
+    int correct = 0;
+    for (int s = 0; s < data.samples.count; ++s) correct += predicted[s] == data.samples.labels[s];
+    char line[64];
+    std::snprintf(line, sizeof line, "Cross Validation Accuracy = %g%%\n",
+                  100.0 * correct / data.samples.count);
+    release_svmlight_data(&data);
+    // Quiet runs print the accuracy line alone; others end with it.
+    bool quiet = std::string(c.arguments).find("-q") != std::string::npos;
+    if (quiet) {
+      EXPECT_EQ(validated.out, line);
+    }
+    ASSERT_GE(validated.out.size(), std::string(line).size());
+    EXPECT_EQ(validated.out.substr(validated.out.size() - std::string(line).size()), line);
+    EXPECT_FALSE(std::ifstream(path(std::string(c.data) + ".model")).good());
+  }
+}
+
+TEST_F(CommandLineTools, DefaultModelNameIsTheBaseNamePlusModel) {
+  std::system(("mkdir '" + path("sub") + "' && cp '" + path("two.svm") + "' '" + path("sub") +
+               "'").c_str());
+  ASSERT_EQ(run(KELP_TRAIN_TOOL, "-q sub/two.svm").status, 0);
+  EXPECT_NE(read("two.svm.model"), "");
+}
+
+// A hand-made model over 2 features with bias 1 and weights (1, -5 | bias 2).
+// Row 1 has only feature 1: its bias must go at index 3, not after the row's
+// own largest index (2 would meet the weight -5). Row 2 carries feature 3,
+// which the model never saw: dropped, it must not meet the bias weight.
+TEST_F(CommandLineTools, PredictCutsRowsToTheModelAndPlacesTheBias) {
+  write("hand.model", "solver_type L2LOSS_SVM\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\n"
+                      "w\n1 \n-5 \n2 \n");
+  write("cut.svm", "1 1:1\n-1 1:1 3:-10\n");
+  tool_result predicted = run(KELP_PREDICT_TOOL, "cut.svm hand.model cut.out");
+  ASSERT_EQ(predicted.status, 0) << predicted.err;
+  EXPECT_EQ(read("cut.out"), "1\n1\n");
+  EXPECT_EQ(predicted.out, "Accuracy = 50% (1/2)\n");
+}
+
+TEST_F(CommandLineTools, PredictGivesTheCoresLabelsAndProbabilities) {
+  ASSERT_EQ(run(KELP_TRAIN_TOOL, "-q -s 0 three.svm lr.model").status, 0);
+  // The training file as test file, with an extra feature the model never saw.
+  write("wide.svm", read("three.svm") + "2 3:0.5 40:7\n");
+  tool_result plain = run(KELP_PREDICT_TOOL, "wide.svm lr.model plain.out");
+  tool_result with_b = run(KELP_PREDICT_TOOL, "-b 1 wide.svm lr.model prob.out");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(with_b.status, 0) << with_b.err;
+
+  classifier* model = read_classifier_file(path("lr.model").c_str());
+  ASSERT_NE(model, nullptr);
+  svmlight_data data = load("wide.svm", -1);
+  std::string labels, probabilities = "labels 1 2 3\n";
+  int correct = 0;
+  char number[64];
+  for (int s = 0; s < data.samples.count; ++s) {
+    std::vector<feature_entry> row;
+    for (const feature_entry* e = data.samples.rows[s]; e->index != -1; ++e) {
+      if (e->index <= model->nr_feature) row.push_back(*e);
+    }
+    row.push_back({model->nr_feature + 1, model->bias});
+    row.push_back({-1, 0});
+    int label = predict_label(model, row.data());
+    labels += std::to_string(label) + "\n";
+    correct += label == data.samples.labels[s];
+    double p[3];
+    probabilities += std::to_string(predict_probabilities(model, row.data(), p));
+    for (double v : p) {
+      std::snprintf(number, sizeof number, " %g", v);
+      probabilities += number;
+    }
+    probabilities += "\n";
+  }
+  std::snprintf(number, sizeof number, "Accuracy = %g%% (%d/%d)\n",
+                100.0 * correct / data.samples.count, correct, data.samples.count);
+  release_svmlight_data(&data);
+  release_classifier(model);
+  EXPECT_EQ(read("plain.out"), labels);
+  EXPECT_EQ(read("prob.out"), probabilities);
+  EXPECT_EQ(plain.out, number);
+  EXPECT_EQ(with_b.out, number);
+}
+
+TEST_F(CommandLineTools, ProbabilitiesOnANonLogisticModelFallBackToLabels) {
+  ASSERT_EQ(run(KELP_TRAIN_TOOL, "-q two.svm svm.model").status, 0);
+  ASSERT_EQ(run(KELP_PREDICT_TOOL, "two.svm svm.model plain.out").status, 0);
+  tool_result with_b = run(KELP_PREDICT_TOOL, "-b 1 two.svm svm.model b.out");
+  ASSERT_EQ(with_b.status, 0);
+  EXPECT_EQ(with_b.err, "probability output is only supported for logistic regression\n");
+  EXPECT_EQ(read("b.out"), read("plain.out"));
+}
+
+struct failure_case {
+  const char* tool;
+  const char* arguments;
+  const char* message;  // the whole of stderr, or its start when usage follows
+  bool then_usage;
+};
+
+TEST_F(CommandLineTools, EveryFailureExitsWithOneAndSaysWhy) {
+  write("bad.svm", "1 1:1\n-1 5:1 3:2\n");
+  write("bad.model", "solver_type L2_LR\neps 3\n");
+  write("empty.svm", "# nothing\n");
+  ASSERT_EQ(run(KELP_TRAIN_TOOL, "-q two.svm good.model").status, 0);
+  const char* train_usage = "Usage: kelp-train";
+  const char* predict_usage = "Usage: kelp-predict";
+  const failure_case cases[] = {
+      {KELP_TRAIN_TOOL, "", "", true},
+      {KELP_TRAIN_TOOL, "-c", "", true},
+      {KELP_TRAIN_TOOL, "-c 2", "", true},
+      {KELP_TRAIN_TOOL, "two.svm a.model extra", "", true},
+      {KELP_TRAIN_TOOL, "-x 1 two.svm", "unknown option\n", true},
+      {KELP_TRAIN_TOOL, "-v 1 two.svm", "n-fold cross validation: n must >= 2\n", true},
+      {KELP_TRAIN_TOOL, "-c 0 two.svm", "Error: C <= 0\n", false},
+      {KELP_TRAIN_TOOL, "-s 9 two.svm", "Error: unknown solver type\n", false},
+      {KELP_TRAIN_TOOL, "none.svm", "Error: none.svm: cannot open: No such file or directory\n",
+       false},
+      {KELP_TRAIN_TOOL, "bad.svm", "Error: bad.svm:2: index 3 not ascending\n", false},
+      {KELP_TRAIN_TOOL, "empty.svm", "Error: empty.svm holds no samples\n", false},
+      {KELP_TRAIN_TOOL, "two.svm no/such/dir.model",
+       "Error: can't save model to file no/such/dir.model\n", false},
+      {KELP_PREDICT_TOOL, "", "", true},
+      {KELP_PREDICT_TOOL, "-b", "", true},
+      {KELP_PREDICT_TOOL, "two.svm good.model", "", true},
+      {KELP_PREDICT_TOOL, "-x 1 two.svm good.model out", "unknown option\n", true},
+      {KELP_PREDICT_TOOL, "two.svm none.model out",
+       "Error: can't open model file none.model: No such file or directory\n", false},
+      {KELP_PREDICT_TOOL, "two.svm bad.model out",
+       "unknown text in model file: [eps]\nError: can't read model file bad.model\n", false},
+      {KELP_PREDICT_TOOL, "bad.svm good.model out", "Error: bad.svm:2: index 3 not ascending\n",
+       false},
+      {KELP_PREDICT_TOOL, "two.svm good.model no/such/out",
+       "Error: can't open output file no/such/out: No such file or directory\n", false},
+  };
+  for (const failure_case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.arguments);
+    tool_result result = run(c.tool, c.arguments);
+    EXPECT_EQ(result.status, 1);
+    const std::string usage =
+        std::string(c.tool) == KELP_TRAIN_TOOL ? train_usage : predict_usage;
+    if (c.then_usage) {
+      EXPECT_EQ(result.err.substr(0, std::string(c.message).size() + usage.size()),
+                c.message + usage);
+    } else {
+      EXPECT_EQ(result.err, c.message);
+    }
+  }
+}
+
+}  // namespace
