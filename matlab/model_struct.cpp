@@ -88,7 +88,7 @@ const char* struct_to_classifier(classifier* model, const mxArray* model_struct)
   // The weight matrix has nr_feature + 1 rows with a bias, so that must fit an int too.
   if (!read_int(fields[2], &model->nr_feature) || model->nr_feature < 0 ||
       model->nr_feature == INT32_MAX)
-    return "field 3 (nr_feature) must be a real double feature count of at least 0";
+    return "field 3 (nr_feature) must be a real double feature count from 0 to 2147483646";
   if (!read_scalar(fields[3], &model->bias)) return "field 4 (bias) must be a real double scalar";
   model->params.solver_type = solver_type;
 

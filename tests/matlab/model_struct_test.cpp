@@ -164,7 +164,7 @@ TEST_F(struct_conversion, damaged_structs_are_refused_with_a_text) {
   const std::string type = "field 1 (Parameters) must be a real double solver type from 0 to 6";
   const std::string classes = "field 2 (nr_class) must be a real double class count of at least 1";
   const std::string features =
-      "field 3 (nr_feature) must be a real double feature count of at least 0";
+      "field 3 (nr_feature) must be a real double feature count from 0 to 2147483646";
   const std::string bias = "field 4 (bias) must be a real double scalar";
   const std::string label = "field 5 (Label) must be a real double array with nr_class elements";
   const std::string label_range = "field 5 (Label) must hold labels that fit 32-bit integers";

@@ -275,9 +275,13 @@ TEST_F(predict_entry, accuracy_counts_exact_matches) {
     double accuracy;
   };
   const std::vector<accuracy_case> cases = {
-      {{1, 1, -1, -1}, 75}, {{1, -1, -1, -1}, 100}, {{1.5, -1.5, -1, -1}, 50}};
+      {{1, 1, -1, -1}, 75}, {{1, -1, -1, -1}, 100}, {{1.5, -1.5, -1, -1}, 50}, {{0, 0, -1, 0}, 25}};
   for (const accuracy_case& c : cases) {
     array_ptr y = standin::column(c.given);
+    array_ptr sparse_y =
+        standin::sparse_from_rows({{c.given[0]}, {c.given[1]}, {c.given[2]}, {c.given[3]}});
+    // Given labels in a sparse vector count alike: they are read by position.
+    EXPECT_EQ(scalar_value(predict(3, {sparse_y.get(), x.get(), m.get()}).output(1)), c.accuracy);
     standin::call_result r = predict(3, {y.get(), x.get(), m.get()});
     EXPECT_EQ(standin::values(r.output(0)), (std::vector<double>{1, -1, -1, -1}));
     EXPECT_EQ(scalar_value(r.output(1)), c.accuracy);
