@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 #include <new>
 #include <vector>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -333,14 +335,31 @@ bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std:
   if (file == nullptr) return fail("cannot open");
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
 
-  // The whole file in one buffer: sized from the file when it is a regular
-  // file (a directory or a device reports sizes that mean nothing), else grown
-  // as it is read (a pipe). The extra byte lets one fread see the end.
+  // A regular file is mapped: no copy and no fresh buffer to fault in, which
+  // is a third of the time of a whole read. (Like any mapping, it assumes that
+  // nobody truncates the file while it is parsed.)
   std::size_t capacity = 1 << 16;
   struct stat status;
   if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode)) {
-    capacity = static_cast<std::size_t>(status.st_size) + 1;
+    // Size 0 is left to the read loop: files under /proc report it and still
+    // have content.
+    std::size_t size = static_cast<std::size_t>(status.st_size);
+    void* mapped = size == 0 ? MAP_FAILED
+                             : mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE,
+                                    fileno(file), 0);
+    if (mapped != MAP_FAILED) {
+      madvise(mapped, size, MADV_SEQUENTIAL);
+      struct unmapper {
+        void* block;
+        std::size_t size;
+        ~unmapper() { munmap(block, size); }
+      } unmap{mapped, size};
+      return parse_svmlight(static_cast<const char*>(mapped), size, path, bias, data, error);
+    }
+    if (size > 0) capacity = size + 1;  // mapping refused: read it in one fread
   }
+  // Otherwise (a pipe, a device, a directory, which fails here with EISDIR)
+  // read into a buffer grown as needed; the extra byte lets fread see the end.
   std::unique_ptr<char[]> buffer(new char[capacity]);
   std::size_t size = 0;
   for (;;) {

@@ -1,6 +1,7 @@
 #include "core/svmlight_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -232,6 +234,33 @@ TEST(SvmlightReader, ReadsFilesAndReportsFileErrors) {
   EXPECT_FALSE(read_svmlight_file("/tmp", -1, &data, &error));
   EXPECT_EQ(error, "/tmp: cannot read: Is a directory");
   EXPECT_EQ(data.entries, nullptr);
+}
+
+// A pipe has no size to map or to size a buffer by: the read loop grows its
+// buffer until the end, here well past its first 64 KiB.
+TEST(SvmlightReader, ReadsAPipeLargerThanTheFirstBuffer) {
+  char folder[] = "/tmp/svmlight_reader_fifoXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string fifo = std::string(folder) + "/data";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += std::to_string(i % 7) + " 1:0.5 7:2\n";
+  std::thread writer([&] {
+    std::FILE* end = std::fopen(fifo.c_str(), "w");
+    std::fwrite(text.data(), 1, text.size(), end);
+    std::fclose(end);
+  });
+  svmlight_data data;
+  std::string error;
+  bool ok = read_svmlight_file(fifo.c_str(), -1, &data, &error);
+  writer.join();
+  unlink(fifo.c_str());
+  rmdir(folder);
+  ASSERT_TRUE(ok) << error;
+  ASSERT_EQ(data.samples.count, 20000);
+  EXPECT_EQ(data.samples.labels[19999], 19999 % 7);
+  EXPECT_EQ(rows_of(data.samples)[19999], (row{{1, 0.5}, {7, 2}}));
+  release_svmlight_data(&data);
 }
 
 }  // namespace
