@@ -1,5 +1,8 @@
 #include "core/svmlight_reader.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -11,9 +14,6 @@
 #include <memory>
 #include <new>
 #include <vector>
-
-#include <sys/mman.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -344,9 +344,9 @@ bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std:
     // Size 0 is left to the read loop: files under /proc report it and still
     // have content.
     std::size_t size = static_cast<std::size_t>(status.st_size);
-    void* mapped = size == 0 ? MAP_FAILED
-                             : mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE,
-                                    fileno(file), 0);
+    void* mapped =
+        size == 0 ? MAP_FAILED
+                  : mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(file), 0);
     if (mapped != MAP_FAILED) {
       madvise(mapped, size, MADV_SEQUENTIAL);
       struct unmapper {

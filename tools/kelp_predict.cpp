@@ -78,8 +78,7 @@ int run(int argc, char** argv) {
   if (std::FILE* probe = std::fopen(model_path, "r")) {
     std::fclose(probe);
   } else {
-    std::fprintf(stderr, "Error: can't open model file %s: %s\n", model_path,
-                 std::strerror(errno));
+    std::fprintf(stderr, "Error: can't open model file %s: %s\n", model_path, std::strerror(errno));
     return 1;
   }
   run.model = read_classifier_file(model_path);

@@ -32,8 +32,8 @@ parsed parse_text(const std::string& text, double bias = -1) {
   std::unique_ptr<char[]> exact(new char[text.size()]);
   std::memcpy(exact.get(), text.data(), text.size());
   parsed result{};
-  result.ok = parse_svmlight(exact.get(), text.size(), "data.svm", bias, &result.data,
-                             &result.error);
+  result.ok =
+      parse_svmlight(exact.get(), text.size(), "data.svm", bias, &result.data, &result.error);
   return result;
 }
 
@@ -61,8 +61,12 @@ struct good_case {
 TEST(SvmlightReader, ReadsWellFormedText) {
   const good_case cases[] = {
       {"plain", "1 1:0.5 3:2\n-1 2:-1\n", -1, {1, -1}, {{{1, 0.5}, {3, 2}}, {{2, -1}}}, 3},
-      {"comments and blank lines", "# header\n\n1 1:1 # trailing\n   \n\t# indented\n2 2:2#tight\n",
-       -1, {1, 2}, {{{1, 1}}, {{2, 2}}}, 2},
+      {"comments and blank lines",
+       "# header\n\n1 1:1 # trailing\n   \n\t# indented\n2 2:2#tight\n",
+       -1,
+       {1, 2},
+       {{{1, 1}}, {{2, 2}}},
+       2},
       {"CRLF line ends", "1 1:1\r\n-1 2:3\r\n", -1, {1, -1}, {{{1, 1}}, {{2, 3}}}, 2},
       {"no final line end", "1 1:1\n2 4:7", -1, {1, 2}, {{{1, 1}}, {{4, 7}}}, 4},
       {"no final line end after a value", "3 2:0.25", -1, {3}, {{{2, 0.25}}}, 2},
@@ -70,16 +74,28 @@ TEST(SvmlightReader, ReadsWellFormedText) {
       {"comments only", "# a\n#b", -1, {}, {}, 0},
       {"tabs and runs of blanks", "1\t1:1  \t 2:2\t\n", -1, {1}, {{{1, 1}, {2, 2}}}, 2},
       {"label without features", "5\n", -1, {5}, {{}}, 0},
-      {"labels written as reals", "+1 1:1\n1.0 1:1\n-2e0 1:1\n", -1, {1, 1, -2},
-       {{{1, 1}}, {{1, 1}}, {{1, 1}}}, 1},
+      {"labels written as reals",
+       "+1 1:1\n1.0 1:1\n-2e0 1:1\n",
+       -1,
+       {1, 1, -2},
+       {{{1, 1}}, {{1, 1}}, {{1, 1}}},
+       1},
       {"extreme int labels", "2147483647\n-2147483648\n", -1, {INT_MAX, INT_MIN}, {{}, {}}, 0},
-      {"value forms", "1 1:+0.5 2:.5 3:5. 4:-1e-400 5:1E2 6:0\n", -1, {1},
-       {{{1, 0.5}, {2, 0.5}, {3, 5}, {4, -0.0}, {5, 100}, {6, 0}}}, 6},
+      {"value forms",
+       "1 1:+0.5 2:.5 3:5. 4:-1e-400 5:1E2 6:0\n",
+       -1,
+       {1},
+       {{{1, 0.5}, {2, 0.5}, {3, 5}, {4, -0.0}, {5, 100}, {6, 0}}},
+       6},
       {"query ids skipped", "1 qid:3 1:1\n2 qid:4 2:2\n", -1, {1, 2}, {{{1, 1}}, {{2, 2}}}, 2},
       {"largest index without bias", "1 2147483647:1\n", -1, {1}, {{{INT_MAX, 1}}}, INT_MAX},
       // The bias goes one past the largest index of the whole file, not of its row.
-      {"bias after the largest index", "1 1:1\n-1 4:2\n", 1, {1, -1},
-       {{{1, 1}, {5, 1}}, {{4, 2}, {5, 1}}}, 5},
+      {"bias after the largest index",
+       "1 1:1\n-1 4:2\n",
+       1,
+       {1, -1},
+       {{{1, 1}, {5, 1}}, {{4, 2}, {5, 1}}},
+       5},
       {"bias on a row without features", "1\n", 2.5, {1}, {{{1, 2.5}}}, 1},
       {"bias of zero is still a feature", "1 2:1\n", 0, {1}, {{{2, 1}, {3, 0}}}, 3},
   };

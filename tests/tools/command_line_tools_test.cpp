@@ -69,8 +69,8 @@ class CommandLineTools : public ::testing::Test {
   }
   // Runs the tool inside the scratch folder; file names are relative to it.
   tool_result run(const char* tool, const std::string& arguments) const {
-    std::string command = "cd '" + folder_ + "' && '" + tool + "' " + arguments +
-                          " >tool.out 2>tool.err </dev/null";
+    std::string command =
+        "cd '" + folder_ + "' && '" + tool + "' " + arguments + " >tool.out 2>tool.err </dev/null";
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read("tool.out"), read("tool.err")};
   }
@@ -89,7 +89,7 @@ class CommandLineTools : public ::testing::Test {
 struct option_case {
   const char* arguments;  // before the file names
   const char* data;
-  solver_params params;   // what the arguments mean, written out
+  solver_params params;  // what the arguments mean, written out
   double bias;
 };
 
@@ -108,7 +108,8 @@ const option_case option_cases[] = {
 TEST_F(CommandLineTools, TrainWritesTheModelTheCoreWrites) {
   for (const option_case& c : option_cases) {
     SCOPED_TRACE(c.arguments);
-    tool_result trained = run(KELP_TRAIN_TOOL, std::string(c.arguments) + " " + c.data + " out.model");
+    tool_result trained =
+        run(KELP_TRAIN_TOOL, std::string(c.arguments) + " " + c.data + " out.model");
     ASSERT_EQ(trained.status, 0) << trained.err;
     EXPECT_EQ(trained.err, "");
 
@@ -154,8 +155,8 @@ TEST_F(CommandLineTools, CrossValidationAccuracyIsTheCoresAndWritesNoModel) {
 }
 
 TEST_F(CommandLineTools, DefaultModelNameIsTheBaseNamePlusModel) {
-  std::system(("mkdir '" + path("sub") + "' && cp '" + path("two.svm") + "' '" + path("sub") +
-               "'").c_str());
+  std::system(("mkdir '" + path("sub") + "' && cp '" + path("two.svm") + "' '" + path("sub") + "'")
+                  .c_str());
   ASSERT_EQ(run(KELP_TRAIN_TOOL, "-q sub/two.svm").status, 0);
   EXPECT_NE(read("two.svm.model"), "");
 }
@@ -165,8 +166,9 @@ TEST_F(CommandLineTools, DefaultModelNameIsTheBaseNamePlusModel) {
 // own largest index (2 would meet the weight -5). Row 2 carries feature 3,
 // which the model never saw: dropped, it must not meet the bias weight.
 TEST_F(CommandLineTools, PredictCutsRowsToTheModelAndPlacesTheBias) {
-  write("hand.model", "solver_type L2LOSS_SVM\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\n"
-                      "w\n1 \n-5 \n2 \n");
+  write("hand.model",
+        "solver_type L2LOSS_SVM\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\n"
+        "w\n1 \n-5 \n2 \n");
   write("cut.svm", "1 1:1\n-1 1:1 3:-10\n");
   tool_result predicted = run(KELP_PREDICT_TOOL, "cut.svm hand.model cut.out");
   ASSERT_EQ(predicted.status, 0) << predicted.err;
@@ -272,8 +274,7 @@ TEST_F(CommandLineTools, EveryFailureExitsWithOneAndSaysWhy) {
     SCOPED_TRACE(std::string(c.tool) + " " + c.arguments);
     tool_result result = run(c.tool, c.arguments);
     EXPECT_EQ(result.status, 1);
-    const std::string usage =
-        std::string(c.tool) == KELP_TRAIN_TOOL ? train_usage : predict_usage;
+    const std::string usage = std::string(c.tool) == KELP_TRAIN_TOOL ? train_usage : predict_usage;
     if (c.then_usage) {
       EXPECT_EQ(result.err.substr(0, std::string(c.message).size() + usage.size()),
                 c.message + usage);
