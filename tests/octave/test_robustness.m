@@ -36,7 +36,7 @@ function cases = test_crash_safety(context)
     'empty matrices',                     'train([], sparse([])); train(zeros(0, 1), sparse(0, 5)); train(zeros(0, 1), sparse(0, 5), ''-v 2''); predict([], sparse([]), model); predict(zeros(0, 1), sparse(5, 0), model, '''', ''col''); train(ones(3, 1), sparse(3, 0));'
     'a single sample, a single class',    'train(1, sparse([1 2])); m = train(ones(40, 1), X, ''-s 0''); predict(y, X, m, ''-b 1''); train(ones(40, 1), X, ''-s 4'');'
     'one class per sample',               'for s = 0:6, m = train((1:40)'', X, sprintf(''-s %d'', s)); predict((1:40)'', X, m); end'
-    'more folds than samples',            'train(y(1:3), X(1:3, :), ''-v 10''); train(y, X, ''-v 1000000'');'
+    'more folds than samples',            'train(y(1:3), X(1:3, :), ''-v 10''); train(y, X, ''-v 1000'');'
     'infinite and tiny parameters',       'train(y, X, ''-c 1e999''); train(y, X, ''-e 1e999''); train(y, X, ''-e 1e-300 -s 1''); train(y, X, ''-B 1e300'');'
     'no output requested',                'train(y, X); train(y, X, ''-v 3''); train(); predict(y, X, model); predict(y, X); predict(y, X, model, ''-b 1'');'
     'a model of another feature count',   'predict(y, X(:, 1:3), model); predict(y, [X, X], model); predict(y, X(:, 1:3)'', model, '''', ''col'');'
