@@ -1,5 +1,6 @@
 #include "core/records.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -17,6 +18,17 @@ const char* validate_params(const sample_set* /*samples*/, const solver_params* 
   if (params->C <= 0) return "C <= 0";
   // Read as unsigned so that every negative type is refused as well.
   if (static_cast<unsigned>(params->solver_type) > L2_EXP) return "unknown solver type";
+  // NaN passes the two comparisons above. A NaN tolerance is never met and a
+  // NaN or infinite cost turns every weight into NaN; an infinite tolerance
+  // (still "not given" for an unknown type, hence tested after the type)
+  // stops every solver before its first step.
+  if (!std::isfinite(params->eps)) return "eps is not a finite number";
+  if (!std::isfinite(params->C)) return "C is not a finite number";
+  // A zero factor makes a class cost 0, and the squared-hinge dual's diagonal
+  // 0.5 / cost then divides by zero; negative and NaN factors are as meaningless.
+  for (int i = 0; i < params->weight_count; ++i)
+    if (!(params->weights[i] > 0) || !std::isfinite(params->weights[i]))
+      return "class weight must be a positive number";
   return nullptr;
 }
 

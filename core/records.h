@@ -76,8 +76,11 @@ int weight_columns(int nr_class, int solver_type);
 // Length of each weight vector: the features plus the bias column if any.
 int weight_rows(int nr_feature, double bias);
 
-// The first rule the parameters break, as a constant text ("eps <= 0",
-// "C <= 0", "unknown solver type"), or nullptr. The sample set is not examined.
+// The first rule the parameters break, as a constant text, or nullptr. The
+// rules, in order: "eps <= 0", "C <= 0", "unknown solver type" (outside 0..6),
+// "eps is not a finite number" (NaN or +infinity), "C is not a finite number",
+// "class weight must be a positive number" (a factor that is <= 0, NaN or
+// infinite). The sample set is not examined.
 const char* validate_params(const sample_set* samples, const solver_params* params);
 
 // Frees w, then label, then the record. Accepts arrays that are nullptr.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "support/capture_output.h"
 
@@ -19,6 +20,9 @@ const char* check(int type, double eps, double C) {
   return validate_params(nullptr, &params);
 }
 
+const double nan = std::numeric_limits<double>::quiet_NaN();
+const double inf = std::numeric_limits<double>::infinity();
+
 TEST(ValidateParams, AnswersWithTheFirstBrokenRuleInOrder) {
   struct {
     int type;
@@ -31,6 +35,14 @@ TEST(ValidateParams, AnswersWithTheFirstBrokenRuleInOrder) {
       {-1, 0.1, 1, "unknown solver type"},  // negative types are refused too
       {7, 0.1, 1, "unknown solver type"},
       {std::numeric_limits<int>::min(), 0.1, 1, "unknown solver type"},
+      // NaN is not <= 0, so it passes the first two rules and meets its own.
+      {2, nan, 1, "eps is not a finite number"},
+      {2, inf, 1, "eps is not a finite number"},
+      {2, -inf, 1, "eps <= 0"},
+      {7, inf, 1, "unknown solver type"},  // -s 7 without -e keeps +infinity
+      {2, 0.1, nan, "C is not a finite number"},
+      {2, 0.1, inf, "C is not a finite number"},
+      {2, nan, nan, "eps is not a finite number"},
   };
   for (const auto& c : cases) {
     const char* text = check(c.type, c.eps, c.C);
@@ -38,6 +50,38 @@ TEST(ValidateParams, AnswersWithTheFirstBrokenRuleInOrder) {
     EXPECT_STREQ(text, c.expected) << "type " << c.type << " eps " << c.eps << " C " << c.C;
   }
   for (int type = 0; type <= 6; ++type) EXPECT_EQ(check(type, 0.01, 1), nullptr) << type;
+}
+
+// A zero factor gave class cost 0, and the squared-hinge dual's diagonal
+// 0.5 / 0 turned the whole weight vector into NaN.
+TEST(ValidateParams, RefusesClassWeightsThatGiveAZeroOrMeaninglessCost) {
+  struct {
+    std::vector<double> factors;
+    const char* expected;
+  } cases[] = {
+      {{2, 0.5}, nullptr},
+      {{1e-300}, nullptr},
+      {{0}, "class weight must be a positive number"},
+      {{-1}, "class weight must be a positive number"},
+      {{2, nan}, "class weight must be a positive number"},
+      {{inf}, "class weight must be a positive number"},
+      {{-0.0}, "class weight must be a positive number"},
+  };
+  for (auto& c : cases) {
+    std::vector<int> labels(c.factors.size(), 1);
+    solver_params params{L2LOSS_SVM_DUAL, 0.1, 1, static_cast<int>(c.factors.size()),
+                         labels.data(), c.factors.data()};
+    const char* text = validate_params(nullptr, &params);
+    if (c.expected == nullptr)
+      EXPECT_EQ(text, nullptr) << c.factors.back();
+    else
+      EXPECT_STREQ(text, c.expected) << c.factors.back();
+  }
+  // The earlier rules still come first.
+  std::vector<int> label = {1};
+  std::vector<double> zero = {0};
+  solver_params params{L2LOSS_SVM_DUAL, 0.1, 0, 1, label.data(), zero.data()};
+  EXPECT_STREQ(validate_params(nullptr, &params), "C <= 0");
 }
 
 TEST(WeightLayout, ColumnsAndRowsFollowClassCountTypeAndBias) {
