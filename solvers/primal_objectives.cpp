@@ -55,8 +55,7 @@ void add_vector(int n, const double* v, double* out) {
 std::unique_ptr<double[]> per_sample_costs(const sample_set& set, double positive_cost,
                                            double negative_cost) {
   std::unique_ptr<double[]> costs(new double[set.count]);
-  for (int i = 0; i < set.count; ++i)
-    costs[i] = set.labels[i] == 1 ? positive_cost : negative_cost;
+  for (int i = 0; i < set.count; ++i) costs[i] = set.labels[i] == 1 ? positive_cost : negative_cost;
   return costs;
 }
 
@@ -160,9 +159,7 @@ void l2loss_svm_fun::hessian_times(const double* s, double* Hs) {
 
 int l2loss_svm_fun::dimension() { return samples->feature_count; }
 
-void l2loss_svm_fun::x_times(const double* v, double* out) const {
-  rows_times(*samples, v, out);
-}
+void l2loss_svm_fun::x_times(const double* v, double* out) const { rows_times(*samples, v, out); }
 
 void l2loss_svm_fun::active_x_times(const double* v, double* out) const {
   chosen_rows_times(*samples, active.get(), active_count, v, out);

@@ -47,8 +47,7 @@ double step_factor(double f, double f_trial, double gs) {
 
 // The radius after a trial, from the ratio of actual to predicted reduction:
 // poor agreement shrinks towards alpha |s|, good agreement lets it grow.
-double updated_radius(double delta, double actred, double prered, double s_norm,
-                      double alpha) {
+double updated_radius(double delta, double actred, double prered, double s_norm, double alpha) {
   if (actred < eta0 * prered) return std::min(std::max(alpha, sigma1) * s_norm, sigma2 * delta);
   if (actred < eta1 * prered)
     return std::max(sigma1 * delta, std::min(alpha * s_norm, sigma2 * delta));
@@ -118,8 +117,8 @@ void trust_region_newton::minimize(double* w) {
     if (iter == 1) delta = std::min(delta, s_norm);
     delta = updated_radius(delta, actred, prered, s_norm, step_factor(f, f_trial, gs));
 
-    std::printf("iter %2d act %5.3e pre %5.3e delta %5.3e f %5.3e |g| %5.3e CG %3d\n", iter,
-                actred, prered, delta, f, g_norm, cg_count);
+    std::printf("iter %2d act %5.3e pre %5.3e delta %5.3e f %5.3e |g| %5.3e CG %3d\n", iter, actred,
+                prered, delta, f, g_norm, cg_count);
 
     if (actred > eta0 * prered) {
       ++iter;

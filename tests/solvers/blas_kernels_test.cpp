@@ -29,9 +29,8 @@ struct stride_case {
 
 // Sizes around the unrolling blocks (4 and 5), non-unit and negative strides.
 const stride_case stride_cases[] = {
-    {0, 1, 1},  {1, 1, 1},  {3, 1, 1},   {4, 1, 1},  {5, 1, 1}, {9, 1, 1},
-    {10, 1, 1}, {13, 1, 1}, {7, 2, 3},   {6, -1, 1}, {6, 1, -2}, {8, -3, -1},
-    {5, 0, 1},  {-2, 1, 1},
+    {0, 1, 1},  {1, 1, 1}, {3, 1, 1},  {4, 1, 1},  {5, 1, 1},   {9, 1, 1}, {10, 1, 1},
+    {13, 1, 1}, {7, 2, 3}, {6, -1, 1}, {6, 1, -2}, {8, -3, -1}, {5, 0, 1}, {-2, 1, 1},
 };
 
 TEST(Ddot, MatchesAPlainLoopForEveryStride) {
@@ -52,7 +51,8 @@ TEST(Daxpy, MatchesAPlainLoopForEveryStride) {
     std::vector<double> y = integers(span(c.n, c.incy), 3);
     std::vector<double> expected = y;
     const double a = -3;
-    for (int i = 0; i < c.n; ++i) expected[position(i, c.n, c.incy)] += a * x[position(i, c.n, c.incx)];
+    for (int i = 0; i < c.n; ++i)
+      expected[position(i, c.n, c.incy)] += a * x[position(i, c.n, c.incx)];
     daxpy(&c.n, &a, x.data(), &c.incx, y.data(), &c.incy);
     EXPECT_EQ(y, expected) << "n " << c.n << " incx " << c.incx << " incy " << c.incy;
   }

@@ -142,8 +142,7 @@ minimized minimize(function& objective, double eps) {
 class PrimalObjective : public ::testing::TestWithParam<loss_case> {
  protected:
   owned_samples data = sparse_problem();
-  std::unique_ptr<function> objective =
-      GetParam().create(&data.set, positive_cost, negative_cost);
+  std::unique_ptr<function> objective = GetParam().create(&data.set, positive_cost, negative_cost);
   int n = data.set.feature_count;
 };
 

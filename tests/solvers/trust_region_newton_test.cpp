@@ -44,7 +44,8 @@ class diagonal_quadratic : public function {
 
   double value(const double* w) const {
     double sum = 0;
-    for (int j = 0; j < static_cast<int>(a.size()); ++j) sum += a[j] * (w[j] - b[j]) * (w[j] - b[j]);
+    for (int j = 0; j < static_cast<int>(a.size()); ++j)
+      sum += a[j] * (w[j] - b[j]) * (w[j] - b[j]);
     return 0.5 * sum + offset;
   }
   double gradient_norm(const std::vector<double>& w) const {
@@ -125,6 +126,36 @@ TEST(TrustRegionNewton, FirstProgressLineOfAKnownQuadratic) {
             "iter  1 act 3.650e+01 pre 3.650e+01 delta 5.000e+00 f 3.650e+01 |g| 1.628e+01 CG   2");
 }
 
+// Same first trial, with its value replaced so that actred = rho * prered
+// (prered = 36.5, gs = -73, |s| = 5 after the first cut). Then
+// f_trial - f - gs = 36.5 (2 - rho) and alpha = max(0.25, 1 / (2 - rho)); each
+// row of the radius update is reached by one rho:
+//   rho < 1e-4:  min(max(alpha, 0.25) |s|, 0.5 delta)
+//   rho < 0.25:  max(0.25 delta, min(alpha |s|, 0.5 delta))
+//   rho < 0.75:  max(0.25 delta, min(alpha |s|, 4 delta))
+//   otherwise:   max(delta, min(alpha |s|, 4 delta))
+TEST(TrustRegionNewton, RadiusFollowsTheAgreementOfActualAndPredictedReduction) {
+  const struct {
+    double rho;
+    const char* delta;
+  } cases[] = {
+      {-1.0, "1.667e+00"},  // alpha 1/3: min(5/3, 2.5)
+      {0.1, "2.500e+00"},   // alpha 0.526: max(1.25, min(2.63, 2.5))
+      {0.5, "3.333e+00"},   // alpha 2/3: max(1.25, min(3.33, 20))
+      {1.0, "5.000e+00"},   // alpha 1: max(5, min(5, 20))
+      {1.5, "1.000e+01"},   // alpha 2: max(5, min(10, 20))
+  };
+  for (const auto& c : cases) {
+    diagonal_quadratic objective({1, 4}, {3, 4});
+    const double rho = c.rho;
+    objective.replace = [rho](int number, double v) { return number == 1 ? 36.5 - rho * 36.5 : v; };
+    const std::vector<std::string> lines = lines_of(run(objective, 1e-10).output);
+    ASSERT_FALSE(lines.empty()) << c.rho;
+    EXPECT_NE(lines[0].find(std::string(" delta ") + c.delta + " f "), std::string::npos)
+        << lines[0];
+  }
+}
+
 // Same problem, but the first trial point is made +infinity. It is rejected:
 // actred = -inf, alpha = sigma1 = 0.25, and the first row of the update gives
 // min(0.25 * 5, 0.5 * 5) = 1.25. The retry keeps number 1; its CG leaves the
@@ -132,6 +163,8 @@ TEST(TrustRegionNewton, FirstProgressLineOfAKnownQuadratic) {
 // before the trial's line, and lands exactly on the sphere along d = -g(0):
 // the model predicts 1.25 |g| - 1/2 1.25^2 (d.Hd)/(d.d)
 // = 20.349 - 0.78125 * 1033 / 265 = 17.30, and the quadratic delivers it.
+// Good agreement lets the radius grow: alpha = -gs / s.Hs = 20.349 / 6.091
+// = 3.341 and the last row gives max(1.25, min(3.341 * 1.25, 4 * 1.25)) = 4.176.
 TEST(TrustRegionNewton, InfiniteTrialIsRejectedAndRetriedUnderTheSameNumber) {
   diagonal_quadratic objective({1, 4}, {3, 4});
   objective.replace = [](int number, double v) { return number == 1 ? inf : v; };
@@ -141,8 +174,8 @@ TEST(TrustRegionNewton, InfiniteTrialIsRejectedAndRetriedUnderTheSameNumber) {
   EXPECT_EQ(lines[0],
             "iter  1 act  -inf pre 3.650e+01 delta 1.250e+00 f 3.650e+01 |g| 1.628e+01 CG   2");
   EXPECT_EQ(lines[1], "cg reaches trust region boundary");
-  EXPECT_EQ(lines[2].substr(0, 35), "iter  1 act 1.730e+01 pre 1.730e+01");
-  EXPECT_NE(lines[2].find("CG   1"), std::string::npos) << lines[2];
+  EXPECT_EQ(lines[2],
+            "iter  1 act 1.730e+01 pre 1.730e+01 delta 4.176e+00 f 3.650e+01 |g| 1.628e+01 CG   1");
   ASSERT_GE(objective.points.size(), 3u);
   EXPECT_NEAR(distance(objective.points[2], {0, 0}), 1.25, 1e-14);
   EXPECT_LE(distance(result.w, objective.b), 1e-9);
