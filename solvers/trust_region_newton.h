@@ -42,9 +42,10 @@
 //   w holds the last accepted iterate (all zeros if none was accepted). The run
 //   ended by convergence, the iteration limit, or a warning line on standard
 //   output: "warning: f < -1.0e+32", "warning: actred and prered <= 0",
-//   "warning: actred and prered too small", or "warning: f or prered is NaN"
-//   (an objective that turned NaN, e.g. from NaN feature values, would
-//   otherwise retry forever: NaN never passes or fails any of the tests).
+//   "warning: actred and prered too small", or "warning: actred or prered is
+//   NaN" (an objective or step that turned NaN, e.g. from NaN feature values,
+//   would otherwise be retried forever: NaN fails every test, and the radius
+//   does not shrink). A trial value of +infinity is a plain rejection.
 //   Every trial prints, on standard output,
 //     "iter %2d act %5.3e pre %5.3e delta %5.3e f %5.3e |g| %5.3e CG %3d\n"
 //   with the radius after the update and f, |g| of the iterate the trial
