@@ -127,8 +127,9 @@ std::string shown(const char* begin, const char* end) {
 
 class svmlight_parser {
  public:
-  svmlight_parser(const char* name, double bias, std::string* error)
-      : name_(name), bias_(bias), error_(error) {}
+  svmlight_parser(const char* name, double bias, std::string* error,
+                  std::vector<std::string>* comments)
+      : name_(name), bias_(bias), error_(error), comments_(comments) {}
   ~svmlight_parser() {
     std::free(labels_);
     std::free(entries_);
@@ -148,6 +149,7 @@ class svmlight_parser {
   const char* name_;
   double bias_;
   std::string* error_;
+  std::vector<std::string>* comments_;  // or nullptr: not wanted
   long long line_number_ = 0;
 
   int* labels_ = nullptr;
@@ -176,7 +178,14 @@ bool svmlight_parser::parse(const char* text, std::size_t size, svmlight_data* d
     const char* next = line_end == nullptr ? end : line_end + 1;
     if (line_end == nullptr) line_end = end;
     const char* comment = static_cast<const char*>(std::memchr(p, '#', line_end - p));
+    const std::size_t count = row_starts_.size();
     if (!parse_line(p, comment == nullptr ? line_end : comment)) return false;
+    if (comments_ != nullptr && row_starts_.size() > count) {
+      const char* text = comment == nullptr ? line_end : skip_blanks(comment + 1, line_end);
+      const char* text_end = line_end;
+      while (text_end != text && is_blank(text_end[-1])) --text_end;
+      comments_->emplace_back(text, text_end);
+    }
     p = next;
   }
   hand_over(data);
@@ -319,13 +328,17 @@ void clear(svmlight_data* data) {
 }  // namespace
 
 bool parse_svmlight(const char* text, std::size_t size, const char* name, double bias,
-                    svmlight_data* data, std::string* error) {
+                    svmlight_data* data, std::string* error, std::vector<std::string>* comments) {
   clear(data);
-  svmlight_parser parser(name, bias, error);
-  return parser.parse(text, size, data);
+  if (comments != nullptr) comments->clear();
+  svmlight_parser parser(name, bias, error, comments);
+  bool parsed = parser.parse(text, size, data);
+  if (!parsed && comments != nullptr) comments->clear();
+  return parsed;
 }
 
-bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std::string* error) {
+bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std::string* error,
+                        std::vector<std::string>* comments) {
   clear(data);
   auto fail = [&](const char* what) {
     *error = std::string(path) + ": " + what + ": " + std::strerror(errno);
@@ -354,7 +367,8 @@ bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std:
         std::size_t size;
         ~unmapper() { munmap(block, size); }
       } unmap{mapped, size};
-      return parse_svmlight(static_cast<const char*>(mapped), size, path, bias, data, error);
+      return parse_svmlight(static_cast<const char*>(mapped), size, path, bias, data, error,
+                            comments);
     }
     if (size > 0) capacity = size + 1;  // mapping refused: read it in one fread
   }
@@ -371,7 +385,7 @@ bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std:
     buffer = std::move(larger);
     capacity *= 2;
   }
-  return parse_svmlight(buffer.get(), size, path, bias, data, error);
+  return parse_svmlight(buffer.get(), size, path, bias, data, error, comments);
 }
 
 void release_svmlight_data(svmlight_data* data) {

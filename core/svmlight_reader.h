@@ -35,6 +35,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "core/records.h"
 
@@ -44,13 +45,17 @@ struct svmlight_data {
   int max_index;           // largest feature index in the file
 };
 
-// Reads the whole file at path. The name in messages is path as given.
-bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std::string* error);
+// Reads the whole file at path. The name in messages is path as given. With
+// comments, it also gets one text per sample: what follows the line's '#',
+// without surrounding blanks ("" for a line without comment).
+bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std::string* error,
+                        std::vector<std::string>* comments = nullptr);
 
 // The same over text already in memory (not NUL-terminated); name is used in
 // messages only.
 bool parse_svmlight(const char* text, std::size_t size, const char* name, double bias,
-                    svmlight_data* data, std::string* error);
+                    svmlight_data* data, std::string* error,
+                    std::vector<std::string>* comments = nullptr);
 
 // Frees the three arrays and zeroes the record.
 void release_svmlight_data(svmlight_data* data);

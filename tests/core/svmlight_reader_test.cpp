@@ -157,6 +157,18 @@ TEST(SvmlightReader, RejectsMalformedLinesNamingFileAndLine) {
   }
 }
 
+TEST(SvmlightReader, KeepsOneCommentPerSampleWhenAsked) {
+  const std::string text = "1 1:1 # Anna \n# not a sample\n\n2 2:1\n-1 #x#y\r\n3\t#\t\n";
+  svmlight_data data;
+  std::string error;
+  std::vector<std::string> comments{"stale"};
+  ASSERT_TRUE(parse_svmlight(text.data(), text.size(), "c.svm", -1, &data, &error, &comments));
+  EXPECT_EQ(comments, (std::vector<std::string>{"Anna", "", "x#y", ""}));
+  release_svmlight_data(&data);
+  EXPECT_FALSE(parse_svmlight("1 # a\nx\n", 8, "c.svm", -1, &data, &error, &comments));
+  EXPECT_TRUE(comments.empty());
+}
+
 // Regression: the bias entry takes index max + 1, which overflows int when a
 // file already uses the largest index.
 TEST(SvmlightReader, BiasIndexOverflowIsRefused) {
