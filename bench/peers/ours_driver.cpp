@@ -1,0 +1,66 @@
+// peers_ours TRAIN.bin TEST.bin TYPE C REPEATS EPS...
+//
+// Trains kelp through train_classifier (bias 1, as MATLAB's default) once per
+// tolerance, REPEATS times, and prints the best time with the objective and
+// test accuracy of the model (peer_driver.h). The generator is seeded with 1
+// before every run, as MATLAB's train does, so the repeats solve identically.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/peers/peer_driver.h"
+#include "core/training.h"
+
+int main(int argc, char** argv) {
+  if (argc < 7) {
+    std::fprintf(stderr, "usage: peers_ours TRAIN.bin TEST.bin TYPE C REPEATS EPS...\n");
+    return 2;
+  }
+  const peer_data train = read_peer_data(argv[1]);
+  const peer_data test = read_peer_data(argv[2]);
+  const int type = std::atoi(argv[3]);
+  const double C = std::atof(argv[4]);
+  const int repeats = std::atoi(argv[5]);
+
+  // The rows as train's import builds them: features, the bias entry, -1.
+  std::vector<feature_entry> entries;
+  entries.reserve(train.nonzeros + 2 * train.rows);
+  std::vector<std::int64_t> starts;
+  for (std::int64_t i = 0; i < train.rows; ++i) {
+    starts.push_back(static_cast<std::int64_t>(entries.size()));
+    for (std::int64_t k = train.row_start[i]; k < train.row_start[i + 1]; ++k)
+      entries.push_back({train.column[k], train.value[k]});
+    entries.push_back({static_cast<int>(train.columns) + 1, 1.0});
+    entries.push_back({-1, 0.0});
+  }
+  std::vector<feature_entry*> rows;
+  for (std::int64_t s : starts) rows.push_back(&entries[s]);
+  std::vector<int> labels = train.labels;
+  sample_set set{static_cast<int>(train.rows), static_cast<int>(train.columns) + 1, labels.data(),
+                 rows.data(), 1.0};
+
+  quiet_stdout quiet;
+  for (int a = 6; a < argc; ++a) {
+    solver_params params{type, std::atof(argv[a]), C, 0, nullptr, nullptr};
+    double best = INFINITY;
+    peer_model model;
+    for (int r = 0; r < repeats; ++r) {
+      std::srand(1);
+      double start = seconds_now();
+      classifier* trained = train_classifier(&set, &params);
+      best = std::min(best, seconds_now() - start);
+      if (r == repeats - 1) {
+        const int columns = weight_columns(trained->nr_class, type);
+        model.dim = set.feature_count;
+        model.class_labels.assign(trained->label, trained->label + trained->nr_class);
+        model.w.resize(static_cast<size_t>(columns) * model.dim);
+        for (int j = 0; j < model.dim; ++j)
+          for (int k = 0; k < columns; ++k)
+            model.w[static_cast<size_t>(k) * model.dim + j] = trained->w[static_cast<size_t>(j) * columns + k];
+      }
+      release_classifier(trained);
+    }
+    print_result(quiet.results(), "kelp", type, params.eps, best, train, test, model, C);
+  }
+  return 0;
+}
