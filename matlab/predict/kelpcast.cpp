@@ -44,6 +44,11 @@ void predict(mxArray* plhs[], int slots, int nrhs, const mxArray* prhs[]) {
     mexPrintf("Error: label vector and instance matrix must be double\n");
     return empty_outputs(plhs, slots);
   }
+  // A complex array is double too; its value array holds only the real parts.
+  if (mxIsComplex(prhs[0]) || mxIsComplex(prhs[1])) {
+    mexPrintf("Error: label vector and instance matrix must be real, not complex\n");
+    return empty_outputs(plhs, slots);
+  }
   if (!mxIsStruct(prhs[2])) {
     mexPrintf("model file should be a struct array\n");
     return empty_outputs(plhs, slots);

@@ -39,6 +39,12 @@ void train(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     mexPrintf("Error: label vector and instance matrix must be double\n");
     return empty_result(plhs);
   }
+  // A complex array is double too, and its value array holds only the real
+  // parts: read as it is, the imaginary parts would vanish without a word.
+  if (mxIsComplex(prhs[0]) || (nrhs > 1 && mxIsComplex(prhs[1]))) {
+    mexPrintf("Error: label vector and instance matrix must be real, not complex\n");
+    return empty_result(plhs);
+  }
   if (parse_train_options(nrhs, prhs, &call.options) != 0) {
     print_train_usage();
     return empty_result(plhs);

@@ -8,6 +8,7 @@
 // The working matrix has one instance per column, so column i of its
 // compressed columns is row i of the set, already in ascending feature order.
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -68,6 +69,12 @@ int import_training_data(const mxArray* label_array, const mxArray* instance_arr
   const std::size_t stored = static_cast<std::size_t>(jc[l]);
   if (stored > SIZE_MAX - 2 * l) throw std::bad_alloc();
   const bool with_bias = options.bias >= 0;
+  // -B -inf still means "no bias"; NaN and +inf would be a feature value
+  // every solver turns into NaN weights.
+  if (std::isnan(options.bias) || (with_bias && std::isinf(options.bias))) {
+    mexPrintf("Error: bias %g is not a finite number\n", options.bias);
+    return -1;
+  }
 
   data->set.labels = allocate_array<int>(l);
   data->set.rows = allocate_array<feature_entry*>(l);
@@ -80,6 +87,13 @@ int import_training_data(const mxArray* label_array, const mxArray* instance_arr
     data->set.labels[i] = static_cast<int>(label_values[i]);  // truncated toward zero
     for (std::size_t k = static_cast<std::size_t>(jc[i]); k < static_cast<std::size_t>(jc[i + 1]);
          ++k) {
+      // NaN or infinite values make NaN weights at best; the dual solvers
+      // then spend their whole pass limit. Refused here with their place.
+      if (!std::isfinite(values[k])) {
+        mexPrintf("Error: instance %zu has the value %g at feature %zu; feature values must be finite\n",
+                  i + 1, values[k], static_cast<std::size_t>(ir[k]) + 1);
+        return -1;
+      }
       next->index = static_cast<int>(ir[k]) + 1;
       next->value = values[k];
       ++next;

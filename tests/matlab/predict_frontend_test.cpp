@@ -54,6 +54,7 @@ TEST_F(predict_entry, every_failure_prints_its_message_and_returns_three_empty) 
   auto text = [](const char* t) { return standin::text(t); };
   const std::string not_double = "Error: label vector and instance matrix must be double\n";
   const std::string mismatch = "Length of label vector does not match # of instances.\n";
+  const std::string complex = "Error: label vector and instance matrix must be real, not complex\n";
   auto damaged = [] {
     return standin::structure(array_list_named({"Parameters", "nr_class"},
                                                array_list(standin::scalar(2), standin::scalar(2))));
@@ -68,6 +69,12 @@ TEST_F(predict_entry, every_failure_prints_its_message_and_returns_three_empty) 
          return array_list(y(), standin::logical(2, 1, {true, false}), m());
        },
        not_double},
+      // Only the real parts are in the value array: a complex matrix would be
+      // predicted from them with its imaginary parts dropped unseen.
+      {"complex instances",
+       [&] { return array_list(y(), standin::as_complex(x()), m()); }, complex},
+      {"complex labels, before the model test",
+       [&] { return array_list(standin::as_complex(y()), x(), standin::scalar(1)); }, complex},
       {"type test before model test",
        [&] { return array_list(text("1"), x(), standin::scalar(1)); }, not_double},
       {"model as a number", [&] { return array_list(y(), x(), standin::scalar(1)); },

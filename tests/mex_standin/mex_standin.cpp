@@ -420,6 +420,13 @@ array_ptr logical(std::size_t m, std::size_t n, const std::vector<bool>& column_
   return array;
 }
 
+array_ptr as_complex(array_ptr array) {
+  if (array->kind != mxArray::double_kind) host_fault("as_complex: not a double array");
+  array->is_complex = true;
+  array->imaginary.assign(array->real.size(), 1.0);
+  return array;
+}
+
 array_ptr structure(std::vector<std::pair<std::string, array_ptr>> fields) {
   std::vector<const char*> names;
   for (const auto& f : fields) names.push_back(f.first.c_str());

@@ -84,6 +84,9 @@ array_ptr sparse_from_rows(const std::vector<std::vector<double>>& rows);
 array_ptr text(const std::string& characters);  // 1 x N
 array_ptr char_matrix(std::size_t m, std::size_t n, const std::string& column_major);
 array_ptr logical(std::size_t m, std::size_t n, const std::vector<bool>& column_major);
+// The same double array (full or sparse) made complex: every stored value
+// gets the imaginary part 1, so nothing about it looks real.
+array_ptr as_complex(array_ptr array);
 
 // A 1 x 1 struct, fields in the given order; the struct takes the arrays.
 array_ptr structure(std::vector<std::pair<std::string, array_ptr>> fields);
