@@ -1,5 +1,6 @@
 #include "core/cross_validation.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -45,8 +46,14 @@ void cross_validate(const sample_set* samples, const solver_params* params, int 
                     int* predicted_labels) {
   const int count = samples->count;
   malloc_array<int> order = new_array<int>(count);
-  malloc_array<int> bounds = new_array<int>(static_cast<std::size_t>(fold_count) + 1);
   shuffle(order.get(), count);
+  // With fold_count >= count every non-empty fold holds one sample, in shuffled
+  // order, exactly as with count folds. The empty ones would each train on the
+  // whole set and predict nothing: -v 2000000000 on a few samples spent 8 GB on
+  // bounds and then two billion trainings, a call that never returned.
+  fold_count = std::min(fold_count, count);
+  if (fold_count == 0) return;  // no sample, nothing to predict
+  malloc_array<int> bounds = new_array<int>(static_cast<std::size_t>(fold_count) + 1);
   for (int f = 0; f <= fold_count; ++f) bounds[f] = fold_bound(f, count, fold_count);
 
   for (int f = 0; f < fold_count; ++f) {

@@ -5,7 +5,9 @@
 // last draw swaps a position with itself), all before any training. Fold f
 // covers the shuffled positions bounds[f] .. bounds[f+1]-1 with
 // bounds[f] = floor(f * count / fold_count), so fold sizes differ by at most
-// one and a fold may be empty when fold_count > count. Each fold trains a
+// one. More folds than samples are taken as count folds: every fold then holds
+// one sample, as the non-empty ones would anyway, and no fold is empty (an
+// empty one would train on the whole set to predict nothing). Each fold trains a
 // classifier (train_classifier) on the samples before the fold, then those
 // after it, in shuffled order (that order decides which class comes first,
 // hence which is the positive side of a two-class fold), and predicts each of

@@ -49,6 +49,7 @@ std::vector<int> blank_row_oracle(const std::vector<int>& labels, int fold_count
   for (int i = 0; i < count; ++i) order[i] = i;
   for (int i = 0; i < count; ++i) std::swap(order[i], order[i + std::rand() % (count - i)]);
   std::vector<int> predicted(count, unwritten);
+  fold_count = std::min(fold_count, count);  // one sample a fold at most
   for (int f = 0; f < fold_count; ++f) {
     int begin = static_cast<int>(std::int64_t{f} * count / fold_count);
     int end = static_cast<int>(std::int64_t{f + 1} * count / fold_count);
@@ -72,7 +73,7 @@ TEST(CrossValidate, ShuffleFoldBoundsAndTrainingOrderMatchAnIndependentReplay) {
       {5, 2, 2},   // bounds 0, 2, 5
       {10, 3, 2},  // fold sizes 3, 3, 4
       {10, 4, 2},  // fold sizes 2, 3, 2, 3
-      {3, 5, 2},   // bounds 0, 0, 1, 1, 2, 3: empty folds predict nothing
+      {3, 5, 2},   // three folds of one sample, as bounds 0, 0, 1, 1, 2, 3 would give
       {7, 7, 2},   // leave one out
       {40, 6, 2},  // several two-class folds
       {40, 5, 3},  // folds of three classes: one-versus-rest
@@ -143,6 +144,21 @@ TEST(CrossValidate, ALoneSampleIsPredictedAsZeroByEverySolver) {
     EXPECT_EQ(cross_validate_quietly(data.set, params_for(type), 3), (std::vector<int>{0}))
         << "type " << type;
   }
+}
+
+// Regression: every one of 2^31 - 1 folds was trained, most of them on the
+// whole set to predict nothing, after allocating 8 GB of fold bounds.
+TEST(CrossValidate, AHugeFoldCountIsOneSampleAFold) {
+  owned_samples data = owned_samples::random(12, 4, 2, 3);
+  for (int type = 0; type <= 6; ++type) {
+    std::srand(1);
+    std::vector<int> one_a_fold = cross_validate_quietly(data.set, params_for(type), 12);
+    std::srand(1);
+    EXPECT_EQ(cross_validate_quietly(data.set, params_for(type), 2147483647), one_a_fold)
+        << "type " << type;
+  }
+  blank_rows none({});
+  EXPECT_TRUE(cross_validate_quietly(none.set, params_for(2), 5).empty());
 }
 
 TEST(CrossValidate, SeparableDataIsPredictedCorrectly) {

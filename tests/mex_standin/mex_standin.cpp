@@ -39,6 +39,7 @@ struct host_state {
   bool transpose_fails = false;
   int transposes = 0;
   int creates_until_throw = 0;
+  bool misuse_aborts = false;
 };
 
 host_state& host() {
@@ -246,6 +247,7 @@ mxArray* mxGetFieldByNumber(const mxArray* a, mwIndex element, int field_number)
   checked(a);
   if (a->kind != mxArray::struct_kind || field_number < 0 ||
       static_cast<std::size_t>(field_number) >= a->names.size() || element >= a->m * a->n) {
+    if (host().misuse_aborts) host_fault("mxGetFieldByNumber beyond the struct");
     ADD_FAILURE() << "mxGetFieldByNumber beyond the struct: element " << element << ", field "
                   << field_number << " of " << a->names.size();
     return nullptr;
@@ -320,8 +322,10 @@ call_result call(mex_function fn, int nlhs, const std::vector<const mxArray*>& a
       mxArray* output = plhs[s];
       if (output != nullptr) {
         checked(output);
-        if (host().temporaries.erase(output) == 0)
+        if (host().temporaries.erase(output) == 0) {
+          if (host().misuse_aborts) host_fault("an output is not an array created by this call");
           ADD_FAILURE() << "output " << s << " is not an array created by this call";
+        }
       }
       result.outputs.emplace_back(output);
     }
@@ -341,6 +345,7 @@ void clear_printed() { host().printed.clear(); }
 void set_transpose_fails(bool fails) { host().transpose_fails = fails; }
 int transpose_count() { return host().transposes; }
 void throw_at_create(int nth) { host().creates_until_throw = nth; }
+void abort_on_misuse(bool aborts) { host().misuse_aborts = aborts; }
 std::size_t live_arrays() { return host().live.size(); }
 std::size_t live_blocks() { return host().blocks.size(); }
 

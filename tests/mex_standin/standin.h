@@ -61,6 +61,11 @@ int transpose_count();  // successful transposes since the start
 // as any allocation of a call may; 0 turns this off.
 void throw_at_create(int nth);
 
+// Misuse that is otherwise a test failure (a field read beyond the struct, an
+// output not made by the call) aborts instead: for the fuzzers, which have no
+// test to fail.
+void abort_on_misuse(bool aborts);
+
 std::size_t live_arrays();
 std::size_t live_blocks();
 
