@@ -4,14 +4,14 @@ function demo(mex_dir)
 %   n-grams, label 1 = female, 2 = male), compares a few solver types by 5-fold
 %   cross-validation, trains on 80% of the names, tests on the rest, and shows
 %   class probabilities for a few held-out names. mex_dir holds train.mex and
-%   predict.mex. The solvers print their own progress lines as they go.
+%   predict.mex (and svmlight_read.mex). The solvers print their own progress lines as they go.
 
   root = fileparts(fileparts(mfilename('fullpath')));
-  addpath(mex_dir, fullfile(root, 'matlab'));
+  addpath(mex_dir);
   genders = {'female', 'male'};
 
   step('Loading data/names.svm');
-  [y, X, names] = read_svmlight(fullfile(root, 'data', 'names.svm'));
+  [y, X, names] = svmlight_read(fullfile(root, 'data', 'names.svm'));
   grams = strsplit(strtrim(fileread(fullfile(root, 'data', 'names.features'))), "\n");
   grams = regexprep(grams, '^\d+ ', '');
   printf('%d names (%d female, %d male), %d n-gram features\n', numel(y), ...

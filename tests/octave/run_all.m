@@ -11,7 +11,7 @@ function failed = run_all(mex_dir, source_dir, pattern)
 %   case passes when its handle returns without raising an error.
 
   here = fileparts(mfilename('fullpath'));
-  addpath(mex_dir, fullfile(source_dir, 'matlab'), here);
+  addpath(mex_dir, here);
   context = shared_context(mex_dir, source_dir);
 
   passed = 0;

@@ -7,7 +7,7 @@ function [ok, report] = run_child(context, code)
   script = [tempname() '.m'];
   cleanup = onCleanup(@() delete(script));
   file = fopen(script, 'w');
-  fprintf(file, 'addpath(''%s'', ''%s'');\n', context.mex_dir, fullfile(context.source_dir, 'matlab'));
+  fprintf(file, 'addpath(''%s'');\n', context.mex_dir);
   fprintf(file, 'try\n%s\nfprintf(2, ''child finished\\n'');\n', code);
   fprintf(file, 'catch err\nfprintf(2, ''child raised: %%s\\n'', err.message);\nend\n');
   fclose(file);

@@ -1,9 +1,10 @@
 function cases = test_read_svmlight(context)
-% matlab/read_svmlight.m, and the dataset shipped in data/.
+% svmlight_read.mex (the core's SVMlight reader), and the dataset shipped in data/.
   cases = {
     'well-formed files give labels, sparse rows and comments', @() well_formed()
-    'malformed lines raise an error naming the line', @() malformed()
-    'nr_feature widens the matrix and refuses larger indices', @() nr_feature()
+    'malformed lines raise an error naming the file and line', @() malformed()
+    'nr_feature widens the matrix and refuses larger indices', @() nr_feature(context)
+    'bad arguments raise an error with the usage', @() bad_arguments()
     'the shipped names dataset has its documented shape', @() shipped_dataset(context)
   };
 end
@@ -14,8 +15,8 @@ function well_formed()
     "1 1:2 3:4\n-1 2:1 # hi\n",                  [1; -1],     [2 0 4; 0 1 0],             {''; 'hi'}
     "\n# a comment line\n+2 qid:3 4:0.5\n\n",    2,           [0 0 0 0.5],                {''}
     "1 1:2 3:4 \r\n2\r\n",                       [1; 2],      [2 0 4; 0 0 0],             {''; ''}
-    "-1.5e0 3:-2.5e-1 1:7 # x # y\n",            -1.5,        [7 0 -0.25],                {'x # y'}
-    "3 2:0 1:1\n",                               3,           [1 0],                      {''}
+    "-1e0 1:7 3:-2.5e-1 # x # y\n",              -1,          [7 0 -0.25],                {'x # y'}
+    "3 1:1 2:0\n",                               3,           [1 0],                      {''}
     "1 1:1",                                     1,           1,                          {''}
     "",                                          zeros(0, 1), zeros(0, 0),                cell(0, 1)
   };
@@ -26,6 +27,7 @@ function well_formed()
     assert(isequal(y, labels), '"%s": labels %s', what, mat2str(y));
     assert(issparse(X) && isa(X, 'double') && isequal(full(X), instances), ...
            '"%s": instances %s', what, mat2str(full(X)));
+    assert(nnz(X) == nnz(instances), '"%s": stored zeros are kept', what);
     assert(isequal(c, comments), '"%s": comments', what);
   end
 end
@@ -33,15 +35,16 @@ end
 function malformed()
   %  file text                      the error names
   table = {
-    "1 1:2\n1 1:2 3:\n",           'line 2'
-    "1 1:2 x\n",                   'line 1'
-    "a 1:2\n",                     'line 1'
-    "1:2 3:4\n",                   'line 1'
-    "1 0:2\n",                     'start at 1'
-    "1 1.5:2\n",                   'line 1'
-    "1 -3:2\n",                    'line 1'
-    "\n\n1 2:1 2:3\n",             'line 3: feature 2 occurs twice'
-    "1 inf:1\n",                   'line 1'
+    "1 1:2\n1 1:2 3:\n",           ':2: '
+    "1 1:2 x\n",                   ':1: '
+    "a 1:2\n",                     ':1: '
+    "1:2 3:4\n",                   ':1: '
+    "1 0:2\n",                     ':1: '
+    "1 -3:2\n",                    ':1: '
+    "1 2:1 1:3\n",                 ':1: index 1 not ascending'
+    "\n\n1 2:1 2:3\n",             ':3: '
+    "1 1:inf\n",                   ':1: '
+    "2.5 1:1\n",                   ':1: '
   };
   for k = 1:rows(table)
     [text, expected] = table{k, :};
@@ -56,19 +59,27 @@ function malformed()
   end
 end
 
-function nr_feature()
+function nr_feature(c)
   [~, X] = read_text("1 2:1\n", 5);
   assert(isequal(size(X), [1 5]), 'size %s', mat2str(size(X)));
-  try
-    read_text("1 7:1\n", 5);
-    error('an index above nr_feature was accepted');
-  catch err
-    assert(~isempty(strfind(err.message, 'above nr_feature 5')), '%s', err.message);
-  end
+  names = fullfile(c.source_dir, 'data', 'names.svm');
+  expect_error(@() svmlight_read(names, 10), ...
+               ['svmlight_read: ' names ' has feature index 4231, above nr_feature 10']);
+end
+
+function bad_arguments()
+  usage = 'svmlight_read: usage: [labels, instances, comments] = svmlight_read(filename, nr_feature)';
+  expect_error(@() svmlight_read(3), usage);
+  expect_error(@() svmlight_read(), usage);
+  expect_error(@() svmlight_read('a.svm', -1), ...
+               'svmlight_read: nr_feature must be a whole number from 0 to 2147483647');
+  missing = [tempname() '.svm'];
+  expect_error(@() svmlight_read(missing), ...
+               ['svmlight_read: ' missing ': cannot open: No such file or directory']);
 end
 
 function shipped_dataset(c)
-  [y, X, names] = read_svmlight(fullfile(c.source_dir, 'data', 'names.svm'));
+  [y, X, names] = svmlight_read(fullfile(c.source_dir, 'data', 'names.svm'));
   assert(isequal(size(X), [8003, 4231]) && isequal(unique(y)', [1 2]), 'shape %s', mat2str(size(X)));
   assert([sum(y == 1), sum(y == 2)] == [4525, 3478], 'class sizes');
   assert(all(abs(sum(X .^ 2, 2) - 1) < 1e-4), 'rows are not of unit length');
@@ -77,11 +88,21 @@ function shipped_dataset(c)
   assert(numel(grams) == columns(X), '%d n-grams for %d features', numel(grams), columns(X));
 end
 
+function expect_error(call, message)
+  try
+    call();
+    raised = '';
+  catch err
+    raised = err.message;
+  end
+  assert(strcmp(raised, message), 'raised "%s", expected "%s"', raised, message);
+end
+
 function [y, X, c] = read_text(text, varargin)
   file = tempname();
   cleanup = onCleanup(@() delete(file));
   handle = fopen(file, 'w');
   fwrite(handle, text);
   fclose(handle);
-  [y, X, c] = read_svmlight(file, varargin{:});
+  [y, X, c] = svmlight_read(file, varargin{:});
 end
