@@ -1,0 +1,67 @@
+// Arbitrary bytes as an SVMlight file, read in memory (the first byte picks
+// the bias: bit 0 set, none). Besides the sanitizers' checks: a file that
+// reads gives a set the core can take as it is (every row ended within the
+// storage, indices from 1, ascending, within feature_count, finite values, the
+// bias entry last), and a failure gives a message and nothing to release.
+// Small sets are then trained, so that whatever the reader accepts trains.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/svmlight_reader.h"
+#include "core/training.h"
+
+namespace {
+
+[[noreturn]] void broken(const char* what) {
+  std::fprintf(stderr, "svmlight_reader_fuzzer: %s\n", what);
+  std::abort();
+}
+
+void check_set(const svmlight_data& data, double bias) {
+  const sample_set& set = data.samples;
+  if (set.count < 0 || (set.count > 0 && (set.labels == nullptr || set.rows == nullptr)))
+    broken("count without arrays");
+  const int features = bias >= 0 ? set.feature_count - 1 : set.feature_count;
+  if (features != data.max_index) broken("feature_count does not follow max_index");
+  for (int i = 0; i < set.count; ++i) {
+    int previous = 0;
+    const feature_entry* entry = set.rows[i];
+    for (; entry->index != -1; ++entry) {
+      if (entry->index <= previous || entry->index > set.feature_count)
+        broken("index out of order or beyond feature_count");
+      if (!std::isfinite(entry->value)) broken("non-finite value accepted");
+      const bool bias_entry = bias >= 0 && entry->index == set.feature_count;
+      if (bias_entry && entry->value != bias) broken("bias entry without the bias");
+      previous = entry->index;
+    }
+    if (bias >= 0 && previous != set.feature_count) broken("row without its bias entry");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const double bias = (data[0] & 1) ? 1 : -1;
+  svmlight_data set{};
+  std::string error;
+  const char* text = reinterpret_cast<const char*>(data + 1);
+  if (!parse_svmlight(text, size - 1, "fuzz", bias, &set, &error)) {
+    if (error.empty()) broken("failure without a message");
+    if (set.samples.labels != nullptr || set.samples.rows != nullptr || set.entries != nullptr)
+      broken("failure left arrays behind");
+    return 0;
+  }
+  check_set(set, bias);
+  if (set.samples.count <= 64 && set.samples.feature_count <= 4096) {
+    const int type = data[0] >> 1 & 7;
+    solver_params params{type == 7 ? 1 : type, 0.1, 1, 0, nullptr, nullptr};
+    classifier* model = train_classifier(&set.samples, &params);
+    release_classifier(model);
+  }
+  release_svmlight_data(&set);
+  return 0;
+}

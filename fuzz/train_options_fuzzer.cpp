@@ -1,0 +1,79 @@
+// Arbitrary bytes as a training option text, through the core's token walk,
+// the tolerance default and validate_params, as every front end runs them.
+// Besides the sanitizers' checks: an accepted text leaves parameters that are
+// valid or refused with one of the known texts, and a text the walk refuses
+// still leaves its weight arrays releasable (a leak shows at exit).
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/training_options.h"
+
+namespace {
+
+[[noreturn]] void broken(const char* what) {
+  std::fprintf(stderr, "train_options_fuzzer: %s\n", what);
+  std::abort();
+}
+
+// Runs of spaces separate tokens, as the front ends split the text.
+std::vector<std::string> tokens_of(const std::string& text) {
+  std::vector<std::string> tokens;
+  std::size_t start = text.find_first_not_of(' ');
+  while (start != std::string::npos) {
+    std::size_t end = text.find(' ', start);
+    tokens.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+    start = end == std::string::npos ? end : text.find_first_not_of(' ', end);
+  }
+  return tokens;
+}
+
+const char* const known_texts[] = {"eps <= 0",
+                                   "C <= 0",
+                                   "unknown solver type",
+                                   "eps is not a finite number",
+                                   "C is not a finite number",
+                                   "class weight must be a positive number"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // C text, as the host hands it over: up to the first null.
+  std::string text(reinterpret_cast<const char*>(data), size);
+  text = text.c_str();
+  std::vector<std::string> tokens = tokens_of(text);
+  std::vector<const char*> pointers;
+  for (const std::string& token : tokens) pointers.push_back(token.c_str());
+
+  train_options options;
+  set_default_options(&options);
+  option_status status =
+      apply_option_tokens(&options, static_cast<int>(pointers.size()), pointers.data());
+  if (status == option_status::ok) {
+    set_default_tolerance(&options);
+    if (options.cv_enabled && options.fold_count < 2) broken("fold count below 2 accepted");
+    if (options.params.weight_count < 0 ||
+        (options.params.weight_count > 0 &&
+         (options.params.weight_labels == nullptr || options.params.weights == nullptr)))
+      broken("weight arrays do not match their count");
+    const char* invalid = validate_params(nullptr, &options.params);
+    if (invalid == nullptr) {
+      const solver_params& p = options.params;
+      if (!(p.eps > 0) || !std::isfinite(p.eps) || !(p.C > 0) || !std::isfinite(p.C) ||
+          p.solver_type < L2_LR || p.solver_type > L2_EXP)
+        broken("invalid parameters passed validate_params");
+      for (int i = 0; i < p.weight_count; ++i)
+        if (!(p.weights[i] > 0) || !std::isfinite(p.weights[i])) broken("bad weight passed");
+    } else {
+      bool known = false;
+      for (const char* k : known_texts) known = known || std::strcmp(k, invalid) == 0;
+      if (!known) broken("validate_params returned an unknown text");
+    }
+  }
+  release_params(&options.params);
+  return 0;
+}
