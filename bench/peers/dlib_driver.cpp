@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
         double start = seconds_now();
         df = trainer.train(samples, labels);
         best = std::min(best, seconds_now() - start);
+        if (best > long_run_seconds) break;
       }
       peer_model model;
       model.dim = dim;
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
       double start = seconds_now();
       df = trainer.train(samples, signs);
       best = std::min(best, seconds_now() - start);
+      if (best > long_run_seconds) break;
     }
     peer_model model;
     model.dim = dim;

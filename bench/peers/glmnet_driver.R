@@ -45,6 +45,7 @@ for (thresh in thresholds) {
                     intercept = FALSE, standardize = FALSE, thresh = thresh, maxit = 1e7)
     )[["elapsed"]]
     best <- min(best, elapsed)
+    if (elapsed > 30) break  # a long run is not repeated
   }
   w <- as.numeric(coef(fit))[-1]  # drop the (zero) intercept
   file <- file.path(outdir, sprintf("glmnet_%g.w", thresh))

@@ -48,8 +48,10 @@ int main(int argc, char** argv) {
       std::srand(1);
       double start = seconds_now();
       classifier* trained = train_classifier(&set, &params);
-      best = std::min(best, seconds_now() - start);
-      if (r == repeats - 1) {
+      const double elapsed = seconds_now() - start;
+      best = std::min(best, elapsed);
+      const bool last = r == repeats - 1 || elapsed > long_run_seconds;
+      if (last) {
         const int columns = weight_columns(trained->nr_class, type);
         model.dim = set.feature_count;
         model.class_labels.assign(trained->label, trained->label + trained->nr_class);
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
             model.w[static_cast<size_t>(k) * model.dim + j] = trained->w[static_cast<size_t>(j) * columns + k];
       }
       release_classifier(trained);
+      if (last) break;
     }
     print_result(quiet.results(), "kelp", type, params.eps, best, train, test, model, C);
   }

@@ -15,6 +15,10 @@
 
 #include "bench/peers/peer_data.h"
 
+// A run longer than this is not repeated: its timing noise is small beside it,
+// and the sweep has to fit in a session.
+constexpr double long_run_seconds = 30;
+
 inline double seconds_now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }

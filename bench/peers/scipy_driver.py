@@ -80,6 +80,8 @@ def main():
             start = time.perf_counter()
             w = solve(x, y, kind, C, eps)
             best = min(best, time.perf_counter() - start)
+            if best > 30:  # a long run is not repeated
+                break
         file = f"{outdir}/scipy_{kind}_{eps:g}.w"
         with open(file, "w") as f:
             f.write(f"1 {columns + 1}\n{labels[0]}\n")
