@@ -82,23 +82,33 @@ TEST(NonFiniteTraining, EverySolverReturnsOnNanAndInfiniteCostsAndCrossValidates
   }
 }
 
-// Finite but huge values (a feature or a -B of 1e96) hang the trust-region
-// types 0, 2, 5 and 6: d.Hd overflows to +inf in the conjugate-gradient loop,
-// alpha = rr / inf = 0, the residual never shrinks and the loop never ends.
-// Disabled so that it does not hang the suite; it passes once that loop stops
-// on a curvature d.Hd that is not finite and positive.
+// Finite but huge values (a feature or a -B of 1e96, a -c of 7e101) hang the
+// trust-region types 0, 2, 5 and 6: d.Hd overflows to +inf in the
+// conjugate-gradient loop, alpha = rr / inf = 0, the residual never shrinks and
+// the loop never ends. Disabled so that it does not hang the suite; it passes
+// once that loop stops on a curvature d.Hd that is not finite and positive.
 TEST(NonFiniteTraining, DISABLED_PrimalSolversReturnOnHugeFiniteValues) {
-  for (double huge : {1e90, 1e96, 1e150}) {
+  struct {
+    double bias, C;
+    std::vector<int> labels;
+  } cases[] = {
+      {1e90, 1, {1, 1, 1, -1, -1, -1}},
+      {1e96, 1, {1, 2, 3, 1, 2, 3}},
+      {1e150, 1, {1, 1, 1, -1, -1, -1}},
+      {1, 7.17e101, {1, 2, 3, 1, 2, 3}},
+  };
+  for (const auto& c : cases) {
     owned_samples samples = owned_samples::from_dense(
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}}, {1, 1, 1, -1, -1, -1},
-        huge);
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}}, c.labels, c.bias);
+    const int classes = c.labels[1] == 1 ? 2 : 3;
     for (int type : {L2_LR, L2LOSS_SVM, L2_LS, L2_EXP}) {
-      SCOPED_TRACE("type " + std::to_string(type) + ", bias " + std::to_string(huge));
-      solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
+      SCOPED_TRACE("type " + std::to_string(type) + ", bias " + std::to_string(c.bias) + ", C " +
+                   std::to_string(c.C));
+      solver_params params{type, 0.01, c.C, 0, nullptr, nullptr};
       captured_stream progress(captured_stream::standard_output);
       model_ptr model(train_classifier(&samples.set, &params));
       progress.finish();
-      expect_whole_model(*model, 2, samples.set.feature_count);
+      expect_whole_model(*model, classes, samples.set.feature_count);
     }
   }
 }
