@@ -36,10 +36,11 @@ struct byte_reader {
   std::size_t size, at = 0;
   std::uint8_t next() { return at < size ? data[at++] : 0; }
   double value() {
-    static const double table[] = {0, 1, 2, 3, -1, 0.5, std::numeric_limits<double>::quiet_NaN(),
-                                   std::numeric_limits<double>::infinity(),
-                                   -std::numeric_limits<double>::infinity(), 1e9, 2147483647.0,
-                                   2147483648.0, -2147483649.0, 4, 1e300};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double table[] = {
+        0, 1,    2, 3, -1, 0.5, nan, inf, -inf, 1e9, 2147483647.0, 2147483648.0, -2147483649.0,
+        4, 1e300};
     const std::uint8_t pick = next() % 16;
     if (pick < 15) return table[pick];
     double raw = 0;
@@ -129,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     standin::array_ptr options = standin::text((shape & 16) ? "-b 1" : "-b 0");
     standin::array_ptr word = standin::text((shape & 32) ? "col" : "");
     standin::call_result result = standin::call(
-        mexFunction, 3, {labels.get(), instances.get(), model_struct.get(), options.get(), word.get()});
+        mexFunction, 3,
+        {labels.get(), instances.get(), model_struct.get(), options.get(), word.get()});
     for (std::size_t s = 0; s < result.outputs.size(); ++s)
       if (result.output(s) == nullptr) broken("an output slot left unset");
   }

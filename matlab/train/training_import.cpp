@@ -90,8 +90,9 @@ int import_training_data(const mxArray* label_array, const mxArray* instance_arr
       // NaN or infinite values make NaN weights at best; the dual solvers
       // then spend their whole pass limit. Refused here with their place.
       if (!std::isfinite(values[k])) {
-        mexPrintf("Error: instance %zu has the value %g at feature %zu; feature values must be finite\n",
-                  i + 1, values[k], static_cast<std::size_t>(ir[k]) + 1);
+        mexPrintf(
+            "Error: instance %zu has the value %g at feature %zu; feature values must be finite\n",
+            i + 1, values[k], static_cast<std::size_t>(ir[k]) + 1);
         return -1;
       }
       next->index = static_cast<int>(ir[k]) + 1;

@@ -69,8 +69,8 @@ TEST(ValidateParams, RefusesClassWeightsThatGiveAZeroOrMeaninglessCost) {
   };
   for (auto& c : cases) {
     std::vector<int> labels(c.factors.size(), 1);
-    solver_params params{L2LOSS_SVM_DUAL, 0.1, 1, static_cast<int>(c.factors.size()),
-                         labels.data(), c.factors.data()};
+    solver_params params{L2LOSS_SVM_DUAL, 0.1, 1, static_cast<int>(c.factors.size()), labels.data(),
+                         c.factors.data()};
     const char* text = validate_params(nullptr, &params);
     if (c.expected == nullptr)
       EXPECT_EQ(text, nullptr) << c.factors.back();

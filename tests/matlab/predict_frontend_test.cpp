@@ -71,8 +71,8 @@ TEST_F(predict_entry, every_failure_prints_its_message_and_returns_three_empty) 
        not_double},
       // Only the real parts are in the value array: a complex matrix would be
       // predicted from them with its imaginary parts dropped unseen.
-      {"complex instances",
-       [&] { return array_list(y(), standin::as_complex(x()), m()); }, complex},
+      {"complex instances", [&] { return array_list(y(), standin::as_complex(x()), m()); },
+       complex},
       {"complex labels, before the model test",
        [&] { return array_list(standin::as_complex(y()), x(), standin::scalar(1)); }, complex},
       {"type test before model test",

@@ -53,11 +53,9 @@ TEST_F(train_bad_input, each_prints_its_message_and_returns_empty) {
       {"complex labels", [&] { return array_list(standin::as_complex(y()), x()); }, complex},
       // NaN and infinite values trained NaN weights (or ran a dual solver to
       // its pass limit); the message names the place in the user's terms.
-      {"NaN value",
-       [&] { return array_list(y(), instances_with(nan)); },
+      {"NaN value", [&] { return array_list(y(), instances_with(nan)); },
        "Error: instance 3 has the value nan at feature 2; feature values must be finite\n"},
-      {"infinite value",
-       [&] { return array_list(y(), instances_with(inf)); },
+      {"infinite value", [&] { return array_list(y(), instances_with(inf)); },
        "Error: instance 3 has the value inf at feature 2; feature values must be finite\n"},
       {"negative infinite value in column format",
        [&] {
@@ -135,8 +133,8 @@ TEST_F(train_bad_input, no_instances_train_a_model_without_classes) {
 TEST_F(train_bad_input, ten_million_columns_with_few_non_zeros_train) {
   const std::size_t columns = 10000000;
   array_ptr y = standin::column(labels);
-  array_ptr x = standin::sparse(
-      4, columns, {{0, 0, 1}, {1, columns - 1, -1}, {2, 0, -1}, {3, columns - 1, 1}});
+  array_ptr x = standin::sparse(4, columns,
+                                {{0, 0, 1}, {1, columns - 1, -1}, {2, 0, -1}, {3, columns - 1, 1}});
   array_ptr options = standin::text("-s 1");
   standin::call_result r = train({y.get(), x.get(), options.get()});
   EXPECT_EQ(r.printed, "");
@@ -144,7 +142,7 @@ TEST_F(train_bad_input, ten_million_columns_with_few_non_zeros_train) {
   EXPECT_EQ(scalar_value(standin::field(r.output(0), "nr_feature")), columns);
   const std::vector<double> w = standin::values(standin::field(r.output(0), "w"));
   ASSERT_EQ(w.size(), columns + 1);
-  EXPECT_GT(w[0], 0);  // feature 1 marks the first class
+  EXPECT_GT(w[0], 0);            // feature 1 marks the first class
   EXPECT_LT(w[columns - 1], 0);  // the last one the second
 }
 
