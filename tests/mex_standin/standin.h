@@ -90,7 +90,7 @@ array_ptr text(const std::string& characters);  // 1 x N
 array_ptr char_matrix(std::size_t m, std::size_t n, const std::string& column_major);
 array_ptr logical(std::size_t m, std::size_t n, const std::vector<bool>& column_major);
 // The same double array (full or sparse) made complex: every stored value
-// gets the imaginary part 1, so nothing about it looks real.
+// gets an imaginary part of 1, so nothing about it looks real.
 array_ptr as_complex(array_ptr array);
 
 // A 1 x 1 struct, fields in the given order; the struct takes the arrays.
