@@ -149,7 +149,13 @@ int trust_region_newton::truncated_cg(double delta, const double* g, double* s, 
     ++cg_count;
     objective->hessian_times(d.data(), Hd.data());
 
-    double alpha = rr / dot(n, d.data(), Hd.data());
+    // The Hessian is positive definite, so d.Hd > 0 unless it overflowed (huge
+    // values or costs) or went NaN. An infinite curvature gives alpha = 0: the
+    // residual would never shrink and this loop would never end. Stop with the
+    // step built so far; minimize then sees no reduction and ends the run.
+    const double curvature = dot(n, d.data(), Hd.data());
+    if (!(curvature > 0) || !std::isfinite(curvature)) break;
+    double alpha = rr / curvature;
     add_scaled(n, alpha, d.data(), s);
     if (norm(n, s) > delta) {
       std::puts("cg reaches trust region boundary");

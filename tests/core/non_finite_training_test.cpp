@@ -82,12 +82,11 @@ TEST(NonFiniteTraining, EverySolverReturnsOnNanAndInfiniteCostsAndCrossValidates
   }
 }
 
-// Finite but huge values (a feature or a -B of 1e96, a -c of 7e101) hang the
-// trust-region types 0, 2, 5 and 6: d.Hd overflows to +inf in the
-// conjugate-gradient loop, alpha = rr / inf = 0, the residual never shrinks and
-// the loop never ends. Disabled so that it does not hang the suite; it passes
-// once that loop stops on a curvature d.Hd that is not finite and positive.
-TEST(NonFiniteTraining, DISABLED_PrimalSolversReturnOnHugeFiniteValues) {
+// Finite but huge values (a feature or a -B of 1e96, a -c of 7e101) used to
+// hang the trust-region types 0, 2, 5 and 6: d.Hd overflowed to +inf in the
+// conjugate-gradient loop, alpha = rr / inf = 0, the residual never shrank and
+// the loop never ended. The loop now stops on a curvature that is not finite.
+TEST(NonFiniteTraining, PrimalSolversReturnOnHugeFiniteValues) {
   struct {
     double bias, C;
     std::vector<int> labels;
