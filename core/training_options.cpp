@@ -1,6 +1,7 @@
 #include "core/training_options.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -77,3 +78,5 @@ void set_default_tolerance(train_options* options) {
   bool known_type = params.solver_type >= L2_LR && params.solver_type <= L2_EXP;
   if (params.eps > DBL_MAX && known_type) params.eps = 0.01;
 }
+
+bool bias_is_usable(double bias) { return !std::isnan(bias) && bias != HUGE_VAL; }

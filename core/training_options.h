@@ -47,3 +47,8 @@ option_status apply_option_tokens(train_options* options, int count, const char*
 // A tolerance still not given becomes 0.01 for the known solver types 0 to 6.
 // An unknown type keeps +infinity; validate_params rejects the type anyway.
 void set_default_tolerance(train_options* options);
+
+// Whether a -B value can be used: any negative value (-inf included) means no
+// bias, but NaN or +inf would be a feature value that every solver turns into
+// NaN weights.
+bool bias_is_usable(double bias);

@@ -131,6 +131,10 @@ int run(int argc, char** argv) {
   }
   set_default_tolerance(&run.options);
   if (argc - i < 1 || argc - i > 2) return usage();
+  if (!bias_is_usable(run.options.bias)) {
+    std::fprintf(stderr, "Error: bias %g is not a finite number\n", run.options.bias);
+    return 1;
+  }
   const char* training_path = argv[i];
   const std::string model_path = argc - i == 2 ? argv[i + 1] : default_model_path(training_path);
 

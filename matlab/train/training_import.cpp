@@ -69,9 +69,7 @@ int import_training_data(const mxArray* label_array, const mxArray* instance_arr
   const std::size_t stored = static_cast<std::size_t>(jc[l]);
   if (stored > SIZE_MAX - 2 * l) throw std::bad_alloc();
   const bool with_bias = options.bias >= 0;
-  // -B -inf still means "no bias"; NaN and +inf would be a feature value
-  // every solver turns into NaN weights.
-  if (std::isnan(options.bias) || (with_bias && std::isinf(options.bias))) {
+  if (!bias_is_usable(options.bias)) {
     mexPrintf("Error: bias %g is not a finite number\n", options.bias);
     return -1;
   }

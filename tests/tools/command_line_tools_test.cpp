@@ -250,6 +250,8 @@ TEST_F(CommandLineTools, EveryFailureExitsWithOneAndSaysWhy) {
       {KELP_TRAIN_TOOL, "-x 1 two.svm", "unknown option\n", true},
       {KELP_TRAIN_TOOL, "-v 1 two.svm", "n-fold cross validation: n must >= 2\n", true},
       {KELP_TRAIN_TOOL, "-c 0 two.svm", "Error: C <= 0\n", false},
+      {KELP_TRAIN_TOOL, "-B nan two.svm", "Error: bias nan is not a finite number\n", false},
+      {KELP_TRAIN_TOOL, "-B inf two.svm", "Error: bias inf is not a finite number\n", false},
       {KELP_TRAIN_TOOL, "-s 9 two.svm", "Error: unknown solver type\n", false},
       {KELP_TRAIN_TOOL, "none.svm", "Error: none.svm: cannot open: No such file or directory\n",
        false},
