@@ -83,8 +83,10 @@ const char* struct_to_classifier(classifier* model, const mxArray* model_struct)
   int solver_type;
   if (!read_int(fields[0], &solver_type) || solver_type < L2_LR || solver_type > L2_EXP)
     return "field 1 (Parameters) must be a real double solver type from 0 to 6";
-  if (!read_int(fields[1], &model->nr_class) || model->nr_class < 1)
-    return "field 2 (nr_class) must be a real double class count of at least 1";
+  // train makes a model without classes from data without instances; it
+  // predicts the label 0, so it reads back like any other model.
+  if (!read_int(fields[1], &model->nr_class) || model->nr_class < 0)
+    return "field 2 (nr_class) must be a real double class count of at least 0";
   // The weight matrix has nr_feature + 1 rows with a bias, so that must fit an int too.
   if (!read_int(fields[2], &model->nr_feature) || model->nr_feature < 0 ||
       model->nr_feature == INT32_MAX)

@@ -162,7 +162,7 @@ TEST_F(struct_conversion, damaged_structs_are_refused_with_a_text) {
   const std::string fields6 =
       "the model struct must have 6 fields (Parameters, nr_class, nr_feature, bias, Label, w)";
   const std::string type = "field 1 (Parameters) must be a real double solver type from 0 to 6";
-  const std::string classes = "field 2 (nr_class) must be a real double class count of at least 1";
+  const std::string classes = "field 2 (nr_class) must be a real double class count of at least 0";
   const std::string features =
       "field 3 (nr_feature) must be a real double feature count from 0 to 2147483646";
   const std::string bias = "field 4 (bias) must be a real double scalar";
@@ -186,7 +186,7 @@ TEST_F(struct_conversion, damaged_structs_are_refused_with_a_text) {
       {"type empty", 0, standin::full(0, 0, {}), type},
       {"type sparse", 0, standin::sparse(1, 1, {{0, 0, 2}}), type},
       {"type complex", 0, standin::complex_scalar(2, 1), type},
-      {"no classes", 1, standin::scalar(0), classes},
+      {"negative class count", 1, standin::scalar(-1), classes},
       {"class count beyond int", 1, standin::scalar(3e9), classes},
       {"negative features", 2, standin::scalar(-1), features},
       {"features plus bias beyond int", 2, standin::scalar(2147483647.0), features},

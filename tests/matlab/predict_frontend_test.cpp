@@ -306,6 +306,24 @@ TEST_F(predict_entry, no_instances_give_empty_outputs_and_nan_accuracy) {
   EXPECT_TRUE(std::isnan(scalar_value(r.output(1))));
 }
 
+// train makes a model without classes from data without instances; predict
+// reads it back and answers the label 0 with no scores, instead of refusing a
+// struct that train itself produced.
+TEST_F(predict_entry, a_model_without_classes_predicts_label_zero) {
+  array_ptr m = model(0, 3, 1, {}, 1, {});  // logistic regression, so -b 1 applies
+  array_ptr x = standin::sparse(2, 3, {{0, 0, 1.0}}), y = standin::column({0, 1});
+  for (const char* options : {"", "-b 1"}) {
+    SCOPED_TRACE(options);
+    array_ptr text = standin::text(options);
+    standin::call_result r = predict(3, {y.get(), x.get(), m.get(), text.get()});
+    EXPECT_EQ(r.printed, "");
+    EXPECT_EQ(standin::values(r.output(0)), (std::vector<double>{0, 0}));
+    EXPECT_EQ(scalar_value(r.output(1)), 50);
+    EXPECT_EQ(mxGetM(r.output(2)), 2u);
+    EXPECT_EQ(mxGetN(r.output(2)), 0u);
+  }
+}
+
 TEST_F(predict_entry, only_the_provided_slots_are_written) {
   // The stand-in fails the test on any write past max(nlhs, 1) slots.
   array_ptr m = primal_model();
