@@ -8,6 +8,8 @@
 #include <memory>
 #include <new>
 
+#include "core/owned.h"
+
 namespace {
 
 // ---------------------------------------------------------------- writing
@@ -56,11 +58,6 @@ constexpr long long first_block = 4096;
   va_end(arguments);
   return false;
 }
-
-struct model_deleter {
-  void operator()(classifier* model) const { release_classifier(model); }
-};
-using owned_model = std::unique_ptr<classifier, model_deleter>;
 
 struct file_reader {
   std::FILE* stream;
@@ -246,7 +243,7 @@ int write_classifier_file(const char* path, const classifier* model) {
 classifier* read_classifier_stream(std::FILE* stream) {
   try {
     file_reader in{stream, {}};
-    owned_model model(new_empty_model());
+    classifier_ptr model(new_empty_model());
     if (!read_header(in, model.get()) || !read_weights(in, model.get())) return nullptr;
     if (std::ferror(stream)) return nullptr;
     return model.release();

@@ -6,25 +6,11 @@
 #include <memory>
 #include <utility>
 
+#include "core/owned.h"
 #include "core/prediction.h"
 #include "core/training.h"
 
 namespace {
-
-struct free_block {
-  void operator()(void* block) const { std::free(block); }
-};
-template <class T>
-using malloc_array = std::unique_ptr<T[], free_block>;
-
-template <class T>
-malloc_array<T> new_array(std::size_t count) {
-  return malloc_array<T>(allocate_array<T>(count));
-}
-
-struct release_model {
-  void operator()(classifier* model) const { release_classifier(model); }
-};
 
 void shuffle(int* order, int count) {
   for (int i = 0; i < count; ++i) order[i] = i;
@@ -45,7 +31,7 @@ int fold_bound(int f, int count, int fold_count) {
 void cross_validate(const sample_set* samples, const solver_params* params, int fold_count,
                     int* predicted_labels) {
   const int count = samples->count;
-  malloc_array<int> order = new_array<int>(count);
+  malloc_array<int> order = new_malloc_array<int>(count);
   shuffle(order.get(), count);
   // With fold_count >= count every non-empty fold holds one sample, in shuffled
   // order, exactly as with count folds. The empty ones would each train on the
@@ -53,14 +39,14 @@ void cross_validate(const sample_set* samples, const solver_params* params, int 
   // bounds and then two billion trainings, a call that never returned.
   fold_count = std::min(fold_count, count);
   if (fold_count == 0) return;  // no sample, nothing to predict
-  malloc_array<int> bounds = new_array<int>(static_cast<std::size_t>(fold_count) + 1);
+  malloc_array<int> bounds = new_malloc_array<int>(static_cast<std::size_t>(fold_count) + 1);
   for (int f = 0; f <= fold_count; ++f) bounds[f] = fold_bound(f, count, fold_count);
 
   for (int f = 0; f < fold_count; ++f) {
     const int begin = bounds[f], end = bounds[f + 1];
     const int training_count = count - (end - begin);
-    malloc_array<int> labels = new_array<int>(training_count);
-    malloc_array<feature_entry*> rows = new_array<feature_entry*>(training_count);
+    malloc_array<int> labels = new_malloc_array<int>(training_count);
+    malloc_array<feature_entry*> rows = new_malloc_array<feature_entry*>(training_count);
     int placed = 0;
     auto take = [&](int position) {
       const int s = order[position];
@@ -73,7 +59,7 @@ void cross_validate(const sample_set* samples, const solver_params* params, int 
 
     const sample_set training{training_count, samples->feature_count, labels.get(), rows.get(),
                               samples->bias};
-    std::unique_ptr<classifier, release_model> model(train_classifier(&training, params));
+    classifier_ptr model(train_classifier(&training, params));
     for (int j = begin; j < end; ++j) {
       const int s = order[j];
       predicted_labels[s] = predict_label(model.get(), samples->rows[s]);

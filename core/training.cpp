@@ -7,30 +7,13 @@
 #include <new>
 #include <vector>
 
+#include "core/owned.h"
 #include "solvers/crammer_singer.h"
 #include "solvers/primal_objectives.h"
 #include "solvers/svm_dual.h"
 #include "solvers/trust_region_newton.h"
 
 namespace {
-
-// Owners for malloc'ed blocks while a call is under way, so that a
-// std::bad_alloc thrown half-way (by allocate_array or a solver) leaks nothing.
-struct free_block {
-  void operator()(void* block) const { std::free(block); }
-};
-template <class T>
-using malloc_array = std::unique_ptr<T[], free_block>;
-
-template <class T>
-malloc_array<T> new_array(std::size_t count) {
-  return malloc_array<T>(allocate_array<T>(count));
-}
-
-struct release_model {
-  void operator()(classifier* model) const { release_classifier(model); }
-};
-using owned_classifier = std::unique_ptr<classifier, release_model>;
 
 // Doubles the room of a label-or-size array, keeping its contents.
 void grow(malloc_array<int>& array, std::size_t new_capacity) {
@@ -53,8 +36,8 @@ struct working_set {
   sample_set set;
 
   working_set(const sample_set* samples, const int* grouped_order)
-      : labels(new_array<int>(samples->count)),
-        rows(new_array<feature_entry*>(samples->count)),
+      : labels(new_malloc_array<int>(samples->count)),
+        rows(new_malloc_array<feature_entry*>(samples->count)),
         set{samples->count, samples->feature_count, labels.get(), rows.get(), samples->bias} {
     for (int i = 0; i < samples->count; ++i) rows[i] = samples->rows[grouped_order[i]];
   }
@@ -99,9 +82,9 @@ void group_by_class(const sample_set* samples, int* nr_class, int** class_labels
                     int** class_starts, int** class_sizes, int* grouped_order) {
   const int count = samples->count;
   std::size_t capacity = 16;
-  malloc_array<int> labels = new_array<int>(capacity);
-  malloc_array<int> sizes = new_array<int>(capacity);
-  malloc_array<int> class_of = new_array<int>(count);
+  malloc_array<int> labels = new_malloc_array<int>(capacity);
+  malloc_array<int> sizes = new_malloc_array<int>(capacity);
+  malloc_array<int> class_of = new_malloc_array<int>(count);
   int classes = 0;
 
   for (int i = 0; i < count; ++i) {
@@ -123,7 +106,7 @@ void group_by_class(const sample_set* samples, int* nr_class, int** class_labels
   }
 
   // The starts serve as cursors while placing the samples, then are rebuilt.
-  malloc_array<int> starts = new_array<int>(classes);
+  malloc_array<int> starts = new_malloc_array<int>(classes);
   fill_starts(classes, sizes.get(), starts.get());
   for (int i = 0; i < count; ++i) grouped_order[starts[class_of[i]]++] = i;
   fill_starts(classes, sizes.get(), starts.get());
@@ -135,7 +118,7 @@ void group_by_class(const sample_set* samples, int* nr_class, int** class_labels
 }
 
 classifier* train_classifier(const sample_set* samples, const solver_params* params) {
-  owned_classifier model(allocate_array<classifier>(1));
+  classifier_ptr model(allocate_array<classifier>(1));
   model->params = *params;
   model->nr_class = 0;
   model->nr_feature = samples->bias >= 0 ? samples->feature_count - 1 : samples->feature_count;
@@ -145,7 +128,7 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
 
   int nr_class = 0;
   int *labels_out, *starts_out, *sizes_out;
-  malloc_array<int> grouped_order = new_array<int>(samples->count);
+  malloc_array<int> grouped_order = new_malloc_array<int>(samples->count);
   group_by_class(samples, &nr_class, &labels_out, &starts_out, &sizes_out, grouped_order.get());
   malloc_array<int> labels(labels_out), starts(starts_out), sizes(sizes_out);
 

@@ -10,24 +10,20 @@
 #include <memory>
 
 #include "core/classifier_file.h"
+#include "core/owned.h"
 
 namespace {
-
-struct model_deleter {
-  void operator()(classifier* model) const { release_classifier(model); }
-};
-using owned_model = std::unique_ptr<classifier, model_deleter>;
 
 [[noreturn]] void broken(const char* what) {
   std::fprintf(stderr, "classifier_file_fuzzer: %s\n", what);
   std::abort();
 }
 
-owned_model read_bytes(const char* bytes, std::size_t size) {
+classifier_ptr read_bytes(const char* bytes, std::size_t size) {
   static char empty = 0;
   std::FILE* stream = fmemopen(size == 0 ? &empty : const_cast<char*>(bytes), size, "r");
   if (stream == nullptr) broken("fmemopen failed");
-  owned_model model(read_classifier_stream(stream));
+  classifier_ptr model(read_classifier_stream(stream));
   std::fclose(stream);
   return model;
 }
@@ -61,7 +57,7 @@ void check_whole(const classifier& model) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  owned_model first = read_bytes(reinterpret_cast<const char*>(data), size);
+  classifier_ptr first = read_bytes(reinterpret_cast<const char*>(data), size);
   if (first == nullptr) return 0;
   check_whole(*first);
 
@@ -72,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int written = write_classifier_stream(out, first.get());
   std::fclose(out);
   if (written != 0) broken("writer refused a model the reader accepted");
-  owned_model second = read_bytes(text, length);
+  classifier_ptr second = read_bytes(text, length);
   std::free(text);
   if (second == nullptr) broken("a written model did not read back");
 

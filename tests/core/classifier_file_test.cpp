@@ -15,18 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "core/owned.h"
 #include "support/capture_output.h"
 
 namespace {
 
-struct model_deleter {
-  void operator()(classifier* model) const { release_classifier(model); }
-};
-using owned_model = std::unique_ptr<classifier, model_deleter>;
-
 // A classifier allocated the way the core allocates one.
-owned_model make_model(int type, const std::vector<int>& labels, int nr_feature, double bias,
-                       const std::vector<double>& w) {
+classifier_ptr make_model(int type, const std::vector<int>& labels, int nr_feature, double bias,
+                          const std::vector<double>& w) {
   classifier* model = allocate_array<classifier>(1);
   std::memset(model, 0, sizeof *model);
   model->params.solver_type = type;
@@ -39,7 +35,7 @@ owned_model make_model(int type, const std::vector<int>& labels, int nr_feature,
   std::copy(labels.begin(), labels.end(), model->label);
   model->w = allocate_array<double>(w.size());
   std::copy(w.begin(), w.end(), model->w);
-  return owned_model(model);
+  return classifier_ptr(model);
 }
 
 int weight_count(const classifier& model) {
@@ -72,7 +68,7 @@ void expect_same_model(const classifier& expected, const classifier& got, const 
 
 // The model of the nine-line example: two-class L2_LR, labels 1 and -1, two
 // features, bias 1.
-owned_model example_model() { return make_model(L2_LR, {1, -1}, 2, 1, {0.5, -0.25, 0.125}); }
+classifier_ptr example_model() { return make_model(L2_LR, {1, -1}, 2, 1, {0.5, -0.25, 0.125}); }
 const char* const example_text =
     "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\nw\n0.5 \n-0.25 \n0.125 \n";
 
@@ -95,16 +91,16 @@ class ClassifierFile : public ::testing::Test {
   }
 
   // Writes text as a model file and reads it back, capturing standard error.
-  owned_model read_text(const std::string& text, std::string* errors) {
+  classifier_ptr read_text(const std::string& text, std::string* errors) {
     const std::string file = path("model");
     std::ofstream(file, std::ios::binary) << text;
     captured_stream stderr_capture(captured_stream::standard_error);
-    owned_model model(read_classifier_file(file.c_str()));
+    classifier_ptr model(read_classifier_file(file.c_str()));
     *errors = stderr_capture.finish();
     return model;
   }
 
-  owned_model round_trip(const classifier& model, std::string* errors) {
+  classifier_ptr round_trip(const classifier& model, std::string* errors) {
     const std::string file = path("round_trip");
     EXPECT_EQ(write_classifier_file(file.c_str(), &model), 0);
     return read_text(contents(file), errors);
@@ -117,7 +113,7 @@ class ClassifierFile : public ::testing::Test {
 TEST_F(ClassifierFile, WritesTheDocumentedLinesByteForByte) {
   struct {
     const char* what;
-    owned_model model;
+    classifier_ptr model;
     const char* text;
   } cases[] = {
       {"two-class L2_LR with bias", example_model(), example_text},
@@ -156,12 +152,12 @@ TEST_F(ClassifierFile, RoundTripKeepsHeaderAndWeightsForEverySolverType) {
         for (double& value : w) value = weight(random);  // 17 significant digits
         w[0] = -0.0;
         w[1] = 1e-310;  // subnormal
-        owned_model model = make_model(type, labels, nr_feature, bias, w);
+        classifier_ptr model = make_model(type, labels, nr_feature, bias, w);
         const std::string what = std::string(solver_names[type]) + ", " +
                                  std::to_string(labels.size()) + " classes, bias " +
                                  std::to_string(bias);
         std::string errors;
-        owned_model read = round_trip(*model, &errors);
+        classifier_ptr read = round_trip(*model, &errors);
         ASSERT_NE(read, nullptr) << what << ": " << errors;
         EXPECT_EQ(errors, "") << what;
         expect_same_model(*model, *read, what);
@@ -189,10 +185,10 @@ TEST_F(ClassifierFile, ReadsKeysInAnyOrderAndWeightsSpreadOverLinesInAnyWay) {
       "solver_type MCSVM_CS\nnr_class 3\nlabel 7 8 9\nnr_class 2\nlabel 1 -1\nbias -1\n"
       "nr_feature 9\nsolver_type L2_LR\nnr_feature 2\nbias 1\nw\n0.5 -0.25 0.125\n",
   };
-  owned_model expected = example_model();
+  classifier_ptr expected = example_model();
   for (const char* text : texts) {
     std::string errors;
-    owned_model read = read_text(text, &errors);
+    classifier_ptr read = read_text(text, &errors);
     ASSERT_NE(read, nullptr) << text << "\n" << errors;
     EXPECT_EQ(errors, "") << text;
     expect_same_model(*expected, *read, text);
@@ -246,7 +242,7 @@ TEST_F(ClassifierFile, MalformedFilesGiveNoneWithOneMessage) {
   };
   for (const auto& c : cases) {
     std::string errors;
-    owned_model read = read_text(c.text, &errors);
+    classifier_ptr read = read_text(c.text, &errors);
     EXPECT_EQ(read, nullptr) << c.text;
     EXPECT_EQ(errors, c.message) << c.text;
   }
@@ -269,7 +265,7 @@ TEST_F(ClassifierFile, EveryKeyMustComeBeforeTheWeightBlock) {
         text += lines[line];
     text += "w\n0.5 \n-0.25 \n0.125 \n";
     std::string errors;
-    owned_model read = read_text(text, &errors);
+    classifier_ptr read = read_text(text, &errors);
     EXPECT_EQ(read, nullptr) << c.key;
     EXPECT_EQ(errors, std::string("model file lacks ") + c.key + " before w\n");
   }
@@ -281,7 +277,7 @@ TEST_F(ClassifierFile, FilesThatCannotBeOpenedOrWrittenFail) {
     EXPECT_EQ(read_classifier_file(path("absent").c_str()), nullptr);
     EXPECT_EQ(stderr_capture.finish(), "");  // nothing printed
   }
-  owned_model model = example_model();
+  classifier_ptr model = example_model();
   EXPECT_EQ(write_classifier_file(path("no/such/folder").c_str(), model.get()), -1);
   // /dev/full opens, then the buffered text fails on flush at close.
   if (std::filesystem::exists("/dev/full")) {
@@ -294,9 +290,9 @@ TEST_F(ClassifierFile, FilesThatCannotBeOpenedOrWrittenFail) {
 TEST_F(ClassifierFile, WriterRefusesRecordsItCannotWriteAndKeepsTheOldFile) {
   const std::string file = path("kept");
   std::ofstream(file) << "old";
-  owned_model unknown_type = example_model();
+  classifier_ptr unknown_type = example_model();
   unknown_type->params.solver_type = 7;
-  owned_model no_labels = example_model();
+  classifier_ptr no_labels = example_model();
   std::free(no_labels->label);
   no_labels->label = nullptr;
   for (const classifier* model : {unknown_type.get(), no_labels.get()}) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/cross_validation.h"
+#include "core/owned.h"
 #include "core/training.h"
 #include "support/capture_output.h"
 #include "support/sample_data.h"
@@ -21,11 +22,6 @@ namespace {
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
-
-struct released {
-  void operator()(classifier* model) const { release_classifier(model); }
-};
-using model_ptr = std::unique_ptr<classifier, released>;
 
 // 60 random rows over 8 features, the bad value written into some of them.
 owned_samples poisoned(double bad, int classes) {
@@ -58,7 +54,7 @@ TEST(NonFiniteTraining, EverySolverReturnsOnNanAndInfiniteFeatureValues) {
                      std::to_string(classes) + " classes");
         solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
         captured_stream progress(captured_stream::standard_output);
-        model_ptr model(train_classifier(&samples.set, &params));
+        classifier_ptr model(train_classifier(&samples.set, &params));
         progress.finish();
         expect_whole_model(*model, classes, samples.set.feature_count);
       }
@@ -73,7 +69,7 @@ TEST(NonFiniteTraining, EverySolverReturnsOnNanAndInfiniteCostsAndCrossValidates
       SCOPED_TRACE("type " + std::to_string(type) + ", C " + std::to_string(C));
       solver_params params{type, 0.01, C, 0, nullptr, nullptr};
       captured_stream progress(captured_stream::standard_output);
-      model_ptr model(train_classifier(&samples.set, &params));
+      classifier_ptr model(train_classifier(&samples.set, &params));
       std::vector<int> predicted(samples.set.count);
       cross_validate(&samples.set, &params, 3, predicted.data());
       progress.finish();
@@ -105,7 +101,7 @@ TEST(NonFiniteTraining, PrimalSolversReturnOnHugeFiniteValues) {
                    std::to_string(c.C));
       solver_params params{type, 0.01, c.C, 0, nullptr, nullptr};
       captured_stream progress(captured_stream::standard_output);
-      model_ptr model(train_classifier(&samples.set, &params));
+      classifier_ptr model(train_classifier(&samples.set, &params));
       progress.finish();
       expect_whole_model(*model, classes, samples.set.feature_count);
     }

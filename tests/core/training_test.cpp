@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/owned.h"
 #include "core/prediction.h"
 #include "solvers/crammer_singer.h"
 #include "solvers/primal_objectives.h"
@@ -18,21 +19,16 @@
 
 namespace {
 
-struct released {
-  void operator()(classifier* model) const { release_classifier(model); }
-};
-using model_ptr = std::unique_ptr<classifier, released>;
-
 solver_params params_for(int type, double eps = 0.01, double C = 1) {
   return solver_params{type, eps, C, 0, nullptr, nullptr};
 }
 
 // Trains with the solvers' progress captured; stderr is returned in *errors.
-model_ptr train_quietly(const sample_set& set, const solver_params& params,
-                        std::string* errors = nullptr) {
+classifier_ptr train_quietly(const sample_set& set, const solver_params& params,
+                             std::string* errors = nullptr) {
   captured_stream output(captured_stream::standard_output);
   captured_stream error_text(captured_stream::standard_error);
-  model_ptr model(train_classifier(&set, &params));
+  classifier_ptr model(train_classifier(&set, &params));
   std::string text = error_text.finish();
   if (errors != nullptr) *errors = text;
   return model;
@@ -166,7 +162,7 @@ TEST(ClassCosts, FactorsMultiplyAndUnknownLabelsWarnOncePerFactor) {
     params.weight_labels = c.weight_labels.data();
     params.weights = c.weights.data();
     std::string warnings;
-    model_ptr model = train_quietly(data.set, params, &warnings);
+    classifier_ptr model = train_quietly(data.set, params, &warnings);
     EXPECT_EQ(warnings, c.warnings) << c.what;
     ASSERT_EQ(model->nr_class, 3);
     for (int i = 0; i < 3; ++i) {
@@ -195,7 +191,7 @@ TEST(TwoClasses, FirstClassIsPositiveAndEachSideHasItsCost) {
   params.weight_count = 1;
   params.weight_labels = weight_labels.data();
   params.weights = weights.data();
-  model_ptr model = train_quietly(data.set, params);
+  classifier_ptr model = train_quietly(data.set, params);
   ASSERT_EQ(model->nr_class, 2);
   EXPECT_EQ(model->label[0], -1);
   EXPECT_EQ(model->label[1], 1);
@@ -277,7 +273,7 @@ TEST(TrainTwoClass, RefusesTypesItDoesNotTrainAndLeavesTheWeights) {
 // least-squares fit then pulls every score towards +1).
 TEST(OneClass, TrainsOneColumnWithEverySamplePositive) {
   owned_samples data = owned_samples::from_dense({{1, 0}, {0.5, 2}, {-1, 1}}, {7, 7, 7}, 1);
-  model_ptr model = train_quietly(data.set, params_for(L2_LS, 0.01, 1));
+  classifier_ptr model = train_quietly(data.set, params_for(L2_LS, 0.01, 1));
   ASSERT_EQ(model->nr_class, 1);
   EXPECT_EQ(model->label[0], 7);
   std::vector<double> expected = least_squares_weights(data.set, {1, 1, 1}, {1, 1, 1});
@@ -292,7 +288,7 @@ TEST(EmptySet, GivesNoClassesAndRunsNoTwoClassProblem) {
     solver_params params = params_for(type);
     captured_stream output;
     captured_stream errors(captured_stream::standard_error);
-    model_ptr model(train_classifier(&data.set, &params));
+    classifier_ptr model(train_classifier(&data.set, &params));
     std::string printed = output.finish();
     EXPECT_EQ(errors.finish(), "") << type;
     EXPECT_EQ(model->nr_class, 0) << type;
@@ -311,7 +307,7 @@ TEST(CrammerSinger, TwoClassesTrainTwoColumnsThroughTheMultiClassSolver) {
   solver_params params = params_for(MCSVM_CS);
   std::srand(1);
   captured_stream output;
-  model_ptr model(train_classifier(&data.set, &params));
+  classifier_ptr model(train_classifier(&data.set, &params));
   std::string printed = output.finish();
   ASSERT_EQ(model->nr_class, 2);
   EXPECT_EQ(model->nr_feature, 2);
@@ -350,7 +346,7 @@ TEST(EndToEnd, EveryTypeSeparatesASeparableProblem) {
   owned_samples data = owned_samples::from_dense(points, labels, 1);
   for (int type = 0; type <= 6; ++type) {
     std::srand(1);
-    model_ptr model = train_quietly(data.set, params_for(type, 0.01, 1));
+    classifier_ptr model = train_quietly(data.set, params_for(type, 0.01, 1));
     EXPECT_EQ(model->nr_feature, 2) << type;
     EXPECT_EQ(training_accuracy(data, model.get()), 1.0) << "type " << type;
   }
@@ -369,7 +365,7 @@ TEST(EndToEnd, MultiClassByOneVersusRestAndCrammerSinger) {
   owned_samples data = owned_samples::from_dense(points, labels, 1);
   for (int type = 0; type <= 6; ++type) {
     std::srand(1);
-    model_ptr model = train_quietly(data.set, params_for(type, 0.01, 1));
+    classifier_ptr model = train_quietly(data.set, params_for(type, 0.01, 1));
     ASSERT_EQ(model->nr_class, 4) << type;
     EXPECT_GE(training_accuracy(data, model.get()), 0.95) << "type " << type;
   }

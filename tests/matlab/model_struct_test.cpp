@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/owned.h"
 #include "frontend_support.h"
 
 namespace {
@@ -17,11 +18,6 @@ namespace {
 class struct_conversion : public frontend_test {};
 
 using standin::array_ptr;
-
-struct classifier_deleter {
-  void operator()(classifier* model) const { release_classifier(model); }
-};
-using classifier_ptr = std::unique_ptr<classifier, classifier_deleter>;
 
 classifier_ptr make_classifier(int type, int nr_feature, double bias,
                                const std::vector<int>& labels, const std::vector<double>& w) {
