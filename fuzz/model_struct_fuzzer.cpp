@@ -86,7 +86,7 @@ standin::array_ptr field_from(byte_reader& in) {
 
 // Touches every label and weight, so that a short array is caught here.
 void check_whole(const classifier& model) {
-  if (model.nr_class < 1 || model.nr_feature < 0 || model.label == nullptr || model.w == nullptr)
+  if (model.nr_class < 0 || model.nr_feature < 0 || model.label == nullptr || model.w == nullptr)
     broken("model read with a bad count or a missing array");
   volatile long long label_sum = 0;
   for (int k = 0; k < model.nr_class; ++k) label_sum = label_sum + model.label[k];

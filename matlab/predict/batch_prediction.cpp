@@ -6,6 +6,7 @@
 // rows + 1 whenever the test data have a different number of features than
 // the model, where it meets an ordinary feature's weight (or none): the bias
 // weight is the model's row nr_feature + 1.
+#include <algorithm>
 #include <vector>
 
 #include "core/prediction.h"
@@ -38,6 +39,19 @@ void read_test_instance(const mxArray* matrix, std::size_t i, feature_entry* row
   row->index = -1;
 }
 
+namespace {
+
+// The most stored elements of any instance (column) of the working matrix.
+std::size_t longest_instance(const mxArray* matrix, std::size_t count) {
+  const mwIndex* jc = mxGetJc(matrix);
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    longest = std::max(longest, static_cast<std::size_t>(jc[i + 1] - jc[i]));
+  return longest;
+}
+
+}  // namespace
+
 void predict_batch(mxArray* plhs[], int slot_count, const mxArray* prhs[], const classifier* model,
                    int probability, bool column_format) {
   const mxArray* given = prhs[0];
@@ -68,7 +82,13 @@ void predict_batch(mxArray* plhs[], int slot_count, const mxArray* prhs[], const
   mxArray* scores_out = mxCreateDoubleMatrix(n, scores, mxREAL);
   double* predicted = mxGetPr(labels_out);
   double* score_matrix = mxGetPr(scores_out);
-  std::vector<feature_entry> row(static_cast<std::size_t>(feature_limit) + 2);
+  // Room for the longest instance, its bias entry and its end entry, never
+  // more than the model's features allow: sizing it by nr_feature alone would
+  // let a model struct that claims billions of features (with no classes, and
+  // so no weights to show for them) demand gigabytes for a row.
+  const std::size_t row_capacity =
+      std::min(longest_instance(matrix, n), static_cast<std::size_t>(feature_limit)) + 2;
+  std::vector<feature_entry> row(row_capacity);
   std::vector<double> values(static_cast<std::size_t>(nr_class));
 
   std::size_t correct = 0;

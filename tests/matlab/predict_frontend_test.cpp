@@ -324,6 +324,17 @@ TEST_F(predict_entry, a_model_without_classes_predicts_label_zero) {
   }
 }
 
+// A model without classes has no weights, so nothing bounds its nr_feature by
+// the size of w: the instance row used to be sized nr_feature + 2 entries, 32 GB
+// for this struct. It is now sized by the longest test instance.
+TEST_F(predict_entry, a_huge_nr_feature_without_weights_allocates_no_huge_row) {
+  array_ptr m = model(0, 2147483646, 1, {}, 1, {});
+  array_ptr x = standin::sparse(2, 3, {{0, 0, 1.0}, {1, 2, 2.0}}), y = standin::column({0, 1});
+  standin::call_result r = predict(3, {y.get(), x.get(), m.get()});
+  EXPECT_EQ(r.printed, "");
+  EXPECT_EQ(standin::values(r.output(0)), (std::vector<double>{0, 0}));
+}
+
 TEST_F(predict_entry, only_the_provided_slots_are_written) {
   // The stand-in fails the test on any write past max(nlhs, 1) slots.
   array_ptr m = primal_model();
