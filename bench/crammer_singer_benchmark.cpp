@@ -3,7 +3,6 @@
 // temporary file while timing, so the terminal stays quiet and the pass count
 // can be read back from the "#iter = " line.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,40 +12,11 @@
 
 #include "generated_problem.h"
 #include "solvers/crammer_singer.h"
+#include "support/capture_output.h"
 
 namespace {
 
 const int nr_class = 10;
-
-class quiet_stdout {
- public:
-  quiet_stdout() {
-    std::fflush(stdout);
-    char name[] = "/tmp/kelp_cs_bench_XXXXXX";
-    file_ = mkstemp(name);
-    if (file_ < 0) std::abort();
-    unlink(name);
-    saved_ = dup(1);
-    dup2(file_, 1);
-  }
-  // Restores stdout and returns what was written.
-  std::string finish() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-    std::string text;
-    char buffer[4096];
-    ssize_t got;
-    lseek(file_, 0, SEEK_SET);
-    while ((got = read(file_, buffer, sizeof buffer)) > 0) text.append(buffer, got);
-    close(file_);
-    return text;
-  }
-
- private:
-  int file_ = -1;
-  int saved_ = -1;
-};
 
 void BM_CrammerSingerOptimize(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
@@ -60,7 +30,7 @@ void BM_CrammerSingerOptimize(benchmark::State& state) {
   for (auto _ : state) {
     std::srand(1);
     crammer_singer_solver solver(&problem.set, nr_class, costs.data(), 0.1, 100000);
-    quiet_stdout quiet;
+    captured_stream quiet;
     solver.optimize(w.data());
     const std::string output = quiet.finish();
     const char* at = std::strstr(output.c_str(), "#iter = ");

@@ -4,8 +4,6 @@
 // row: time, Hessian products, and time per Hessian product. Standard output
 // goes to /dev/null while timing, so the progress lines cost no terminal time.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "generated_problem.h"
 #include "solvers/primal_objectives.h"
 #include "solvers/trust_region_newton.h"
+#include "support/capture_output.h"
 
 namespace {
 
@@ -38,26 +37,6 @@ class counting_function : public function {
   long hessian_products = 0;
 };
 
-class silenced_stdout {
- public:
-  silenced_stdout() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    if (saved_ < 0 || null < 0) std::abort();
-    dup2(null, 1);
-    close(null);
-  }
-  ~silenced_stdout() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-
- private:
-  int saved_ = -1;
-};
-
 void BM_LogisticRegressionMinimize(benchmark::State& state) {
   const generated_problem problem = generate_problem(100000, 50000, 50, 7);
   const long positives = std::count(problem.labels.begin(), problem.labels.end(), 1);
@@ -71,7 +50,7 @@ void BM_LogisticRegressionMinimize(benchmark::State& state) {
     counting_function counted(objective);
     trust_region_newton solver(&counted, eps, 1000);
     {
-      silenced_stdout quiet;
+      captured_stream quiet;
       solver.minimize(w.data());
     }
     hessian_products = counted.hessian_products;

@@ -6,7 +6,6 @@
 // While timing, the solver's output goes to an unlinked temporary file rather
 // than the terminal, so the pass count can be read back from "#iter = ".
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,38 +16,9 @@
 #include "core/records.h"
 #include "generated_problem.h"
 #include "solvers/svm_dual.h"
+#include "support/capture_output.h"
 
 namespace {
-
-class quiet_stdout {
- public:
-  quiet_stdout() {
-    std::fflush(stdout);
-    char name[] = "/tmp/kelp_dual_bench_XXXXXX";
-    file_ = mkstemp(name);
-    if (file_ < 0) std::abort();
-    unlink(name);
-    saved_ = dup(1);
-    dup2(file_, 1);
-  }
-  // Restores stdout and returns what was written.
-  std::string finish() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-    std::string text;
-    char buffer[4096];
-    ssize_t got;
-    lseek(file_, 0, SEEK_SET);
-    while ((got = read(file_, buffer, sizeof buffer)) > 0) text.append(buffer, got);
-    close(file_);
-    return text;
-  }
-
- private:
-  int file_ = -1;
-  int saved_ = -1;
-};
 
 void BM_SolveSvmDual(benchmark::State& state) {
   const int solver_type = static_cast<int>(state.range(0));
@@ -58,7 +28,7 @@ void BM_SolveSvmDual(benchmark::State& state) {
   int passes = 0;
   for (auto _ : state) {
     std::srand(1);
-    quiet_stdout quiet;
+    captured_stream quiet;
     solve_svm_dual(&problem.set, w.data(), 0.01, 1.0, 1.0, solver_type);
     const std::string output = quiet.finish();
     const char* at = std::strstr(output.c_str(), "#iter = ");
