@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -36,6 +37,9 @@ struct loss_case {
   double (*loss)(double m);
   double (*slope)(double m);
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const loss_case& c, std::ostream* out) { *out << c.name; }
 
 const loss_case loss_cases[] = {
     {"logistic", make<l2_lr_fun>, [](double m) { return std::log1p(std::exp(-m)); },
