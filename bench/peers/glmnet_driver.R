@@ -51,4 +51,5 @@ for (thresh in thresholds) {
   file <- file.path(outdir, sprintf("glmnet_%g.w", thresh))
   writeLines(c(sprintf("1 %d", columns + 1L), as.character(labels[1]), sprintf("%.17g", w)), file)
   cat(sprintf("glmnet,0,%g,%.6f,%s\n", thresh, best, file))
+  flush(stdout())  # peers_eval scores each line as it comes
 }

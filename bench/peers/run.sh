@@ -64,7 +64,7 @@ results=$here/results_$size.csv
 machine=$here/machine_$size.txt
 {
   echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
-  echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores"
+  echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(getconf _NPROCESSORS_ONLN) cores"
   echo "load before: $(uptime | sed 's/.*load average: //')"
 } > "$machine"
 echo "dataset,contestant,type,tolerance,seconds,objective,test_accuracy" > "$results"
@@ -88,6 +88,7 @@ scored() {
 octave_cost() {
   local octave_csv=$here/octave_$size.csv
   echo "  octave: train against the bare solve" >&2
+  # From the data folder: an Octave stopped by a signal saves its workspace there.
   (cd "$data" && octave-cli --no-history "$here/octave_cost.m" "$build/mex" "$data/$size.train.bin" \
     "$octave_csv.tmp" $repeats > /dev/null)
   "$bin/peers_ours" "$data/$size.train.bin" "$data/$size.test.bin" 3 $C $repeats 0.01 1e10 |
