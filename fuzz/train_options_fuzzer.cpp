@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/option_text.h"
 #include "core/training_options.h"
 
 namespace {
@@ -18,18 +19,6 @@ namespace {
 [[noreturn]] void broken(const char* what) {
   std::fprintf(stderr, "train_options_fuzzer: %s\n", what);
   std::abort();
-}
-
-// Runs of spaces separate tokens, as the front ends split the text.
-std::vector<std::string> tokens_of(const std::string& text) {
-  std::vector<std::string> tokens;
-  std::size_t start = text.find_first_not_of(' ');
-  while (start != std::string::npos) {
-    std::size_t end = text.find(' ', start);
-    tokens.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-    start = end == std::string::npos ? end : text.find_first_not_of(' ', end);
-  }
-  return tokens;
 }
 
 const char* const known_texts[] = {"eps <= 0",
@@ -45,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // C text, as the host hands it over: up to the first null.
   std::string text(reinterpret_cast<const char*>(data), size);
   text = text.c_str();
-  std::vector<std::string> tokens = tokens_of(text);
+  std::vector<std::string> tokens = split_at_spaces(text);
   std::vector<const char*> pointers;
   for (const std::string& token : tokens) pointers.push_back(token.c_str());
 

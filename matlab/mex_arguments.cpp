@@ -16,17 +16,6 @@ bool read_text_argument(const mxArray* argument, const char* what, std::string* 
   return true;
 }
 
-std::vector<std::string> split_at_spaces(const std::string& text) {
-  std::vector<std::string> tokens;
-  std::size_t start = text.find_first_not_of(' ');
-  while (start != std::string::npos) {
-    std::size_t end = text.find(' ', start);
-    tokens.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-    start = end == std::string::npos ? end : text.find_first_not_of(' ', end);
-  }
-  return tokens;
-}
-
 std::vector<const char*> token_pointers(const std::vector<std::string>& tokens) {
   std::vector<const char*> pointers;
   pointers.reserve(tokens.size());

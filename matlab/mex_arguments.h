@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/option_text.h"
 #include "mex.h"
 
 // Copies a character argument into text. The buffer is sized from the
@@ -13,10 +14,6 @@
 // non-character argument, or one that does not fit (several rows, characters
 // that widen on conversion), prints "Error: <what> must be ..." and gives false.
 bool read_text_argument(const mxArray* argument, const char* what, std::string* text);
-
-// Tokens separated by runs of spaces; tabs and other white space are part of
-// a token. Leading and trailing spaces give no token.
-std::vector<std::string> split_at_spaces(const std::string& text);
 
 // Pointers to the tokens' texts, for the option walks; valid while tokens lives.
 std::vector<const char*> token_pointers(const std::vector<std::string>& tokens);
