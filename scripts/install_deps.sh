@@ -19,4 +19,6 @@ as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# With recommends: the packages as this project is tested with (Octave pulls its
+# usual companions).
+"${as_root[@]}" apt-get install -y -qq "${missing[@]}"
