@@ -17,26 +17,9 @@
 
 #include "core/owned.h"
 #include "support/capture_output.h"
+#include "support/model_data.h"
 
 namespace {
-
-// A classifier allocated the way the core allocates one.
-classifier_ptr make_model(int type, const std::vector<int>& labels, int nr_feature, double bias,
-                          const std::vector<double>& w) {
-  classifier* model = allocate_array<classifier>(1);
-  std::memset(model, 0, sizeof *model);
-  model->params.solver_type = type;
-  model->params.eps = 0.01;
-  model->params.C = 1;
-  model->nr_class = static_cast<int>(labels.size());
-  model->nr_feature = nr_feature;
-  model->bias = bias;
-  model->label = allocate_array<int>(labels.size());
-  std::copy(labels.begin(), labels.end(), model->label);
-  model->w = allocate_array<double>(w.size());
-  std::copy(w.begin(), w.end(), model->w);
-  return classifier_ptr(model);
-}
 
 int weight_count(const classifier& model) {
   return weight_rows(model.nr_feature, model.bias) *
@@ -68,7 +51,7 @@ void expect_same_model(const classifier& expected, const classifier& got, const 
 
 // The model of the nine-line example: two-class L2_LR, labels 1 and -1, two
 // features, bias 1.
-classifier_ptr example_model() { return make_model(L2_LR, {1, -1}, 2, 1, {0.5, -0.25, 0.125}); }
+classifier_ptr example_model() { return make_classifier(L2_LR, {1, -1}, 2, 1, {0.5, -0.25, 0.125}); }
 const char* const example_text =
     "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\nw\n0.5 \n-0.25 \n0.125 \n";
 
@@ -118,13 +101,13 @@ TEST_F(ClassifierFile, WritesTheDocumentedLinesByteForByte) {
   } cases[] = {
       {"two-class L2_LR with bias", example_model(), example_text},
       // No bias column: two weight lines of three columns, feature by feature.
-      {"three-class L2_LS without bias", make_model(L2_LS, {3, 1, 2}, 2, -1, {1, 2, 3, 4, 5, 6.5}),
+      {"three-class L2_LS without bias", make_classifier(L2_LS, {3, 1, 2}, 2, -1, {1, 2, 3, 4, 5, 6.5}),
        "solver_type L2_LS\nnr_class 3\nlabel 3 1 2\nnr_feature 2\nbias -1\nw\n1 2 3 \n4 5 6.5 \n"},
       // Crammer-Singer keeps one column per class even for two classes.
-      {"two-class MCSVM_CS", make_model(MCSVM_CS, {2, 4}, 1, 0, {0.1, -0.1, 1e-300, 2.5e+300}),
+      {"two-class MCSVM_CS", make_classifier(MCSVM_CS, {2, 4}, 1, 0, {0.1, -0.1, 1e-300, 2.5e+300}),
        "solver_type MCSVM_CS\nnr_class 2\nlabel 2 4\nnr_feature 1\nbias 0\nw\n"
        "0.1 -0.1 \n1e-300 2.5e+300 \n"},
-      {"sixteen digits", make_model(L2LOSS_SVM, {1, 2}, 1, -1, {1.0 / 3}),
+      {"sixteen digits", make_classifier(L2LOSS_SVM, {1, 2}, 1, -1, {1.0 / 3}),
        "solver_type L2LOSS_SVM\nnr_class 2\nlabel 1 2\nnr_feature 1\nbias -1\nw\n"
        "0.3333333333333333 \n"},
   };
@@ -152,7 +135,7 @@ TEST_F(ClassifierFile, RoundTripKeepsHeaderAndWeightsForEverySolverType) {
         for (double& value : w) value = weight(random);  // 17 significant digits
         w[0] = -0.0;
         w[1] = 1e-310;  // subnormal
-        classifier_ptr model = make_model(type, labels, nr_feature, bias, w);
+        classifier_ptr model = make_classifier(type, labels, nr_feature, bias, w);
         const std::string what = std::string(solver_names[type]) + ", " +
                                  std::to_string(labels.size()) + " classes, bias " +
                                  std::to_string(bias);

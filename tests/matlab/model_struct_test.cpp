@@ -12,27 +12,13 @@
 
 #include "core/owned.h"
 #include "frontend_support.h"
+#include "support/model_data.h"
 
 namespace {
 
 class struct_conversion : public frontend_test {};
 
 using standin::array_ptr;
-
-classifier_ptr make_classifier(int type, int nr_feature, double bias,
-                               const std::vector<int>& labels, const std::vector<double>& w) {
-  classifier_ptr model(allocate_array<classifier>(1));
-  *model = classifier{};
-  model->params.solver_type = type;
-  model->nr_class = static_cast<int>(labels.size());
-  model->nr_feature = nr_feature;
-  model->bias = bias;
-  model->label = allocate_array<int>(labels.size());
-  std::copy(labels.begin(), labels.end(), model->label);
-  model->w = allocate_array<double>(w.size());
-  std::copy(w.begin(), w.end(), model->w);
-  return model;
-}
 
 std::vector<double> counting(std::size_t n) {
   std::vector<double> w(n);
@@ -72,7 +58,7 @@ TEST_F(struct_conversion, struct_has_the_six_fields_and_shapes) {
   for (const layout_case& c : layouts) {
     SCOPED_TRACE(c.name);
     classifier_ptr model =
-        make_classifier(c.type, c.nr_feature, c.bias, c.labels, counting(c.w_rows * c.w_cols));
+        make_classifier(c.type, c.labels, c.nr_feature, c.bias, counting(c.w_rows * c.w_cols));
     array_ptr s = to_struct(model.get());
     ASSERT_EQ(
         standin::field_names(s.get()),
@@ -97,7 +83,7 @@ TEST_F(struct_conversion, struct_has_the_six_fields_and_shapes) {
 }
 
 TEST_F(struct_conversion, classifier_without_label_list_gives_empty_label) {
-  classifier_ptr model = make_classifier(2, 1, -1, {1, 2}, {0.5});
+  classifier_ptr model = make_classifier(2, {1, 2}, 1, -1, {0.5});
   std::free(model->label);
   model->label = nullptr;
   array_ptr s = to_struct(model.get());
@@ -110,7 +96,7 @@ TEST_F(struct_conversion, struct_round_trip_is_bit_for_bit) {
     std::vector<double> w = counting(c.w_rows * c.w_cols);
     w[0] = -0.0;
     w.back() = 1.0 / 3.0;
-    classifier_ptr model = make_classifier(c.type, c.nr_feature, c.bias, c.labels, w);
+    classifier_ptr model = make_classifier(c.type, c.labels, c.nr_feature, c.bias, w);
     array_ptr first = to_struct(model.get());
     auto back = from_struct(first.get());
     ASSERT_EQ(back.first, "");
