@@ -36,8 +36,8 @@ function packageRoot(argv) {
   return [dir, true];
 }
 
-function readNames(root, spec) {
-  const name = spec.slice(0, spec.lastIndexOf('@'));
+function readNames(root, pinned) {
+  const name = pinned.slice(0, pinned.lastIndexOf('@'));
   const dir = path.join(root, 'node_modules', name);
   const version = JSON.parse(fs.readFileSync(path.join(dir, 'package.json'), 'utf8')).version;
   const names = JSON.parse(fs.readFileSync(path.join(dir, 'data', 'names.json'), 'utf8'));
@@ -71,8 +71,8 @@ function generator(seed) {
 function main() {
   const [root, temporary] = packageRoot(process.argv);
   const lists = {};
-  for (const [gender, spec] of Object.entries(PACKAGES)) {
-    lists[gender] = new Map(readNames(root, spec).map((n) => [n.toLowerCase(), n]));
+  for (const [gender, pinned] of Object.entries(PACKAGES)) {
+    lists[gender] = new Map(readNames(root, pinned).map((n) => [n.toLowerCase(), n]));
   }
   if (temporary) fs.rmSync(root, { recursive: true, force: true });
   // A name on both lists (Abbey, Jody, ...) has no single answer: leave it out.
