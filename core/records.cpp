@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "solvers/progress.h"
+
 const char* const solver_names[] = {"L2_LR",    "L2LOSS_SVM_DUAL", "L2LOSS_SVM", "L1LOSS_SVM_DUAL",
                                     "MCSVM_CS", "L2_LS",           "L2_EXP",     nullptr};
 
@@ -56,6 +58,6 @@ void classifier_labels(const classifier* model, int* out) {
 void emit_info(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  std::vprintf(format, arguments);
+  emit_text_list(text_channel::progress, format, arguments);
   va_end(arguments);
 }

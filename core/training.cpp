@@ -10,6 +10,7 @@
 #include "core/owned.h"
 #include "solvers/crammer_singer.h"
 #include "solvers/primal_objectives.h"
+#include "solvers/progress.h"
 #include "solvers/svm_dual.h"
 #include "solvers/trust_region_newton.h"
 
@@ -54,8 +55,8 @@ std::vector<double> class_costs(const solver_params* params, int nr_class, const
   for (int i = 0; i < params->weight_count; ++i) {
     const int* found = std::find(labels, labels + nr_class, params->weight_labels[i]);
     if (found == labels + nr_class) {
-      std::fprintf(stderr, "warning: class label %d specified in weight is not found\n",
-                   params->weight_labels[i]);
+      emit_text(text_channel::warning, "warning: class label %d specified in weight is not found\n",
+                params->weight_labels[i]);
       continue;
     }
     costs[found - labels] *= params->weights[i];
@@ -194,7 +195,7 @@ void train_two_class(const sample_set* samples, const solver_params* params, dou
       solve_svm_dual(samples, w, tolerance, positive_cost, negative_cost, params->solver_type);
       break;
     default:
-      std::fputs("Error: unknown solver_type\n", stderr);
+      emit_text(text_channel::warning, "Error: unknown solver_type\n");
       break;
   }
 }

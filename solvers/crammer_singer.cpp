@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "solvers/progress.h"
+
 namespace {
 
 // A sample whose violation is at most this is left alone; a change of a
@@ -88,8 +90,8 @@ bool crammer_singer_solver::is_shrinkable(int p, int t, double alpha_value, doub
   return alpha_value == bound && sample_grad[p] < g_low;
 }
 
-int crammer_singer_solver::shrink_classes(int* class_order, const double* alpha_i, int a,
-                                          int& t, double g_low, int own_class) {
+int crammer_singer_solver::shrink_classes(int* class_order, const double* alpha_i, int a, int& t,
+                                          double g_low, int own_class) {
   auto shrinkable = [&](int p) {
     return is_shrinkable(p, t, alpha_i[class_order[p]], g_low, own_class);
   };
@@ -154,11 +156,11 @@ void crammer_singer_solver::optimize(double* w, double* alpha_out) {
   const std::size_t variables = static_cast<std::size_t>(l) * k;
 
   std::vector<double> alpha(variables, 0.0);
-  std::vector<int> class_order(variables);   // row i: active classes of sample i first
-  std::vector<int> own_position(l);          // where y_i sits in its class order
+  std::vector<int> class_order(variables);  // row i: active classes of sample i first
+  std::vector<int> own_position(l);         // where y_i sits in its class order
   std::vector<int> active_classes(l, k);
-  std::vector<double> squared_norm(l);       // A_i = |x_i|^2
-  std::vector<int> order(l);                 // active samples first
+  std::vector<double> squared_norm(l);  // A_i = |x_i|^2
+  std::vector<int> order(l);            // active samples first
   std::vector<double> new_values(k);
   std::vector<int> changed_class(k);
   std::vector<double> changed_by(k);
@@ -167,7 +169,8 @@ void crammer_singer_solver::optimize(double* w, double* alpha_out) {
   for (int i = 0; i < l; ++i) {
     for (int m = 0; m < k; ++m) class_order[static_cast<std::size_t>(i) * k + m] = m;
     double norm = 0;
-    for (const feature_entry* e = samples->rows[i]; e->index != -1; ++e) norm += e->value * e->value;
+    for (const feature_entry* e = samples->rows[i]; e->index != -1; ++e)
+      norm += e->value * e->value;
     squared_norm[i] = norm;
     own_position[i] = samples->labels[i];
     order[i] = i;
@@ -250,7 +253,7 @@ void crammer_singer_solver::optimize(double* w, double* alpha_out) {
     ++iter;
     if (iter % passes_per_mark == 0) {
       emit_info(".");
-      std::fflush(stdout);
+      flush_progress();
     }
     if (largest_violation < shrink_tolerance) {
       if (largest_violation < eps && full_pass) break;
@@ -259,7 +262,7 @@ void crammer_singer_solver::optimize(double* w, double* alpha_out) {
       active = l;
       std::fill(active_classes.begin(), active_classes.end(), k);
       emit_info("*");
-      std::fflush(stdout);
+      flush_progress();
       shrink_tolerance = std::max(shrink_tolerance / 2, eps);
       full_pass = true;
     } else {
@@ -272,14 +275,16 @@ void crammer_singer_solver::optimize(double* w, double* alpha_out) {
 
   // sum_(m != y_i) alpha_i^m = sum_m alpha_i^m - alpha_i^(y_i).
   double objective = 0;
-  for (std::size_t j = 0; j < static_cast<std::size_t>(feature_count) * k; ++j) objective += w[j] * w[j];
+  for (std::size_t j = 0; j < static_cast<std::size_t>(feature_count) * k; ++j)
+    objective += w[j] * w[j];
   objective /= 2;
   int nonzero = 0;
   for (std::size_t j = 0; j < variables; ++j) {
     objective += alpha[j];
     if (alpha[j] != 0) ++nonzero;
   }
-  for (int i = 0; i < l; ++i) objective -= alpha[static_cast<std::size_t>(i) * k + samples->labels[i]];
+  for (int i = 0; i < l; ++i)
+    objective -= alpha[static_cast<std::size_t>(i) * k + samples->labels[i]];
   emit_info("Objective value = %lf\n", objective);
   emit_info("nSV = %d\n", nonzero);
 

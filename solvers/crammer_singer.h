@@ -94,14 +94,14 @@ class crammer_singer_solver {
   // qsort comparison of two doubles, greatest first.
   static int descending_order(const void* a, const void* b);
 
-  double* subproblem_coef;     // nr_class, by position in the sample's class order
-  const double* class_costs;   // nr_class, borrowed
-  double* sample_grad;         // nr_class, by position in the sample's class order
+  double* subproblem_coef;    // nr_class, by position in the sample's class order
+  const double* class_costs;  // nr_class, borrowed
+  double* sample_grad;        // nr_class, by position in the sample's class order
   int feature_count;
   int count;
   int nr_class;
   int iteration_limit;
   double eps;
-  const sample_set* samples;   // borrowed; labels are class numbers
-  double* sorted_coef;         // nr_class: the sub-problem's sort copy, kept for all steps
+  const sample_set* samples;  // borrowed; labels are class numbers
+  double* sorted_coef;        // nr_class: the sub-problem's sort copy, kept for all steps
 };

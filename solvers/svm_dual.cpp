@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "solvers/progress.h"
+
 // The one-variable sub-problem. With every other variable fixed,
 //
 //   f(alpha + d e_i) = f(alpha) + g_i d + 1/2 q_i d^2,
@@ -110,7 +112,7 @@ inline examined examine(double g, double alpha, double upper, double upper_old, 
 
 void mark_progress(const char* mark) {
   emit_info("%s", mark);
-  std::fflush(stdout);
+  flush_progress();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/records.h"
 #include "solvers/blas_kernels.h"
 
 namespace {
@@ -117,8 +118,8 @@ void trust_region_newton::minimize(double* w) {
     if (iter == 1) delta = std::min(delta, s_norm);
     delta = updated_radius(delta, actred, prered, s_norm, step_factor(f, f_trial, gs));
 
-    std::printf("iter %2d act %5.3e pre %5.3e delta %5.3e f %5.3e |g| %5.3e CG %3d\n", iter, actred,
-                prered, delta, f, g_norm, cg_count);
+    emit_info("iter %2d act %5.3e pre %5.3e delta %5.3e f %5.3e |g| %5.3e CG %3d\n", iter, actred,
+              prered, delta, f, g_norm, cg_count);
 
     if (actred > eta0 * prered) {
       ++iter;
