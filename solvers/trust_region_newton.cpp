@@ -61,16 +61,16 @@ double updated_radius(double delta, double actred, double prered, double s_norm,
 // warning of the one that ends the run.
 bool run_must_end(double f, double actred, double prered) {
   if (f < value_floor) {
-    std::puts("warning: f < -1.0e+32");
+    emit_info("warning: f < -1.0e+32\n");
     return true;
   }
   if (std::fabs(actred) <= 0 && prered <= 0) {
-    std::puts("warning: actred and prered <= 0");
+    emit_info("warning: actred and prered <= 0\n");
     return true;
   }
   if (std::fabs(actred) <= negligible_reduction * std::fabs(f) &&
       std::fabs(prered) <= negligible_reduction * std::fabs(f)) {
-    std::puts("warning: actred and prered too small");
+    emit_info("warning: actred and prered too small\n");
     return true;
   }
   // A NaN reduction (NaN data, inf - inf) fails every comparison above and in
@@ -78,7 +78,7 @@ bool run_must_end(double f, double actred, double prered) {
   // would repeat without end. Stop instead; w keeps the last accepted iterate.
   // An infinite f_trial gives actred = -inf, which is a plain rejection.
   if (std::isnan(actred) || std::isnan(prered)) {
-    std::puts("warning: actred or prered is NaN");
+    emit_info("warning: actred or prered is NaN\n");
     return true;
   }
   return false;
@@ -159,7 +159,7 @@ int trust_region_newton::truncated_cg(double delta, const double* g, double* s, 
     double alpha = rr / curvature;
     add_scaled(n, alpha, d.data(), s);
     if (norm(n, s) > delta) {
-      std::puts("cg reaches trust region boundary");
+      emit_info("cg reaches trust region boundary\n");
       add_scaled(n, -alpha, d.data(), s);
       // The positive root of |s + alpha d|^2 = delta^2:
       //   dd alpha^2 + 2 sd alpha - room = 0,  room = delta^2 - ss >= 0.
