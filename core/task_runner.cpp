@@ -1,0 +1,203 @@
+#include "core/task_runner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "solvers/interrupt.h"
+#include "solvers/progress.h"
+
+namespace {
+
+// How often the waiting caller asks the host whether the user wants to stop:
+// often enough to feel immediate, rare enough to cost nothing.
+constexpr std::chrono::milliseconds poll_interval(20);
+
+thread_local bool worker_thread = false;
+
+// One task's text, channel by channel in the order written.
+struct task_text {
+  std::vector<std::pair<text_channel, std::string>> pieces;
+};
+
+void write_to_buffer(void* context, text_channel channel, const char* text, std::size_t length) {
+  auto* out = static_cast<task_text*>(context);
+  if (out->pieces.empty() || out->pieces.back().first != channel)
+    out->pieces.emplace_back(channel, std::string());
+  out->pieces.back().second.append(text, length);
+}
+
+void replay(task_text& text) {
+  const progress_sink sink = current_progress_sink();
+  if (sink.write != nullptr)
+    for (const auto& piece : text.pieces)
+      sink.write(sink.context, piece.first, piece.second.data(), piece.second.size());
+  flush_progress();
+  text.pieces.clear();
+  text.pieces.shrink_to_fit();
+}
+
+enum task_status : char { pending, ended, failed };
+
+}  // namespace
+
+struct task_pool::shared_state {
+  std::mutex mutex;
+  std::condition_variable work_ready;  // workers wait here for a task
+  std::condition_variable task_ended;  // the caller waits here
+  std::vector<std::thread> workers;
+  bool shutting_down = false;
+
+  // The batch being run; guarded by mutex except where noted.
+  const std::function<void(int)>* task = nullptr;
+  int count = 0;
+  int next = 0;     // the next task to start
+  int running = 0;  // tasks started and not ended
+  bool stopping = false;
+  std::exception_ptr failure;
+  std::vector<task_status> status;
+  // Written by the task's own worker outside the lock, read by the caller
+  // only after status says it ended.
+  std::vector<task_text> texts;
+  // Raised on an interrupt or a failure; the workers' interrupt polls read it.
+  std::atomic<bool> cancel{false};
+
+  bool can_start() const { return task != nullptr && !stopping && next < count; }
+  bool all_ended() const { return (stopping || next >= count) && running == 0; }
+
+  void stop_with(std::exception_ptr reason) {  // under mutex
+    if (!failure) failure = std::move(reason);
+    stopping = true;
+    cancel.store(true);
+  }
+
+  void work() {
+    worker_thread = true;
+    interrupt_flag_poll relay(&cancel);
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      work_ready.wait(lock, [this] { return shutting_down || can_start(); });
+      if (shutting_down) return;
+      const int i = next++;
+      ++running;
+      lock.unlock();
+      std::exception_ptr thrown;
+      try {
+        scoped_progress_sink collect({write_to_buffer, &texts[i]});
+        (*task)(i);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+      lock.lock();
+      --running;
+      status[i] = thrown ? failed : ended;
+      if (thrown) stop_with(thrown);
+      task_ended.notify_all();
+    }
+  }
+};
+
+task_pool::task_pool(int nr_thread, int max_tasks) : state_(new shared_state) {
+  // A pool inside a task would multiply the threads: nested runs go inline.
+  // One worker would only make the caller wait for it: one thread runs inline.
+  int wanted = worker_thread ? 0 : std::min(nr_thread, max_tasks);
+  if (wanted <= 1) wanted = 0;
+  state_->workers.reserve(static_cast<std::size_t>(wanted));
+  for (int k = 0; k < wanted; ++k) {
+    try {
+      state_->workers.emplace_back([state = state_.get()] { state->work(); });
+    } catch (const std::system_error&) {
+      break;  // fewer threads give the same results, only later
+    }
+  }
+}
+
+task_pool::~task_pool() {
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->shutting_down = true;
+  }
+  state_->work_ready.notify_all();
+  for (std::thread& worker : state_->workers) worker.join();
+}
+
+int task_pool::size() const { return static_cast<int>(state_->workers.size()); }
+
+void task_pool::run(int count, const std::function<void(int)>& task) {
+  if (count <= 0) return;
+  shared_state& s = *state_;
+  if (s.workers.empty() || count == 1 || worker_thread) {
+    for (int i = 0; i < count; ++i) task(i);
+    return;
+  }
+
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.status.assign(static_cast<std::size_t>(count), pending);
+    s.texts.clear();
+    s.texts.resize(static_cast<std::size_t>(count));
+    s.failure = nullptr;
+    s.stopping = false;
+    s.cancel.store(false);
+    s.next = 0;
+    s.running = 0;
+    s.count = count;
+    s.task = &task;
+  }
+  s.work_ready.notify_all();
+
+  // Wait, replaying finished text in task order, polling the host meanwhile.
+  // Nothing may leave this loop early: the workers are still using task.
+  int replayed = 0;
+  for (;;) {
+    bool done;
+    int ready = replayed;
+    {
+      std::unique_lock<std::mutex> lock(s.mutex);
+      s.task_ended.wait_for(lock, poll_interval, [&] {
+        return s.all_ended() || (replayed < count && s.status[replayed] == ended);
+      });
+      done = s.all_ended();
+      while (ready < count && s.status[ready] == ended) ++ready;
+    }
+    for (; replayed < ready; ++replayed) {
+      try {
+        replay(s.texts[replayed]);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.stop_with(std::current_exception());
+        ready = replayed = count;  // no more text once the caller's sink failed
+      }
+    }
+    if (done) break;
+    if (!s.cancel.load() && interrupt_requested()) {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      s.stop_with(std::make_exception_ptr(interrupted_error()));
+    }
+  }
+
+  std::exception_ptr failure;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.task = nullptr;
+    failure = std::move(s.failure);
+    s.failure = nullptr;
+    s.texts.clear();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void run_tasks(int count, int nr_thread, const std::function<void(int)>& task) {
+  task_pool pool(nr_thread, count);
+  pool.run(count, task);
+}
+
+bool on_task_worker() { return worker_thread; }

@@ -1,0 +1,63 @@
+// Independent tasks on a few threads, with the output of a serial run.
+//
+// WHAT IT DOES. task_pool::run(count, task) calls task(0) .. task(count - 1),
+// each exactly once, on the pool's worker threads, and returns when all have
+// ended. The tasks must not depend on one another or share anything they
+// write; which thread runs which task, and in what order they start, is
+// unspecified.
+//
+// OUTPUT. Every task runs under a progress sink of its own (progress.h) that
+// collects its text; the caller's thread replays each task's text on the
+// caller's sink, in task order, as soon as that task and all before it have
+// ended. The printed text is therefore the same for every thread count, and
+// only the caller's thread ever writes to the caller's sink (a host's printing
+// function may be behind it).
+//
+// INTERRUPTS AND FAILURES. Only the caller's thread calls the caller's
+// interrupt poll (interrupt.h): while the workers run, it waits, polls every
+// poll_interval, and relays a request through an atomic flag that the
+// workers' polls read (interrupt_flag_poll). The first task to throw
+// (std::bad_alloc, interrupted_error, anything) stops the rest: no further task
+// starts, the running ones see the flag at their next poll, and run rethrows
+// that first exception on the caller's thread once every task has ended. The
+// text of the tasks that ended before the failure is replayed first, that of
+// the failed and abandoned ones is dropped. Nothing is leaked and no thread
+// outlives the pool; the pool stays usable after a failed run.
+//
+// INLINE. With one thread, one task, or when called from inside a task (the
+// nesting of a fold's one-versus-rest classes), run calls the tasks in order
+// on the calling thread under the calling thread's own sink and poll: the same
+// text in the same order, and no thread beyond the pool's is ever started.
+//
+// THREADS. The pool starts min(nr_thread, max_tasks) workers when constructed
+// (none when that is 1, or inside a task) and joins them when destroyed. If the system refuses a
+// thread the pool runs on those it got (a result never depends on the count); with none, inline.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class task_pool {
+ public:
+  // nr_thread workers at most (below 1: none); max_tasks caps the count when
+  // the caller knows it will never run more tasks at once.
+  explicit task_pool(int nr_thread, int max_tasks = 0x7fffffff);
+  ~task_pool();
+  task_pool(const task_pool&) = delete;
+  task_pool& operator=(const task_pool&) = delete;
+
+  void run(int count, const std::function<void(int)>& task);
+
+  // The number of worker threads; 0 means run() works inline.
+  int size() const;
+
+ private:
+  struct shared_state;
+  std::unique_ptr<shared_state> state_;
+};
+
+// One pool for one batch: task(0 .. count - 1) on up to nr_thread threads.
+void run_tasks(int count, int nr_thread, const std::function<void(int)>& task);
+
+// Whether the calling thread is one of a pool's workers (nested runs go inline).
+bool on_task_worker();

@@ -1,0 +1,169 @@
+#include "core/task_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/task_random.h"
+#include "solvers/interrupt.h"
+#include "solvers/progress.h"
+
+namespace {
+
+// The caller's sink: what it received, on which channel, and whether any
+// thread but the caller's wrote to it (a host's printing function must only
+// ever be called on the host's thread).
+struct recording_sink {
+  std::string text;
+  std::thread::id owner = std::this_thread::get_id();
+  std::atomic<bool> foreign_write{false};
+
+  static void write(void* context, text_channel channel, const char* data, std::size_t length) {
+    auto* self = static_cast<recording_sink*>(context);
+    if (std::this_thread::get_id() != self->owner) self->foreign_write = true;
+    self->text += channel == text_channel::progress ? "P:" : "W:";
+    self->text.append(data, length);
+  }
+  progress_sink sink() { return {write, this}; }
+};
+
+// A task that writes on both channels, more than a short buffer holds.
+void talkative_task(int i) {
+  emit_text(text_channel::progress, "task %d starts\n", i);
+  emit_text(text_channel::warning, "warning %d\n", i);
+  emit_text(text_channel::progress, "%s task %d ends\n", std::string(300, '.').c_str(), i);
+}
+
+std::string text_of_run(int count, int nr_thread) {
+  recording_sink recorder;
+  {
+    scoped_progress_sink guard(recorder.sink());
+    run_tasks(count, nr_thread, talkative_task);
+  }
+  EXPECT_FALSE(recorder.foreign_write) << "a worker wrote to the caller's sink";
+  return recorder.text;
+}
+
+const int thread_counts[] = {1, 2, 4, 15, 64};
+
+TEST(task_runner, runs_every_task_exactly_once_for_every_thread_count) {
+  for (int count : {0, 1, 2, 7, 100}) {
+    for (int threads : thread_counts) {
+      std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count));
+      run_tasks(count, threads, [&](int i) { ++runs[static_cast<std::size_t>(i)]; });
+      for (int i = 0; i < count; ++i)
+        EXPECT_EQ(runs[static_cast<std::size_t>(i)], 1)
+            << "task " << i << " of " << count << " on " << threads << " threads";
+    }
+  }
+}
+
+TEST(task_runner, output_is_the_serial_output_for_every_thread_count) {
+  const std::string serial = text_of_run(23, 1);
+  ASSERT_NE(serial.find("P:task 22 starts\nW:warning 22\nP:"), std::string::npos);
+  for (int threads : thread_counts) EXPECT_EQ(text_of_run(23, threads), serial) << threads;
+}
+
+TEST(task_runner, pool_runs_repeated_batches_on_the_same_workers) {
+  task_pool pool(4);
+  EXPECT_EQ(pool.size(), 4);
+  std::atomic<long> sum{0};
+  for (int batch = 0; batch < 50; ++batch) pool.run(64, [&](int i) { sum += i; });
+  EXPECT_EQ(sum, 50L * (63 * 64 / 2));
+}
+
+TEST(task_runner, nested_runs_go_inline_on_the_worker) {
+  std::atomic<int> nested_workers{0}, inner_runs{0}, wrong_thread{0};
+  run_tasks(8, 4, [&](int) {
+    EXPECT_TRUE(on_task_worker());
+    task_pool inner(8);
+    nested_workers += inner.size();
+    const std::thread::id self = std::this_thread::get_id();
+    inner.run(5, [&](int) {
+      ++inner_runs;
+      if (std::this_thread::get_id() != self) ++wrong_thread;
+    });
+  });
+  EXPECT_FALSE(on_task_worker());
+  EXPECT_EQ(nested_workers, 0);
+  EXPECT_EQ(inner_runs, 40);
+  EXPECT_EQ(wrong_thread, 0);
+}
+
+// A failure in one task reaches the caller as itself, after every thread has
+// ended; the text of the failed task is dropped, that of the tasks before it
+// comes out whole and in order, and the pool is usable again.
+TEST(task_runner, failed_task_rethrows_on_the_caller_and_stops_the_rest) {
+  for (int threads : {2, 4, 64}) {
+    task_pool pool(threads);
+    recording_sink recorder;
+    std::atomic<int> started{0};
+    {
+      scoped_progress_sink guard(recorder.sink());
+      EXPECT_THROW(pool.run(1000,
+                            [&](int i) {
+                              ++started;
+                              talkative_task(i);
+                              if (i == 3) throw std::bad_alloc();
+                            }),
+                   std::bad_alloc);
+    }
+    EXPECT_LT(started, 1000) << "tasks kept starting after the failure";
+    EXPECT_EQ(recorder.text.find("task 3 starts"), std::string::npos);
+    EXPECT_EQ(text_of_run(3, 1), recorder.text.substr(0, text_of_run(3, 1).size()));
+    EXPECT_FALSE(recorder.foreign_write);
+
+    std::atomic<int> runs{0};
+    pool.run(10, [&](int) { ++runs; });
+    EXPECT_EQ(runs, 10);
+  }
+}
+
+// The host's poll is called only on the caller's thread; the workers see its
+// request through the relay and unwind as interrupted_error.
+std::thread::id host_thread;
+std::atomic<bool> poll_on_worker{false};
+std::atomic<bool> user_pressed_stop{false};
+
+bool host_poll() {
+  if (std::this_thread::get_id() != host_thread) poll_on_worker = true;
+  return user_pressed_stop.load();
+}
+
+TEST(task_runner, host_interrupt_reaches_the_workers_through_the_relay) {
+  host_thread = std::this_thread::get_id();
+  user_pressed_stop = false;
+  scoped_interrupt_poll poll(host_poll);
+  std::atomic<int> waiting{0};
+  EXPECT_THROW(run_tasks(8, 4,
+                         [&](int i) {
+                           ++waiting;
+                           if (i == 0) user_pressed_stop = true;  // the user's Ctrl-C
+                           // A solver loop: polls between passes until told to stop.
+                           for (;;) {
+                             throw_if_interrupted();
+                             std::this_thread::yield();
+                           }
+                         }),
+               interrupted_error);
+  EXPECT_FALSE(poll_on_worker) << "the host's poll ran on a worker thread";
+  EXPECT_GE(waiting, 1);
+}
+
+// minstd_rand is fixed by the standard: x1 = 48271 * seed mod (2^31 - 1).
+TEST(task_runner, task_generator_draws_are_fixed_by_the_standard) {
+  {
+    task_random_source source(0);
+    EXPECT_EQ(draw_random(), 48271);
+    EXPECT_EQ(draw_random(), 182605794);
+  }
+  task_random_source source(4);
+  EXPECT_EQ(draw_random(), 48271 * 5);
+}
+
+}  // namespace
