@@ -9,15 +9,13 @@
 #include "core/owned.h"
 #include "core/prediction.h"
 #include "core/training.h"
+#include "solvers/sparse_rows.h"
 
 namespace {
 
 void shuffle(int* order, int count) {
   for (int i = 0; i < count; ++i) order[i] = i;
-  for (int i = 0; i < count; ++i) {
-    const int r = std::rand();
-    std::swap(order[i], order[i + r % (count - i)]);
-  }
+  shuffle_prefix(order, count);
 }
 
 // floor(f * count / fold_count); the product is formed in 64 bits, since

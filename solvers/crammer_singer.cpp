@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "solvers/progress.h"
+#include "solvers/sparse_rows.h"
 
 namespace {
 
@@ -17,15 +18,6 @@ namespace {
 // variable smaller than this is not carried into the weights.
 const double negligible = 1e-12;
 const int passes_per_mark = 10;
-
-// Fisher-Yates over the first `active` entries, one rand() per position in
-// order, so that a seeded run repeats exactly.
-void shuffle_active(std::vector<int>& order, int active) {
-  for (int q = 0; q < active; ++q) {
-    int j = q + std::rand() % (active - q);
-    std::swap(order[q], order[j]);
-  }
-}
 
 // G^m = w_m.x + 1 for the other classes, w_y.x for the own class, over the
 // first a positions of the sample's class order only.
@@ -168,10 +160,7 @@ void crammer_singer_solver::optimize(double* w, double* alpha_out) {
   std::fill(w, w + static_cast<std::size_t>(feature_count) * k, 0.0);
   for (int i = 0; i < l; ++i) {
     for (int m = 0; m < k; ++m) class_order[static_cast<std::size_t>(i) * k + m] = m;
-    double norm = 0;
-    for (const feature_entry* e = samples->rows[i]; e->index != -1; ++e)
-      norm += e->value * e->value;
-    squared_norm[i] = norm;
+    squared_norm[i] = row_squared_norm(samples->rows[i]);
     own_position[i] = samples->labels[i];
     order[i] = i;
   }
@@ -183,7 +172,7 @@ void crammer_singer_solver::optimize(double* w, double* alpha_out) {
 
   while (iter < iteration_limit) {
     double largest_violation = -std::numeric_limits<double>::infinity();
-    shuffle_active(order, active);
+    shuffle_prefix(order.data(), active);
 
     for (int s = 0; s < active;) {
       const int i = order[s];

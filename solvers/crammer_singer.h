@@ -20,9 +20,8 @@
 // METHOD. Dual coordinate descent (Keerthi, Sundararajan, Chang, Hsieh, Lin,
 // "A sequential dual method for large scale multi-class linear SVMs", KDD
 // 2008). Each pass visits the active samples in a fresh random order (exactly
-// `active` draws of rand(): j = q + rand() % (active - q) for q = 0, 1, ...)
-// and solves the sample's k-variable sub-problem exactly with one sort. Two
-// levels of shrinking: a class whose variable sits at its bound with a
+// `active` draws by shuffle_prefix, sparse_rows.h) and solves the sample's k-variable sub-problem
+// exactly with one sort. Two levels of shrinking: a class whose variable sits at its bound with a
 // gradient below the smallest free gradient leaves that sample's active
 // classes, and a sample left with one class leaves the active samples. When a
 // pass's largest violation drops below the shrink tolerance, everything is
@@ -44,7 +43,8 @@
 // REQUIRES. samples->labels are class numbers 0 .. nr_class-1; class_costs has
 // nr_class entries > 0; every row index lies in 1 .. samples->feature_count.
 // Both arrays are borrowed and must outlive the solver. The shuffle draws from
-// the process's rand(): seed it first for a repeatable run.
+// the calling thread's random_source, std::rand by default: seed it first for
+// a repeatable run.
 //
 // ENSURES. optimize overwrites all feature_count x nr_class weights (feature by
 // feature, class fastest: the weight of class m for feature j, 1-based, is

@@ -2,43 +2,33 @@
 
 #include <cmath>
 
+#include "solvers/sparse_rows.h"
+
 namespace {
 
-// The sparse-row products every objective is built from. Feature numbers
-// count from 1; a row ends at index -1.
-
-double row_times(const feature_entry* row, const double* v) {
-  double sum = 0;
-  for (; row->index != -1; ++row) sum += row->value * v[row->index - 1];
-  return sum;
-}
-
-// out += coefficient * row
-void add_row(const feature_entry* row, double coefficient, double* out) {
-  for (; row->index != -1; ++row) out[row->index - 1] += row->value * coefficient;
-}
+// The products of X and X^T every objective is built from.
 
 // out_i = x_i . v for every sample.
 void rows_times(const sample_set& set, const double* v, double* out) {
-  for (int i = 0; i < set.count; ++i) out[i] = row_times(set.rows[i], v);
+  for (int i = 0; i < set.count; ++i) out[i] = row_dot(set.rows[i], v);
 }
 
 // out = X^T v, scattered row by row so the data is read in its row layout.
 void rows_transpose_times(const sample_set& set, const double* v, double* out) {
   for (int j = 0; j < set.feature_count; ++j) out[j] = 0;
-  for (int i = 0; i < set.count; ++i) add_row(set.rows[i], v[i], out);
+  for (int i = 0; i < set.count; ++i) add_scaled_row(set.rows[i], v[i], out);
 }
 
 // The same two products over the rows chosen[0 .. count-1] only.
 void chosen_rows_times(const sample_set& set, const int* chosen, int count, const double* v,
                        double* out) {
-  for (int k = 0; k < count; ++k) out[k] = row_times(set.rows[chosen[k]], v);
+  for (int k = 0; k < count; ++k) out[k] = row_dot(set.rows[chosen[k]], v);
 }
 
 void chosen_rows_transpose_times(const sample_set& set, const int* chosen, int count,
                                  const double* v, double* out) {
   for (int j = 0; j < set.feature_count; ++j) out[j] = 0;
-  for (int k = 0; k < count; ++k) add_row(set.rows[chosen[k]], v[k], out);
+  for (int k = 0; k < count; ++k) add_scaled_row(set.rows[chosen[k]], v[k], out);
 }
 
 double squared_norm(int n, const double* w) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "solvers/progress.h"
+#include "solvers/sparse_rows.h"
 
 // The one-variable sub-problem. With every other variable fixed,
 //
@@ -47,22 +48,6 @@ constexpr int max_passes = 20000;
 constexpr double change_threshold = 1e-12;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-double sparse_dot(const feature_entry* row, const double* w) {
-  double sum = 0;
-  for (; row->index != -1; ++row) sum += row->value * w[row->index - 1];
-  return sum;
-}
-
-void add_scaled_row(const feature_entry* row, double scale, double* w) {
-  for (; row->index != -1; ++row) w[row->index - 1] += scale * row->value;
-}
-
-double squared_norm(const feature_entry* row) {
-  double sum = 0;
-  for (; row->index != -1; ++row) sum += row->value * row->value;
-  return sum;
-}
-
 // Per-loss constants by side: index 1 for positive samples, 0 for negative.
 struct loss_constants {
   double diagonal[2];  // D
@@ -72,16 +57,6 @@ struct loss_constants {
 loss_constants constants_for(int solver_type, double positive_cost, double negative_cost) {
   if (solver_type == L1LOSS_SVM_DUAL) return {{0, 0}, {negative_cost, positive_cost}};
   return {{0.5 / negative_cost, 0.5 / positive_cost}, {infinity, infinity}};
-}
-
-// Fisher-Yates over the first `active` entries, drawing exactly `active`
-// numbers from std::rand in order; the order left by the previous pass is
-// shuffled again, never reset.
-void shuffle_active(int* order, int active) {
-  for (int k = 0; k < active; ++k) {
-    int j = k + std::rand() % (active - k);
-    std::swap(order[k], order[j]);
-  }
 }
 
 // The shuffle makes every row a fresh cache miss; asking for the row two
@@ -138,7 +113,7 @@ void solve_svm_dual_with_alpha(const sample_set* samples, double* w, double* alp
   for (int i = 0; i < l; ++i) {
     alpha[i] = 0;
     side[i] = samples->labels[i] > 0 ? 1 : 0;
-    q[i] = loss.diagonal[side[i]] + squared_norm(samples->rows[i]);
+    q[i] = loss.diagonal[side[i]] + row_squared_norm(samples->rows[i]);
     order[i] = i;
   }
 
@@ -150,7 +125,8 @@ void solve_svm_dual_with_alpha(const sample_set* samples, double* w, double* alp
   do {
     double pg_max = -infinity;
     double pg_min = infinity;
-    shuffle_active(order.data(), active);
+    // The order left by the previous pass is shuffled again, never reset.
+    shuffle_prefix(order.data(), active);
 
     for (int s = 0; s < active;) {
       const int i = order[s];
@@ -158,7 +134,7 @@ void solve_svm_dual_with_alpha(const sample_set* samples, double* w, double* alp
       if (s + 2 < active) prefetch_row(samples->rows[order[s + 2]]);
       const double sign = side[i] ? 1.0 : -1.0;
       const double upper = loss.upper[side[i]];
-      const double g = sign * sparse_dot(row, w) - 1 + loss.diagonal[side[i]] * alpha[i];
+      const double g = sign * row_dot(row, w) - 1 + loss.diagonal[side[i]] * alpha[i];
 
       const examined verdict = examine(g, alpha[i], upper, upper_old, lower_old);
       if (verdict.shrink) {

@@ -42,9 +42,9 @@
 //            pass is at most eps
 //   positive_cost, negative_cost  Cp and Cn, > 0 (they divide 0.5 for the
 //            squared hinge)
-//   the generator behind std::rand, drawn exactly `active` times at the start
-//   of each pass (the shuffle j = k + rand() % (active - k), k = 0..active-1),
-//   so a seeded training run repeats exactly.
+//   the calling thread's random_source (std::rand unless replaced), drawn
+//   exactly `active` times at the start of each pass by shuffle_prefix
+//   (sparse_rows.h), so a seeded training run repeats exactly.
 //
 // ON RETURN
 //   w holds sum_i alpha_i y_i x_i for the dual variables of the last pass.

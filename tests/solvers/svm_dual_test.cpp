@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "solvers/primal_objectives.h"
+#include "solvers/sparse_rows.h"
 #include "solvers/trust_region_newton.h"
 #include "support/capture_output.h"
 #include "support/sample_data.h"
@@ -226,16 +227,16 @@ TEST(SolveSvmDual, SquaredHingeAgreesWithThePrimalNewtonSolve) {
   }
 }
 
-// The samples in the order the first pass will visit them: the shuffle
-// j = k + rand() % (l - k) over the identity order, replayed with the same
-// generator and seed, tells which index is visited k-th.
+// The samples in the order the first pass will visit them: the shared shuffle
+// over the identity order, replayed with the same seed, tells which index is
+// visited k-th.
 owned_samples visited_in_order(const std::vector<std::vector<double>>& rows,
                                const std::vector<int>& labels, unsigned seed) {
   const int l = static_cast<int>(rows.size());
   std::vector<int> order(l);
   for (int k = 0; k < l; ++k) order[k] = k;
   std::srand(seed);
-  for (int k = 0; k < l; ++k) std::swap(order[k], order[k + std::rand() % (l - k)]);
+  shuffle_prefix(order.data(), l);
   std::vector<std::vector<double>> placed(l);
   std::vector<int> placed_labels(l);
   for (int k = 0; k < l; ++k) {
