@@ -1,5 +1,6 @@
 #include "core/classifier_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "core/owned.h"
 
@@ -51,27 +53,42 @@ constexpr int word_capacity = 81;
 // memory follows the numbers actually present in the file.
 constexpr long long first_block = 4096;
 
-[[gnu::format(printf, 1, 2)]] bool reject(const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  std::vfprintf(stderr, format, arguments);
-  va_end(arguments);
-  return false;
-}
-
 struct file_reader {
   std::FILE* stream;
   char word[word_capacity];
+  std::string* error;   // nullptr: messages go to standard error
+  bool at_end = false;  // the message is about the file ending early
 
   bool next_word() { return std::fscanf(stream, "%80s", word) == 1; }
+
+  // One message line, to standard error or into *error without its line feed.
+  void say(const char* format, va_list arguments) {
+    if (error == nullptr) {
+      std::vfprintf(stderr, format, arguments);
+      return;
+    }
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    *error = text;
+    if (!error->empty() && error->back() == '\n') error->pop_back();
+  }
+
+  [[gnu::format(printf, 2, 3)]] bool reject(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    say(format, arguments);
+    va_end(arguments);
+    return false;
+  }
 
   // The file gave out where more was due. A read error is reported by the
   // caller's result alone, as for a failed close; a plain end is explained.
   [[gnu::format(printf, 2, 3)]] bool ended(const char* format, ...) {
     if (std::ferror(stream)) return false;
+    at_end = true;
     va_list arguments;
     va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
+    say(format, arguments);
     va_end(arguments);
     return false;
   }
@@ -83,25 +100,27 @@ struct file_reader {
 
 // Header values are taken as whole words and must be numbers to their last
 // character: "%d" would wrap a number beyond int and accept "2x" as 2.
-bool parse_int(const char* word, const char* key, long minimum, int* out) {
+bool parse_int(file_reader& in, const char* key, long minimum, int* out) {
+  const char* word = in.word;
   char* end = nullptr;
   errno = 0;
   const long value = std::strtol(word, &end, 10);
   if (end == word || *end != '\0')
-    return reject("invalid value of %s in model file: [%s]\n", key, word);
+    return in.reject("invalid value of %s in model file: [%s]\n", key, word);
   if (errno == ERANGE || value < minimum || value > INT_MAX)
-    return reject("%s out of range in model file: [%s]\n", key, word);
+    return in.reject("%s out of range in model file: [%s]\n", key, word);
   *out = static_cast<int>(value);
   return true;
 }
 
 // Like "%lf": inf and nan are numbers, and a value beyond the range of double
 // saturates to infinity.
-bool parse_real(const char* word, const char* key, double* out) {
+bool parse_real(file_reader& in, const char* key, double* out) {
+  const char* word = in.word;
   char* end = nullptr;
   const double value = std::strtod(word, &end);
   if (end == word || *end != '\0')
-    return reject("invalid value of %s in model file: [%s]\n", key, word);
+    return in.reject("invalid value of %s in model file: [%s]\n", key, word);
   *out = value;
   return true;
 }
@@ -145,7 +164,7 @@ bool read_solver_type(file_reader& in, classifier* model) {
       return true;
     }
   }
-  return reject("unknown solver type.\n");
+  return in.reject("unknown solver type.\n");
 }
 
 bool read_labels(file_reader& in, classifier* model) {
@@ -155,7 +174,7 @@ bool read_labels(file_reader& in, classifier* model) {
   const int count = model->nr_class;
   return read_growing(&model->label, count, [&](int* label, long long i) {
     if (!in.next_word()) return in.ended("model file ends after %lld of %d labels\n", i, count);
-    return parse_int(in.word, "label", INT_MIN, label);
+    return parse_int(in, "label", INT_MIN, label);
   });
 }
 
@@ -173,30 +192,30 @@ bool read_header(file_reader& in, classifier* model) {
       ok = read_solver_type(in, model);
     } else if (std::strcmp(in.word, "nr_class") == 0) {
       key = key_nr_class;
-      ok = in.next_value("nr_class") && parse_int(in.word, "nr_class", 1, &model->nr_class);
+      ok = in.next_value("nr_class") && parse_int(in, "nr_class", 0, &model->nr_class);
     } else if (std::strcmp(in.word, "nr_feature") == 0) {
       key = key_nr_feature;
-      ok = in.next_value("nr_feature") && parse_int(in.word, "nr_feature", 0, &model->nr_feature);
+      ok = in.next_value("nr_feature") && parse_int(in, "nr_feature", 0, &model->nr_feature);
     } else if (std::strcmp(in.word, "bias") == 0) {
       key = key_bias;
-      ok = in.next_value("bias") && parse_real(in.word, "bias", &model->bias);
+      ok = in.next_value("bias") && parse_real(in, "bias", &model->bias);
     } else if (std::strcmp(in.word, "w") == 0) {
       break;
     } else if (std::strcmp(in.word, "label") == 0) {
       key = key_label;
-      if (!seen[key_nr_class]) return reject("label line before nr_class in model file\n");
+      if (!seen[key_nr_class]) return in.reject("label line before nr_class in model file\n");
       ok = read_labels(in, model);
       label_count = model->nr_class;
     } else {
-      return reject("unknown text in model file: [%s]\n", in.word);
+      return in.reject("unknown text in model file: [%s]\n", in.word);
     }
     if (!ok) return false;
     seen[key] = true;
   }
   for (int key = 0; key < key_count; ++key)
-    if (!seen[key]) return reject("model file lacks %s before w\n", header_keys[key]);
+    if (!seen[key]) return in.reject("model file lacks %s before w\n", header_keys[key]);
   if (label_count != model->nr_class)
-    return reject("model file has %d labels for nr_class %d\n", label_count, model->nr_class);
+    return in.reject("model file has %d labels for nr_class %d\n", label_count, model->nr_class);
   return true;
 }
 
@@ -208,11 +227,12 @@ bool read_weights(file_reader& in, classifier* model) {
   const long long columns = weight_columns(model->nr_class, model->params.solver_type);
   const long long count = rows * columns;  // at most (INT_MAX + 1) * INT_MAX: no overflow
   if (count > INT_MAX)
-    return reject("model file weight matrix too large: %lld rows x %lld columns\n", rows, columns);
+    return in.reject("model file weight matrix too large: %lld rows x %lld columns\n", rows,
+                     columns);
   return read_growing(&model->w, count, [&](double* weight, long long i) {
     const int got = std::fscanf(in.stream, "%lf", weight);
     if (got == 1) return true;
-    if (got == 0) return reject("invalid weight %lld of %lld in model file\n", i + 1, count);
+    if (got == 0) return in.reject("invalid weight %lld of %lld in model file\n", i + 1, count);
     return in.ended("model file ends after %lld of %lld weights\n", i, count);
   });
 }
@@ -240,9 +260,10 @@ int write_classifier_file(const char* path, const classifier* model) {
   return status;
 }
 
-classifier* read_classifier_stream(std::FILE* stream) {
+namespace {
+
+classifier* read_model(std::FILE* stream, file_reader& in) {
   try {
-    file_reader in{stream, {}};
     classifier_ptr model(new_empty_model());
     if (!read_header(in, model.get()) || !read_weights(in, model.get())) return nullptr;
     if (std::ferror(stream)) return nullptr;
@@ -250,9 +271,34 @@ classifier* read_classifier_stream(std::FILE* stream) {
   } catch (const std::bad_alloc&) {
     // A file is outside input: running out of memory on it is a failed read,
     // reported like the others, not an exception for the caller.
-    reject("out of memory reading model file\n");
+    in.reject("out of memory reading model file\n");
     return nullptr;
   }
+}
+
+// The line the reader stopped on, counted from the start of the stream: the
+// failing word ends at the stream position, while a file that ended early is
+// blamed on its last line that holds anything.
+long long stopped_line(std::FILE* stream, bool at_end) {
+  const long position = std::ftell(stream);
+  if (position < 0 || std::fseek(stream, 0, SEEK_SET) != 0) return 0;
+  long long line = 1, last_word_line = 1;
+  for (long i = 0; i < position; ++i) {
+    const int c = std::fgetc(stream);
+    if (c == EOF) break;
+    if (c == '\n')
+      ++line;
+    else if (!std::isspace(c))
+      last_word_line = line;
+  }
+  return at_end ? last_word_line : line;
+}
+
+}  // namespace
+
+classifier* read_classifier_stream(std::FILE* stream) {
+  file_reader in{stream, {}, nullptr};
+  return read_model(stream, in);
 }
 
 classifier* read_classifier_file(const char* path) {
@@ -262,6 +308,33 @@ classifier* read_classifier_file(const char* path) {
   if (std::fclose(stream) != 0) {
     release_classifier(model);
     return nullptr;
+  }
+  return model;
+}
+
+classifier* read_classifier_file(const char* path, std::string* error) {
+  error->clear();
+  auto failed = [&](const char* what) {
+    *error = std::string(path) + ": " + what + ": " + std::strerror(errno);
+    return nullptr;
+  };
+  std::FILE* stream = std::fopen(path, "r");
+  if (stream == nullptr) return failed("cannot open");
+  std::string reason;
+  file_reader in{stream, {}, &reason};
+  classifier* model = read_model(stream, in);
+  const int read_errno = errno;
+  if (model == nullptr && reason.empty()) {
+    std::fclose(stream);
+    errno = read_errno;
+    return failed("cannot read");
+  }
+  if (model == nullptr)
+    *error =
+        std::string(path) + ":" + std::to_string(stopped_line(stream, in.at_end)) + ": " + reason;
+  if (std::fclose(stream) != 0 && model != nullptr) {
+    release_classifier(model);
+    return failed("cannot close");
   }
   return model;
 }

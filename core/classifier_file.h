@@ -41,13 +41,16 @@
 //             "label" came before "nr_class"; that a key is missing before "w";
 //             that the label count no longer matches nr_class; that the weight
 //             matrix is too large; or that the file ended early.
-//   Accepted values: nr_class >= 1, nr_feature >= 0, and at most INT_MAX
-//   weights in all, since the weight matrix is indexed with int arithmetic
-//   everywhere else in the core. Memory grows with the numbers actually read,
-//   so a short file that claims a huge matrix fails without a huge allocation.
+//   Accepted values: nr_class >= 0 (a model without classes, which train makes
+//   from data without instances, has an empty label line and no weights),
+//   nr_feature >= 0, and at most INT_MAX weights in all, since the weight
+//   matrix is indexed with int arithmetic everywhere else in the core. Memory grows with the
+//   numbers actually read, so a short file that claims a huge matrix fails without a huge
+//   allocation.
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "core/records.h"
 
@@ -55,6 +58,11 @@
 int write_classifier_file(const char* path, const classifier* model);
 // A new classifier (release_classifier), or nullptr on failure.
 classifier* read_classifier_file(const char* path);
+// The same, printing nothing: on failure *error says why, naming the file and,
+// for a malformed file, the line the reader stopped on:
+//   "m.model:5: invalid value of bias in model file: [x]"
+//   "m.model: cannot open: No such file or directory"
+classifier* read_classifier_file(const char* path, std::string* error);
 
 // The same over an open stream, for in-memory use (fmemopen, open_memstream).
 // The stream is left open: the caller closes it and, for a written file,

@@ -41,7 +41,7 @@ void expect_same_model(const classifier& expected, const classifier& got, const 
   EXPECT_EQ(got.nr_class, expected.nr_class);
   EXPECT_EQ(got.nr_feature, expected.nr_feature);
   EXPECT_TRUE(same_to_16_digits(expected.bias, got.bias)) << expected.bias << " " << got.bias;
-  ASSERT_NE(got.label, nullptr);
+  ASSERT_TRUE(got.label != nullptr || got.nr_class == 0);
   for (int k = 0; k < expected.nr_class; ++k) EXPECT_EQ(got.label[k], expected.label[k]) << k;
   ASSERT_EQ(weight_count(got), weight_count(expected));
   for (int i = 0; i < weight_count(expected); ++i)
@@ -51,7 +51,9 @@ void expect_same_model(const classifier& expected, const classifier& got, const 
 
 // The model of the nine-line example: two-class L2_LR, labels 1 and -1, two
 // features, bias 1.
-classifier_ptr example_model() { return make_classifier(L2_LR, {1, -1}, 2, 1, {0.5, -0.25, 0.125}); }
+classifier_ptr example_model() {
+  return make_classifier(L2_LR, {1, -1}, 2, 1, {0.5, -0.25, 0.125});
+}
 const char* const example_text =
     "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\nw\n0.5 \n-0.25 \n0.125 \n";
 
@@ -89,7 +91,7 @@ class ClassifierFile : public ::testing::Test {
     return read_text(contents(file), errors);
   }
 
- private:
+ protected:
   std::string directory_;
 };
 
@@ -101,7 +103,8 @@ TEST_F(ClassifierFile, WritesTheDocumentedLinesByteForByte) {
   } cases[] = {
       {"two-class L2_LR with bias", example_model(), example_text},
       // No bias column: two weight lines of three columns, feature by feature.
-      {"three-class L2_LS without bias", make_classifier(L2_LS, {3, 1, 2}, 2, -1, {1, 2, 3, 4, 5, 6.5}),
+      {"three-class L2_LS without bias",
+       make_classifier(L2_LS, {3, 1, 2}, 2, -1, {1, 2, 3, 4, 5, 6.5}),
        "solver_type L2_LS\nnr_class 3\nlabel 3 1 2\nnr_feature 2\nbias -1\nw\n1 2 3 \n4 5 6.5 \n"},
       // Crammer-Singer keeps one column per class even for two classes.
       {"two-class MCSVM_CS", make_classifier(MCSVM_CS, {2, 4}, 1, 0, {0.1, -0.1, 1e-300, 2.5e+300}),
@@ -155,6 +158,23 @@ TEST_F(ClassifierFile, RoundTripKeepsHeaderAndWeightsForEverySolverType) {
   }
 }
 
+// train makes a model without classes from data without instances; the reader
+// refused the "nr_class 0" and empty label line the writer gives it.
+TEST_F(ClassifierFile, ModelWithoutClassesReadsBack) {
+  for (double bias : {-1.0, 1.0}) {
+    classifier_ptr model = make_classifier(L2LOSS_SVM, {}, 3, bias, {});
+    const std::string file = path("no_classes");
+    ASSERT_EQ(write_classifier_file(file.c_str(), model.get()), 0);
+    const std::string rows = bias < 0 ? "\n\n\n" : "\n\n\n\n";
+    EXPECT_EQ(contents(file), "solver_type L2LOSS_SVM\nnr_class 0\nlabel\nnr_feature 3\nbias " +
+                                  std::string(bias < 0 ? "-1" : "1") + "\nw\n" + rows);
+    std::string errors;
+    classifier_ptr read = round_trip(*model, &errors);
+    ASSERT_NE(read, nullptr) << errors;
+    expect_same_model(*model, *read, "bias " + std::to_string(bias));
+  }
+}
+
 TEST_F(ClassifierFile, ReadsKeysInAnyOrderAndWeightsSpreadOverLinesInAnyWay) {
   const char* const texts[] = {
       example_text,
@@ -200,7 +220,6 @@ TEST_F(ClassifierFile, MalformedFilesGiveNoneWithOneMessage) {
       {"nr_class two\n", "invalid value of nr_class in model file: [two]\n"},
       {"nr_class 2x\n", "invalid value of nr_class in model file: [2x]\n"},
       {"nr_class 4294967298\n", "nr_class out of range in model file: [4294967298]\n"},
-      {"nr_class 0\n", "nr_class out of range in model file: [0]\n"},
       {"nr_class -3\n", "nr_class out of range in model file: [-3]\n"},
       {"nr_feature -1\n", "nr_feature out of range in model file: [-1]\n"},
       {"bias one\n", "invalid value of bias in model file: [one]\n"},
@@ -229,6 +248,43 @@ TEST_F(ClassifierFile, MalformedFilesGiveNoneWithOneMessage) {
     EXPECT_EQ(read, nullptr) << c.text;
     EXPECT_EQ(errors, c.message) << c.text;
   }
+}
+
+// The variant with an error text prints nothing and names the file and the
+// line the reader stopped on: the failing word's, or for a file that ended
+// early its last line with text.
+TEST_F(ClassifierFile, ErrorTextNamesFileAndLine) {
+  const std::string header = "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\n";
+  struct {
+    std::string text;
+    std::string message;  // after "<path>:"
+  } cases[] = {
+      {"solver_type L2_LR\n\neps 0.1\n", "3: unknown text in model file: [eps]"},
+      {"nr_class 2\nlabel 1 x\n", "2: invalid value of label in model file: [x]"},
+      {header + "w\n0.5 \n-0.25 \n\n\n", "8: model file ends after 2 of 3 weights"},
+      {header + "w\n0.5 \n\n  abc 0.125\n", "9: invalid weight 2 of 3 in model file"},
+      {"", "1: model file ends before the weight block"},
+  };
+  const std::string file = path("model");
+  for (const auto& c : cases) {
+    std::ofstream(file, std::ios::binary) << c.text;
+    captured_stream stderr_capture(captured_stream::standard_error);
+    std::string error;
+    EXPECT_EQ(read_classifier_file(file.c_str(), &error), nullptr) << c.text;
+    EXPECT_EQ(stderr_capture.finish(), "");
+    EXPECT_EQ(error, file + ":" + c.message) << c.text;
+  }
+  std::string error;
+  classifier_ptr read(read_classifier_file(path("absent").c_str(), &error));
+  EXPECT_EQ(error, path("absent") + ": cannot open: No such file or directory");
+  read.reset(read_classifier_file(directory_.c_str(), &error));
+  EXPECT_EQ(read, nullptr);
+  EXPECT_EQ(error, directory_ + ": cannot read: Is a directory");
+  std::ofstream(file, std::ios::binary) << example_text;
+  read.reset(read_classifier_file(file.c_str(), &error));
+  ASSERT_NE(read, nullptr) << error;
+  EXPECT_EQ(error, "");
+  expect_same_model(*example_model(), *read, "example");
 }
 
 TEST_F(ClassifierFile, EveryKeyMustComeBeforeTheWeightBlock) {
