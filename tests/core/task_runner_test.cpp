@@ -166,4 +166,17 @@ TEST(task_runner, task_generator_draws_are_fixed_by_the_standard) {
   EXPECT_EQ(draw_random(), 48271 * 5);
 }
 
+// Class i of fold f must not replay the draws of class i of every other fold.
+TEST(task_runner, nested_task_generators_differ_from_their_siblings) {
+  auto first_draw = [](int outer, int inner) {
+    task_random_source fold(outer);
+    task_random_source task(inner);
+    return draw_random();
+  };
+  EXPECT_NE(first_draw(0, 2), first_draw(1, 2));
+  EXPECT_EQ(first_draw(1, 2), first_draw(1, 2));
+  task_random_source top(0);  // the enclosing seed was restored: top level again
+  EXPECT_EQ(draw_random(), 48271);
+}
+
 }  // namespace
