@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: the unit tests in a
-# plain build (with the Octave end-to-end suite) and again under AddressSanitizer +
-# UndefinedBehaviorSanitizer, then every fuzzer for KELP_FUZZ_SECONDS (default 60).
+# Installs what is missing, then checks the formatting, builds and runs every
+# test: the unit tests in a plain build (with the Octave end-to-end suite) and
+# again under AddressSanitizer + UndefinedBehaviorSanitizer; the main job as the
+# README gives it (scripts/run_demo.sh) in a fresh copy of the tree; the Octave
+# package, installed into a throwaway folder; then every fuzzer for
+# KELP_FUZZ_SECONDS seconds each (default 60).
+#
+# The number of build and test jobs is CMAKE_BUILD_PARALLEL_LEVEL (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install_deps.sh
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 
 run_build() {  # name, cmake options...
   local dir=build/$1
@@ -16,10 +25,31 @@ run_build() {  # name, cmake options...
   (cd "$dir" && ctest --output-on-failure -j "$jobs")
 }
 
+# First: a formatting difference fails in seconds, before any build.
+echo "== formatting (.clang-format)"
+scripts/check_format.sh
+
 echo "== unit tests (release build)"
 run_build release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   run_build sanitize -DCMAKE_BUILD_TYPE=Debug -DKELP_SANITIZE=ON -DKELP_BENCHMARKS=OFF
+
+# The README's first command, run as a new user runs it: in a copy of the tree
+# without any build folder, so that a target the demo needs but the demo script
+# does not build fails here, as it would on a fresh clone.
+echo "== scripts/run_demo.sh in a fresh copy of the tree"
+fresh=$scratch/fresh
+mkdir "$fresh"
+tar -cf - --exclude=./.git --exclude=./build --exclude='./build-*' . | tar -xf - -C "$fresh"
+if (cd "$fresh" && scripts/run_demo.sh) >"$scratch/demo.log" 2>&1; then
+  echo "demo: ran to the end ($(wc -l <"$scratch/demo.log") lines of output)"
+else
+  status=$?
+  cat "$scratch/demo.log"
+  echo "demo: FAILED (exit $status)"
+  exit 1
+fi
+
 echo "== fuzzers (${KELP_FUZZ_SECONDS:-60} s each)"
 scripts/run_fuzzers.sh "${KELP_FUZZ_SECONDS:-60}"
