@@ -4,8 +4,8 @@
 #include <cmath>
 #include <random>
 
-generated_problem generate_problem(int rows, int features, int nonzeros_per_row,
-                                   std::uint32_t seed, bool with_bias, int classes) {
+generated_problem generate_problem(int rows, int features, int nonzeros_per_row, std::uint32_t seed,
+                                   bool with_bias, int classes) {
   std::mt19937_64 generator(seed);
   // Zipf-like column popularity: column c is drawn with weight 1 / (c + 10).
   std::vector<double> cumulative(features);
@@ -27,9 +27,8 @@ generated_problem generate_problem(int rows, int features, int nonzeros_per_row,
     columns.clear();
     for (int k = 0; k < nonzeros_per_row; ++k) {
       double target = unit(generator) * total;
-      columns.push_back(
-          static_cast<int>(std::lower_bound(cumulative.begin(), cumulative.end(), target) -
-                           cumulative.begin()));
+      columns.push_back(static_cast<int>(
+          std::lower_bound(cumulative.begin(), cumulative.end(), target) - cumulative.begin()));
     }
     std::sort(columns.begin(), columns.end());
     columns.erase(std::unique(columns.begin(), columns.end()), columns.end());

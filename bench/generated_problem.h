@@ -17,5 +17,5 @@ struct generated_problem {
 
 // Rows carry a bias entry of value 1 at index features + 1 when with_bias is set.
 // With classes > 2 the labels are 1 .. classes, from one hyperplane per class.
-generated_problem generate_problem(int rows, int features, int nonzeros_per_row,
-                                   std::uint32_t seed, bool with_bias = true, int classes = 2);
+generated_problem generate_problem(int rows, int features, int nonzeros_per_row, std::uint32_t seed,
+                                   bool with_bias = true, int classes = 2);

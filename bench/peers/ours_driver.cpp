@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
         model.w.resize(static_cast<size_t>(columns) * model.dim);
         for (int j = 0; j < model.dim; ++j)
           for (int k = 0; k < columns; ++k)
-            model.w[static_cast<size_t>(k) * model.dim + j] = trained->w[static_cast<size_t>(j) * columns + k];
+            model.w[static_cast<size_t>(k) * model.dim + j] =
+                trained->w[static_cast<size_t>(j) * columns + k];
       }
       release_classifier(trained);
       if (last) break;

@@ -43,7 +43,8 @@ struct peer_data {
 
   double row_dot(std::int64_t i, const double* w, double bias_weight) const {
     double sum = bias_weight;  // bias value 1
-    for (std::int64_t k = row_start[i]; k < row_start[i + 1]; ++k) sum += value[k] * w[column[k] - 1];
+    for (std::int64_t k = row_start[i]; k < row_start[i + 1]; ++k)
+      sum += value[k] * w[column[k] - 1];
     return sum;
   }
 };
@@ -52,7 +53,8 @@ inline void write_peer_data(const std::string& path, const peer_data& d) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) throw std::runtime_error(path + ": cannot create");
   std::int64_t header[3] = {d.rows, d.columns, d.nonzeros};
-  bool ok = std::fwrite("KELPCSR1", 1, 8, f) == 8 && std::fwrite(header, sizeof header, 1, f) == 1 &&
+  bool ok = std::fwrite("KELPCSR1", 1, 8, f) == 8 &&
+            std::fwrite(header, sizeof header, 1, f) == 1 &&
             std::fwrite(d.labels.data(), sizeof(int), d.rows, f) == static_cast<size_t>(d.rows) &&
             std::fwrite(d.row_start.data(), 8, d.rows + 1, f) == static_cast<size_t>(d.rows + 1) &&
             std::fwrite(d.column.data(), 4, d.nonzeros, f) == static_cast<size_t>(d.nonzeros) &&
@@ -118,7 +120,8 @@ inline double primal_objective(const peer_data& d, const peer_model& m, int type
     for (std::int64_t i = 0; i < d.rows; ++i) {
       int own = -1;
       for (int c = 0; c < k; ++c) {
-        scores[c] = d.row_dot(i, &m.w[static_cast<size_t>(c) * dim], m.w[c * static_cast<size_t>(dim) + columns]);
+        scores[c] = d.row_dot(i, &m.w[static_cast<size_t>(c) * dim],
+                              m.w[c * static_cast<size_t>(dim) + columns]);
         if (m.class_labels[c] == d.labels[i]) own = c;
       }
       double worst = -INFINITY;
@@ -156,7 +159,8 @@ inline double accuracy(const peer_data& d, const peer_model& m) {
       int best = 0;
       double best_score = -INFINITY;
       for (int c = 0; c < k; ++c) {
-        double s = d.row_dot(i, &m.w[static_cast<size_t>(c) * dim], m.w[static_cast<size_t>(c) * dim + d.columns]);
+        double s = d.row_dot(i, &m.w[static_cast<size_t>(c) * dim],
+                             m.w[static_cast<size_t>(c) * dim + d.columns]);
         if (s > best_score) best_score = s, best = c;
       }
       predicted = m.class_labels[best];

@@ -42,8 +42,9 @@ class quiet_stdout {
   std::FILE* results_;
 };
 
-inline void print_result(std::FILE* out, const char* contestant, int type, double tolerance, double seconds,
-                         const peer_data& train, const peer_data& test, const peer_model& model, double C) {
+inline void print_result(std::FILE* out, const char* contestant, int type, double tolerance,
+                         double seconds, const peer_data& train, const peer_data& test,
+                         const peer_model& model, double C) {
   std::fprintf(out, "%s,%d,%.3g,%.6f,%.12e,%.4f\n", contestant, type, tolerance, seconds,
                primal_objective(train, model, type, C), accuracy(test, model));
   std::fflush(out);

@@ -45,9 +45,9 @@ int main(int argc, char** argv) {
       std::string prefix = argv[8];
       peer_data train, test;
       {
-        generated_problem p = generate_problem(rows + test_rows, std::atoi(argv[4]), std::atoi(argv[5]),
-                                               static_cast<std::uint32_t>(std::atoi(argv[7])), false,
-                                               std::atoi(argv[6]));
+        generated_problem p = generate_problem(
+            rows + test_rows, std::atoi(argv[4]), std::atoi(argv[5]),
+            static_cast<std::uint32_t>(std::atoi(argv[7])), false, std::atoi(argv[6]));
         train = slice(p.set, 0, rows, p.set.feature_count);
         test = slice(p.set, rows, rows + test_rows, p.set.feature_count);
       }
@@ -65,10 +65,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
       }
-      int rows = static_cast<int>(static_cast<long long>(data.samples.count) * std::atoi(argv[3]) / 100);
+      int rows =
+          static_cast<int>(static_cast<long long>(data.samples.count) * std::atoi(argv[3]) / 100);
       std::string prefix = argv[4];
       write_peer_data(prefix + ".train.bin", slice(data.samples, 0, rows, data.max_index));
-      write_peer_data(prefix + ".test.bin", slice(data.samples, rows, data.samples.count, data.max_index));
+      write_peer_data(prefix + ".test.bin",
+                      slice(data.samples, rows, data.samples.count, data.max_index));
       std::printf("%s: %d + %d rows, %d columns\n", prefix.c_str(), rows, data.samples.count - rows,
                   data.max_index);
       release_svmlight_data(&data);
