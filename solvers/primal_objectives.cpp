@@ -57,6 +57,7 @@ l2_lr_fun::l2_lr_fun(const sample_set* samples, double positive_cost, double neg
     : costs(per_sample_costs(*samples, positive_cost, negative_cost)),
       scores(new double[samples->count]),
       curvature(new double[samples->count]),
+      product(new double[samples->count]),
       samples(samples) {}
 
 double l2_lr_fun::evaluate(const double* w) {
@@ -87,10 +88,10 @@ void l2_lr_fun::gradient(const double* w, double* g) {
 }
 
 void l2_lr_fun::hessian_times(const double* s, double* Hs) {
-  std::unique_ptr<double[]> t(new double[samples->count]);
-  x_times(s, t.get());
+  double* t = product.get();
+  x_times(s, t);
   for (int i = 0; i < samples->count; ++i) t[i] = (curvature[i] * costs[i]) * t[i];
-  xt_times(t.get(), Hs);
+  xt_times(t, Hs);
   add_vector(dimension(), s, Hs);
 }
 
@@ -109,6 +110,7 @@ l2loss_svm_fun::l2loss_svm_fun(const sample_set* samples, double positive_cost,
     : costs(per_sample_costs(*samples, positive_cost, negative_cost)),
       scores(new double[samples->count]),
       active(new int[samples->count]),
+      product(new double[samples->count]),
       samples(samples) {}
 
 double l2loss_svm_fun::evaluate(const double* w) {
@@ -140,10 +142,10 @@ void l2loss_svm_fun::gradient(const double* w, double* g) {
 
 void l2loss_svm_fun::hessian_times(const double* s, double* Hs) {
   // The generalised Hessian I + 2 X_A^T C_A X_A over the active rows A.
-  std::unique_ptr<double[]> t(new double[samples->count]);
-  active_x_times(s, t.get());
+  double* t = product.get();
+  active_x_times(s, t);
   for (int k = 0; k < active_count; ++k) t[k] = t[k] * costs[active[k]];
-  active_xt_times(t.get(), Hs);
+  active_xt_times(t, Hs);
   for (int j = 0; j < dimension(); ++j) Hs[j] = 2 * Hs[j] + s[j];
 }
 
@@ -163,6 +165,7 @@ void l2loss_svm_fun::active_xt_times(const double* v, double* out) const {
 
 l2_ls_fun::l2_ls_fun(const sample_set* samples, double positive_cost, double negative_cost)
     : scores(new double[samples->count]),
+      product(new double[samples->count]),
       positive_cost(positive_cost),
       negative_cost(negative_cost),
       samples(samples) {}
@@ -194,13 +197,13 @@ void l2_ls_fun::gradient(const double* w, double* g) {
 
 void l2_ls_fun::hessian_times(const double* s, double* Hs) {
   // I + 2 X^T C X does not depend on w: nothing of earlier calls is read.
-  std::unique_ptr<double[]> t(new double[samples->count]);
-  x_times(s, t.get());
+  double* t = product.get();
+  x_times(s, t);
   for (int i = 0; i < samples->count; ++i) {
     const double cost = samples->labels[i] == 1 ? positive_cost : negative_cost;
     t[i] = (2 * cost) * t[i];
   }
-  xt_times(t.get(), Hs);
+  xt_times(t, Hs);
   add_vector(dimension(), s, Hs);
 }
 
@@ -217,6 +220,7 @@ void l2_ls_fun::xt_times(const double* v, double* out) const {
 l2_exp_fun::l2_exp_fun(const sample_set* samples, double positive_cost, double negative_cost)
     : curvature(new double[samples->count]),
       scores(new double[samples->count]),
+      product(new double[samples->count]),
       samples(samples),
       negative_cost(negative_cost),
       positive_cost(positive_cost) {}
@@ -246,13 +250,13 @@ void l2_exp_fun::gradient(const double* w, double* g) {
 }
 
 void l2_exp_fun::hessian_times(const double* s, double* Hs) {
-  std::unique_ptr<double[]> t(new double[samples->count]);
-  x_times(s, t.get());
+  double* t = product.get();
+  x_times(s, t);
   for (int i = 0; i < samples->count; ++i) {
     const double cost = samples->labels[i] == 1 ? positive_cost : negative_cost;
     t[i] = (curvature[i] * cost) * t[i];
   }
-  xt_times(t.get(), Hs);
+  xt_times(t, Hs);
   add_vector(dimension(), s, Hs);
 }
 

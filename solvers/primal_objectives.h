@@ -47,8 +47,9 @@
 //            row indices from 1 to feature_count, rows ended by index -1
 //   positive_cost, negative_cost  the costs of labels +1 and -1
 //
-// The per-sample arrays are allocated by the constructor (std::bad_alloc on
-// failure); each hessian_times allocates one temporary of l doubles.
+// Every per-sample array, the Hessian products' scratch included, is allocated
+// by the constructor (std::bad_alloc on failure): evaluate, gradient and
+// hessian_times allocate nothing, so a solve costs no allocation per step.
 #pragma once
 
 #include <memory>
@@ -71,6 +72,7 @@ class l2_lr_fun : public function {
   std::unique_ptr<double[]> costs;      // C_i
   std::unique_ptr<double[]> scores;     // z_i after evaluate, u_i after gradient
   std::unique_ptr<double[]> curvature;  // sigma_i (1 - sigma_i) at the last gradient point
+  std::unique_ptr<double[]> product;    // hessian_times' scratch: X s, then weighted
   const sample_set* samples;
 };
 
@@ -89,9 +91,10 @@ class l2loss_svm_fun : public function {
   void active_x_times(const double* v, double* out) const;
   void active_xt_times(const double* v, double* out) const;
 
-  std::unique_ptr<double[]> costs;   // C_i
-  std::unique_ptr<double[]> scores;  // m_i after evaluate, packed u_k after gradient
-  std::unique_ptr<int[]> active;     // samples with m_i < 1 at the last gradient point
+  std::unique_ptr<double[]> costs;    // C_i
+  std::unique_ptr<double[]> scores;   // m_i after evaluate, packed u_k after gradient
+  std::unique_ptr<int[]> active;      // samples with m_i < 1 at the last gradient point
+  std::unique_ptr<double[]> product;  // hessian_times' scratch over the active rows
   int active_count = 0;
   const sample_set* samples;
 };
@@ -108,7 +111,8 @@ class l2_ls_fun : public function {
   void x_times(const double* v, double* out) const;
   void xt_times(const double* v, double* out) const;
 
-  std::unique_ptr<double[]> scores;  // z_i after evaluate, u_i after gradient
+  std::unique_ptr<double[]> scores;   // z_i after evaluate, u_i after gradient
+  std::unique_ptr<double[]> product;  // hessian_times' scratch
   double positive_cost;
   double negative_cost;
   const sample_set* samples;
@@ -128,6 +132,7 @@ class l2_exp_fun : public function {
 
   std::unique_ptr<double[]> curvature;  // e^-m_i at the last gradient point
   std::unique_ptr<double[]> scores;     // z_i after evaluate, u_i after gradient
+  std::unique_ptr<double[]> product;    // hessian_times' scratch
   const sample_set* samples;
   double negative_cost;
   double positive_cost;

@@ -90,20 +90,36 @@ trust_region_newton::trust_region_newton(function* objective, double eps, int it
     : eps(eps), iteration_limit(iteration_limit), objective(objective) {}
 
 void trust_region_newton::minimize(double* w) {
-  const int n = objective->dimension();
-  std::vector<double> s(n), r(n), w_trial(n), g(n);
+  std::fill(w, w + objective->dimension(), 0.0);
+  search(w, false);
+}
 
-  std::fill(w, w + n, 0.0);
+void trust_region_newton::minimize_from(double* w) { search(w, true); }
+
+void trust_region_newton::search(double* w, bool warm) {
+  const int n = objective->dimension();
+  // Every work vector of the run, the conjugate gradients' included, is made
+  // here once: no step allocates.
+  std::vector<double> s(n), r(n), w_trial(n), g(n), d(n), Hd(n);
+
+  // The tolerance is relative to |grad f(0)| from any start, so that a warm
+  // start stops where a cold one would. w_trial is still all zeros.
+  double g0_norm = 0;
+  if (warm) {
+    objective->evaluate(w_trial.data());
+    objective->gradient(w_trial.data(), g.data());
+    g0_norm = norm(n, g.data());
+  }
   double f = objective->evaluate(w);
   objective->gradient(w, g.data());
-  const double g0_norm = norm(n, g.data());
-  double g_norm = g0_norm;
-  double delta = g0_norm;
+  double g_norm = norm(n, g.data());
+  if (!warm) g0_norm = g_norm;
+  double delta = g_norm;
   if (g_norm <= eps * g0_norm) return;
 
   int iter = 1;
   while (iter <= iteration_limit) {
-    const int cg_count = truncated_cg(delta, g.data(), s.data(), r.data());
+    const int cg_count = truncated_cg(delta, g.data(), s.data(), r.data(), d.data(), Hd.data());
     std::copy(w, w + n, w_trial.begin());
     add_scaled(n, 1.0, s.data(), w_trial.data());
 
@@ -133,9 +149,9 @@ void trust_region_newton::minimize(double* w) {
   }
 }
 
-int trust_region_newton::truncated_cg(double delta, const double* g, double* s, double* r) {
+int trust_region_newton::truncated_cg(double delta, const double* g, double* s, double* r,
+                                      double* d, double* Hd) {
   const int n = objective->dimension();
-  std::vector<double> d(n), Hd(n);
 
   for (int i = 0; i < n; ++i) {
     s[i] = 0;
@@ -148,38 +164,38 @@ int trust_region_newton::truncated_cg(double delta, const double* g, double* s, 
   // A NaN residual norm fails the test, so NaN data end the loop at once.
   while (norm(n, r) > cg_tolerance) {
     ++cg_count;
-    objective->hessian_times(d.data(), Hd.data());
+    objective->hessian_times(d, Hd);
 
     // The Hessian is positive definite, so d.Hd > 0 unless it overflowed (huge
     // values or costs) or went NaN. An infinite curvature gives alpha = 0: the
     // residual would never shrink and this loop would never end. Stop with the
     // step built so far; minimize then sees no reduction and ends the run.
-    const double curvature = dot(n, d.data(), Hd.data());
+    const double curvature = dot(n, d, Hd);
     if (!(curvature > 0) || !std::isfinite(curvature)) break;
     double alpha = rr / curvature;
-    add_scaled(n, alpha, d.data(), s);
+    add_scaled(n, alpha, d, s);
     if (norm(n, s) > delta) {
       emit_info("cg reaches trust region boundary\n");
-      add_scaled(n, -alpha, d.data(), s);
+      add_scaled(n, -alpha, d, s);
       // The positive root of |s + alpha d|^2 = delta^2:
       //   dd alpha^2 + 2 sd alpha - room = 0,  room = delta^2 - ss >= 0.
       // Written so that no two nearly equal numbers are subtracted: for
       // sd >= 0 the root is room / (sd + root), else (root - sd) / dd.
-      const double sd = dot(n, s, d.data());
+      const double sd = dot(n, s, d);
       const double ss = dot(n, s, s);
-      const double dd = dot(n, d.data(), d.data());
+      const double dd = dot(n, d, d);
       const double room = delta * delta - ss;
       const double root = std::sqrt(sd * sd + dd * room);
       alpha = sd >= 0 ? room / (sd + root) : (root - sd) / dd;
-      add_scaled(n, alpha, d.data(), s);
-      add_scaled(n, -alpha, Hd.data(), r);
+      add_scaled(n, alpha, d, s);
+      add_scaled(n, -alpha, Hd, r);
       break;
     }
-    add_scaled(n, -alpha, Hd.data(), r);
+    add_scaled(n, -alpha, Hd, r);
     const double rr_next = dot(n, r, r);
     const double beta = rr_next / rr;
-    scale(n, beta, d.data());
-    add_scaled(n, 1.0, r, d.data());
+    scale(n, beta, d);
+    add_scaled(n, 1.0, r, d);
     rr = rr_next;
   }
   return cg_count;

@@ -27,8 +27,11 @@
 //   0.1                conjugate-gradient residual factor
 //   -1.0e+32           value floor: below it the run stops
 //   1.0e-12            reductions below this times |f| count as negligible
-//   The first radius is |grad f(0)|; until a step is accepted each trial first
-//   cuts the radius to the length of its own step.
+//   The first radius is |grad f| at the start (0 or the given w); until a step
+//   is accepted each trial first cuts the radius to the length of its own step.
+//   The tolerance is relative to |grad f(0)| from either start, so a warm start
+//   stops where a cold one would; minimize_from pays one extra evaluate and
+//   gradient at 0 to learn it.
 //
 // THE CALLER PROVIDES
 //   objective  borrowed, must outlive the solver; one solver at a time
@@ -36,10 +39,12 @@
 //              (eps >= 1 tries no step; 0 never converges unless the gradient
 //              becomes exactly zero, and the run ends by a warning or the limit)
 //   iteration_limit  most accepted steps (0 tries none); trials are unbounded
-//   w          room for n doubles; its incoming contents are ignored
+//   w          room for n doubles; minimize ignores its incoming contents and
+//              starts from 0, minimize_from starts from them (a warm start,
+//              e.g. the optimum of the same objective at a nearby cost)
 //
 // ON RETURN
-//   w holds the last accepted iterate (all zeros if none was accepted). The run
+//   w holds the last accepted iterate (the start if none was accepted). The run
 //   ended by convergence, the iteration limit, or a warning line on standard
 //   output: "warning: f < -1.0e+32", "warning: actred and prered <= 0",
 //   "warning: actred and prered too small", or "warning: actred or prered is
@@ -51,9 +56,10 @@
 //   with the radius after the update and f, |g| of the iterate the trial
 //   started from, preceded by "cg reaches trust region boundary" when its
 //   conjugate gradients stopped on the sphere. Nothing is flushed.
-//   Four work vectors of n doubles live for one minimize call, two more for
-//   one truncated_cg call; a failed allocation throws std::bad_alloc. Nothing
-//   is kept between calls: minimize again restarts from w = 0.
+//   Six work vectors of n doubles (four for the outer loop, d and Hd for the
+//   conjugate gradients) are allocated once per call, before the first trial;
+//   no step allocates, and a failed allocation throws std::bad_alloc before
+//   the objective is touched. Nothing is kept between calls.
 #pragma once
 
 #include "solvers/function.h"
@@ -63,11 +69,16 @@ class trust_region_newton {
   trust_region_newton(function* objective, double eps, int iteration_limit);
   // Starts from w = 0 and leaves the last accepted iterate in w (dimension() doubles).
   void minimize(double* w);
+  // The same run started from the incoming w.
+  void minimize_from(double* w);
 
  private:
+  // The run of both entry points; warm: start from w as given.
+  void search(double* w, bool warm);
   // Approximate minimiser s of g.s + 1/2 s.H s over |s| <= delta; r receives
-  // the final residual -g - H s. Returns the number of CG iterations.
-  int truncated_cg(double delta, const double* g, double* s, double* r);
+  // the final residual -g - H s. d and Hd are the caller's work vectors of n
+  // doubles. Returns the number of CG iterations.
+  int truncated_cg(double delta, const double* g, double* s, double* r, double* d, double* Hd);
 
   double eps;
   int iteration_limit;

@@ -1,0 +1,163 @@
+// No solver allocates per step: a counting operator new shows that a solve's
+// allocations do not grow with its number of steps, and that the objectives'
+// operations allocate nothing. A per-step l- or n-sized array (the Hessian
+// product's scratch, the conjugate gradients' d and Hd) made a 10^6-row solve
+// allocate and free 8 MB per product.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "solvers/crammer_singer.h"
+#include "solvers/primal_objectives.h"
+#include "solvers/svm_dual.h"
+#include "solvers/trust_region_newton.h"
+#include "support/capture_output.h"
+#include "support/sample_data.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+// The replacements pair malloc with free themselves; GCC sees only the
+// operator new / free pair once it inlines them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+// Allocations made by f, with its standard output captured into *output.
+template <class body>
+long allocations_of(body f, std::string* output) {
+  captured_stream captured;
+  const long before = allocations.load();
+  f();
+  const long made = allocations.load() - before;
+  *output = captured.finish();
+  return made;
+}
+
+int printed_passes(const std::string& output) {
+  const std::string key = "#iter = ";
+  const std::size_t at = output.find(key);
+  return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + key.size());
+}
+
+int count_of(const std::string& text, const std::string& word) {
+  int n = 0;
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+template <class objective_type>
+std::unique_ptr<function> make(const sample_set* set) {
+  return std::unique_ptr<function>(new objective_type(set, 1.5, 0.5));
+}
+
+TEST(SolverAllocations, ObjectivesAllocateNothingAfterConstruction) {
+  owned_samples data = owned_samples::random(200, 30, 5, 3);
+  struct {
+    const char* name;
+    std::unique_ptr<function> (*build)(const sample_set*);
+  } cases[] = {{"logistic", make<l2_lr_fun>},
+               {"squared hinge", make<l2loss_svm_fun>},
+               {"squared error", make<l2_ls_fun>},
+               {"exponential", make<l2_exp_fun>}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<function> f = c.build(&data.set);
+    std::vector<double> w(30, 0.1), g(30), s(30, 0.2), Hs(30);
+    std::string output;
+    const long made = allocations_of(
+        [&] {
+          f->evaluate(w.data());
+          f->gradient(w.data(), g.data());
+          for (int k = 0; k < 5; ++k) f->hessian_times(s.data(), Hs.data());
+          f->evaluate(s.data());  // a rejected trial between products
+          f->hessian_times(s.data(), Hs.data());
+        },
+        &output);
+    EXPECT_EQ(made, 0);
+  }
+}
+
+TEST(SolverAllocations, TrustRegionAllocatesOncePerMinimisationWhateverItsSteps) {
+  owned_samples data = owned_samples::random(300, 40, 6, 5);
+  for (bool warm : {false, true}) {
+    SCOPED_TRACE(warm ? "minimize_from" : "minimize");
+    l2_lr_fun f(&data.set, 2, 2);
+    std::vector<double> w(40, 0.0);
+    auto solve = [&](int limit) {
+      std::fill(w.begin(), w.end(), 0.0);
+      trust_region_newton solver(&f, 1e-8, limit);
+      if (warm)
+        solver.minimize_from(w.data());
+      else
+        solver.minimize(w.data());
+    };
+    std::string none, full;
+    const long setup = allocations_of([&] { solve(0); }, &none);
+    const long whole = allocations_of([&] { solve(1000); }, &full);
+    EXPECT_EQ(none, "");
+    ASSERT_GE(count_of(full, "iter "), 3) << full;  // several trials, each with CG steps
+    EXPECT_EQ(whole, setup) << full;
+  }
+}
+
+TEST(SolverAllocations, DualSolversAllocateOncePerSolveWhateverTheirPasses) {
+  owned_samples two_class = owned_samples::random(300, 40, 6, 7, 0.2);
+  owned_samples three_class = owned_samples::random(300, 40, 6, 8);
+  for (int i = 0; i < three_class.set.count; ++i) three_class.labels[i] = i % 3;
+  const std::vector<double> costs = {1, 2, 0.5};
+  struct {
+    const char* name;
+    std::function<void(double eps)> solve;
+  } cases[] = {
+      {"hinge dual",
+       [&](double eps) {
+         std::vector<double> w(40);
+         solve_svm_dual(&two_class.set, w.data(), eps, 1, 1, L1LOSS_SVM_DUAL);
+       }},
+      {"squared hinge dual",
+       [&](double eps) {
+         std::vector<double> w(40);
+         solve_svm_dual(&two_class.set, w.data(), eps, 1, 1, L2LOSS_SVM_DUAL);
+       }},
+      {"Crammer-Singer",
+       [&](double eps) {
+         std::vector<double> w(40 * 3);
+         crammer_singer_solver(&three_class.set, 3, costs.data(), eps, 100000).optimize(w.data());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string loose, tight;
+    std::srand(1);
+    const long few = allocations_of([&] { c.solve(1e3); }, &loose);
+    std::srand(1);
+    const long many = allocations_of([&] { c.solve(1e-6); }, &tight);
+    ASSERT_EQ(printed_passes(loose), 1) << loose;
+    ASSERT_GE(printed_passes(tight), 20) << tight;
+    EXPECT_EQ(many, few);
+  }
+}
+
+}  // namespace
