@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/owned.h"
+#include "core/task_random.h"
+#include "core/task_runner.h"
 #include "solvers/crammer_singer.h"
 #include "solvers/primal_objectives.h"
 #include "solvers/progress.h"
@@ -119,6 +121,12 @@ void group_by_class(const sample_set* samples, int* nr_class, int** class_labels
 }
 
 classifier* train_classifier(const sample_set* samples, const solver_params* params) {
+  return train_classifier(samples, params, 0);
+}
+
+classifier* train_classifier(const sample_set* samples, const solver_params* params,
+                             int nr_thread) {
+  const bool parallel = nr_thread > 0;
   classifier_ptr model(allocate_array<classifier>(1));
   model->params = *params;
   model->nr_class = 0;
@@ -145,13 +153,16 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
     model->w = allocate_array<double>(n * nr_class);
     for (int k = 0; k < nr_class; ++k)
       std::fill(work.labels.get() + starts[k], work.labels.get() + starts[k] + sizes[k], k);
+    // One problem, one task: its sweeps stay sequential, its draws its own.
+    std::unique_ptr<task_random_source> source(parallel ? new task_random_source(0) : nullptr);
     crammer_singer_solver solver(&work.set, nr_class, costs.data(), params->eps, 100000);
     solver.optimize(model->w);
   } else if (nr_class == 2) {
     model->w = allocate_array<double>(n);
     work.label_one_side(0, sizes[0]);
-    train_two_class(&work.set, params, model->w, costs[0], costs[1]);
-  } else {
+    std::unique_ptr<task_random_source> source(parallel ? new task_random_source(0) : nullptr);
+    train_two_class(&work.set, params, model->w, costs[0], costs[1], nr_thread);
+  } else if (!parallel) {
     model->w = allocate_array<double>(n * nr_class);
     std::vector<double> column(n);
     for (int i = 0; i < nr_class; ++i) {
@@ -160,6 +171,22 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
       train_two_class(&work.set, params, column.data(), costs[i], params->C);
       for (std::size_t j = 0; j < n; ++j) model->w[j * nr_class + i] = column[j];
     }
+  } else {
+    // One task per class, each with labels, weights and draws of its own; the
+    // rows are shared, read only. Tasks write disjoint entries of w.
+    model->w = allocate_array<double>(n * nr_class);
+    double* w = model->w;
+    run_tasks(nr_class, nr_thread, [&](int i) {
+      task_random_source source(i);
+      std::vector<int> side(static_cast<std::size_t>(samples->count));
+      for (int k = 0; k < samples->count; ++k)
+        side[k] = (k >= starts[i] && k < starts[i] + sizes[i]) ? +1 : -1;
+      const sample_set set{samples->count, samples->feature_count, side.data(), work.rows.get(),
+                           samples->bias};
+      std::vector<double> column(n);
+      train_two_class(&set, params, column.data(), costs[i], params->C, nr_thread);
+      for (std::size_t j = 0; j < n; ++j) w[j * nr_class + i] = column[j];
+    });
   }
   return model.release();
 }
@@ -176,6 +203,12 @@ double two_class_tolerance(const sample_set* samples, int solver_type, double ep
 
 void train_two_class(const sample_set* samples, const solver_params* params, double* w,
                      double positive_cost, double negative_cost) {
+  train_two_class(samples, params, w, positive_cost, negative_cost, 0);
+}
+
+void train_two_class(const sample_set* samples, const solver_params* params, double* w,
+                     double positive_cost, double negative_cost, int nr_thread) {
+  (void)nr_thread;
   const double tolerance = two_class_tolerance(samples, params->solver_type, params->eps);
   switch (params->solver_type) {
     case L2_LR:

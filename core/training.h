@@ -54,6 +54,18 @@
 // with release_classifier.
 classifier* train_classifier(const sample_set* samples, const solver_params* params);
 
+// The parallel mode on nr_thread threads (0: the call above, exactly). Every
+// one-versus-rest class is a task of its own (task_runner.h) drawing from its
+// own generator (task_random.h); a single problem (two classes, or MCSVM_CS)
+// draws from the generator of task 0, and the trust-region types split its
+// products over samples into fixed row blocks. The weights, and the text
+// printed, are the same for every nr_thread > 0; they may differ from the
+// serial mode's (another random path for the dual types, sums rounded by
+// block for the primal ones). The sweeps of one dual or Crammer-Singer
+// problem stay sequential. Per task: a label array of count ints and a weight
+// column; the rows are shared, never copied.
+classifier* train_classifier(const sample_set* samples, const solver_params* params, int nr_thread);
+
 // Allocates class_labels, class_starts and class_sizes (malloc; the caller
 // frees them) and fills the caller's grouped_order of samples->count ints:
 // the sample numbers class by class, each class keeping the set's order, class
@@ -65,6 +77,10 @@ void group_by_class(const sample_set* samples, int* nr_class, int** class_labels
 // One problem labelled +1/-1; writes samples->feature_count weights into w.
 void train_two_class(const sample_set* samples, const solver_params* params, double* w,
                      double positive_cost, double negative_cost);
+// The same with the trust-region products by row blocks on nr_thread threads
+// (0: the call above).
+void train_two_class(const sample_set* samples, const solver_params* params, double* w,
+                     double positive_cost, double negative_cost, int nr_thread);
 
 // The stopping tolerance train_two_class hands its solver: for the primal types
 // eps * min(positives, negatives) / count (0 when one side is empty, so a

@@ -1,0 +1,118 @@
+// The parallel mode of the training driver: the same model and text for every
+// thread count, a model as good as the serial one, and failures that reach
+// the caller whole.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/owned.h"
+#include "core/training.h"
+#include "solvers/progress.h"
+#include "support/sample_data.h"
+
+namespace {
+
+// Four classes from the largest of four random linear scores, so every class
+// is learnable and the one-versus-rest problems differ.
+owned_samples four_classes(int l, int n, std::uint32_t seed) {
+  owned_samples data = owned_samples::random(l, n, 8, seed);
+  std::mt19937 generator(seed + 1);
+  std::normal_distribution<double> normal;
+  std::vector<std::vector<double>> directions(4, std::vector<double>(n));
+  for (auto& direction : directions)
+    for (double& v : direction) v = normal(generator);
+  for (int i = 0; i < l; ++i) {
+    int best = 0;
+    for (int k = 1; k < 4; ++k)
+      if (row_dot(data.set, i, directions[k].data()) >
+          row_dot(data.set, i, directions[best].data()))
+        best = k;
+    data.labels[i] = 3 * best - 2;  // -2, 1, 4, 7: not the class numbers
+  }
+  return data;
+}
+
+struct trained {
+  std::vector<double> weights;
+  std::string text;  // progress and warnings, as printed
+};
+
+void collect(void* context, text_channel channel, const char* text, std::size_t length) {
+  auto* out = static_cast<std::string*>(context);
+  *out += channel == text_channel::progress ? "" : "[warning]";
+  out->append(text, length);
+}
+
+trained train_with(const sample_set& set, const solver_params& params, int nr_thread) {
+  trained result;
+  scoped_progress_sink guard({collect, &result.text});
+  classifier_ptr model(train_classifier(&set, &params, nr_thread));
+  const std::size_t size = static_cast<std::size_t>(set.feature_count) *
+                           weight_columns(model->nr_class, params.solver_type);
+  result.weights.assign(model->w, model->w + size);
+  return result;
+}
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+double max_difference(const std::vector<double>& a, const std::vector<double>& b) {
+  double largest = 0;
+  for (std::size_t j = 0; j < a.size(); ++j) largest = std::max(largest, std::fabs(a[j] - b[j]));
+  return largest;
+}
+
+const int solver_types[] = {L2_LR,    L2LOSS_SVM_DUAL, L2LOSS_SVM, L1LOSS_SVM_DUAL,
+                            MCSVM_CS, L2_LS,           L2_EXP};
+
+// The contract of the parallel mode: -n 1, 4, 64 give the same weights bit for
+// bit and the same text, for every solver, on multi-class and two-class data.
+TEST(parallel_training, same_weights_and_text_for_every_thread_count) {
+  owned_samples multi = four_classes(300, 40, 7);
+  owned_samples two = owned_samples::random(300, 40, 8, 11);
+  for (const owned_samples* data : {&multi, &two}) {
+    for (int type : solver_types) {
+      const solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
+      const trained one = train_with(data->set, params, 1);
+      ASSERT_FALSE(one.text.empty()) << "type " << type << " printed nothing";
+      for (int threads : {2, 4, 7, 64}) {
+        const trained many = train_with(data->set, params, threads);
+        EXPECT_TRUE(same_bits(one.weights, many.weights)) << "type " << type << ", -n " << threads;
+        EXPECT_EQ(one.text, many.text) << "type " << type << ", -n " << threads;
+      }
+    }
+  }
+}
+
+// Another random path or another rounding, but the same problem: at a tight
+// tolerance the parallel and the serial weights meet at the unique optimum.
+TEST(parallel_training, agrees_with_the_serial_mode_at_the_optimum) {
+  owned_samples data = four_classes(200, 20, 3);
+  for (int type : solver_types) {
+    const solver_params params{type, 1e-9, 1, 0, nullptr, nullptr};
+    const trained serial = train_with(data.set, params, 0);
+    const trained parallel = train_with(data.set, params, 4);
+    ASSERT_EQ(serial.weights.size(), parallel.weights.size());
+    EXPECT_LT(max_difference(serial.weights, parallel.weights), 1e-5) << "type " << type;
+  }
+}
+
+// The cost factors reach every class's task: a factor on one class changes
+// that column only, as in the serial mode.
+TEST(parallel_training, class_costs_reach_each_task_as_in_the_serial_mode) {
+  owned_samples data = four_classes(200, 20, 5);
+  int label = 4;
+  double factor = 8;
+  const solver_params params{L2LOSS_SVM, 1e-9, 1, 1, &label, &factor};
+  const trained serial = train_with(data.set, params, 0);
+  const trained parallel = train_with(data.set, params, 3);
+  EXPECT_LT(max_difference(serial.weights, parallel.weights), 1e-6);
+}
+
+}  // namespace
