@@ -1,0 +1,60 @@
+% PREDICT  Apply a linear classifier made by train to test instances.
+%
+%   labels = predict(y, X, model)
+%   [labels, accuracy] = predict(y, X, model)
+%   [labels, accuracy, scores] = predict(y, X, model)
+%   [...] = predict(y, X, model, options)
+%   [...] = predict(y, X, model, options, 'col')
+%     Predicts a label for every instance of X with the classifier struct
+%     model (from train or classifier_read) and measures the accuracy
+%     against the given labels y.
+%
+%   [labels, accuracy, scores] = predict([], X, model, ...)
+%     Unlabelled data: labels and scores as usual, accuracy NaN.
+%
+% INPUTS
+%   y        the true labels, one per instance (an l x 1 column or a 1 x l
+%            row), or [] when they are not known.
+%   X        the test instances: l x n, one per row (n x l, one per column,
+%            with 'col'). Sparse or full; a full matrix is read as sparse(X)
+%            would be. y and X may be double, logical or, when full, any real
+%            numeric class (single, int32, ...); they are converted to double.
+%            Refused, with a message: complex values, NaN or infinite values,
+%            a label count that differs from the instance count, cells,
+%            structs and char arrays.
+%            X may have fewer or more features than the model: features
+%            above model.nr_feature are ignored, and the bias feature takes
+%            index nr_feature + 1.
+%   model    the struct of train (fields Parameters, nr_class, nr_feature,
+%            bias, Label, w); see help train.
+%   options  one text of options separated by spaces; '' or omitted gives
+%            every default.
+%   'col'    the 5th argument, exactly 'col': X holds one instance per
+%            column. A 4th argument 'col' is an option text, not this word.
+%
+% OPTIONS (default in brackets)
+%   -b 0|1      1: class probabilities instead of decision values, for a
+%               logistic-regression model (train -s 0) only; for any other
+%               model predict says so and returns decision values [0]
+%
+% OUTPUTS
+%   labels      l x 1: the predicted labels
+%   accuracy    the percentage of the labels equal to y (NaN when y is [])
+%   scores      without -b 1: l x k decision values, one column per row of
+%               model.w in the order of model.Label. A two-class model
+%               (other than type 4) has one column: positive means
+%               Label(1), otherwise Label(2).
+%               With -b 1: l x nr_class probabilities, column j for class
+%               model.Label(j); each row sums to 1.
+%
+%   On a failure predict prints why (for an argument or option fault also
+%   the usage text) and returns [] in every output; it raises no error.
+%
+% EXAMPLE
+%   [y, X] = svmlight_read('data/names.svm');
+%   model = train(y(1:6400), X(1:6400, :), '-s 0 -c 4 -q');
+%   [labels, accuracy, p] = predict(y(6401:end), X(6401:end, :), model, '-b 1');
+%   % p(i, j): probability that name i has the label model.Label(j)
+%   labels = predict([], X(6401:end, :), model);   % no true labels needed
+%
+% See also train, svmlight_read, classifier_read, classifier_write.

@@ -1,0 +1,41 @@
+% SVMLIGHT_READ  Read an SVMlight text file into labels and sparse instances.
+%
+%   [labels, instances] = svmlight_read(file)
+%   [labels, instances] = svmlight_read(file, nr_feature)
+%   [labels, instances, comments] = svmlight_read(...)
+%   labels = svmlight_read(...)
+%     Reads the data file that kelp-train and kelp-predict read, through the
+%     same reader, in the form train and predict take.
+%
+% THE FILE
+%   One sample per line: label index:value index:value ..., separated by
+%   spaces or tabs. Labels are whole numbers (1, -1, +1, 1.0; 2.5 is
+%   refused); indices ascend strictly from 1; values are finite reals. '#'
+%   starts a comment that runs to the end of the line; blank lines are
+%   skipped; CRLF line ends are accepted; qid:n tokens are ignored. A pipe
+%   or a device is read as a stream.
+%
+% INPUTS
+%   file        the file name (a character array)
+%   nr_feature  optional, a whole number from 0 up: the number of columns of
+%               instances. Features above nr_feature are dropped (as predict
+%               drops features above the model's nr_feature), so that a test
+%               file whose vocabulary is larger still lines up with its
+%               training file [the largest index in the file]
+%
+% OUTPUTS
+%   labels      l x 1 double: the label of each line with a sample
+%   instances   l x n sparse double, one instance per row; stored zeros
+%               (index:0) are dropped. Built only when asked for.
+%   comments    l x 1 cell of char: the text after each line's '#' ('' when
+%               the line has none)
+%
+%   A malformed line or an unreadable file raises an error naming the file
+%   and the line, e.g. "svmlight_read: data.svm:17: index 3 not ascending".
+%
+% EXAMPLE
+%   [y, X] = svmlight_read('data/names.svm');
+%   [y_test, X_test] = svmlight_read('test.svm', columns(X));  % same columns
+%   [y, X, names] = svmlight_read('data/names.svm');  % names{i}: after '#'
+%
+% See also svmlight_write, train, predict.

@@ -1,0 +1,105 @@
+% TRAIN  Train a linear classifier, cross-validate one, or search its cost C.
+%
+%   model = train(y, X)
+%   model = train(y, X, options)
+%   model = train(y, X, options, 'col')
+%     Trains a linear classifier on the labels y and the instances X and
+%     returns it as a struct for predict and classifier_write.
+%
+%   accuracy = train(y, X, '-v n ...')
+%     n-fold cross-validation: the percentage of the samples that the
+%     classifiers trained on the other folds predict correctly. No model.
+%   [accuracy, labels, scores] = train(y, X, '-v n ...')
+%     Also the out-of-fold predictions: labels (l x 1) holds each sample's
+%     label as predicted by the fold model that did not train on it, scores
+%     (l x k) its decision values, with k and the column order that predict
+%     gives for a model trained on all of y (see MODEL below).
+%     accuracy equals 100 * mean(labels == y).
+%
+%   best = train(y, X, '-C ...')
+%   [best, table] = train(y, X, '-C ...')
+%     Searches the cost C by cross-validation (the folds of -v n, 5 without
+%     -v) over a grid of costs that doubles from step to step: best is
+%     [best_C, best_accuracy], table has one row [C, accuracy] per cost tried.
+%     The folds are drawn once, so every cost is compared on the same split;
+%     ties go to the smaller C.
+%
+% INPUTS
+%   y        the labels: one whole number per instance (a label such as 2.5
+%            is refused, not truncated); an l x 1 column or a 1 x l row.
+%   X        the instances: l x n, one instance per row (n x l, one per
+%            column, with 'col'). Sparse or full; a full matrix is read as
+%            sparse(X) would be (its zeros dropped).
+%            y and X may be double, logical or, when full, any real numeric
+%            class (single, int32, ...); they are converted to double.
+%            Refused, with a message: complex values, NaN or infinite values,
+%            a label count that differs from the instance count, cells,
+%            structs and char arrays.
+%   options  one text of options separated by spaces, e.g. '-s 0 -c 4';
+%            '' or omitted gives every default.
+%   'col'    the 4th argument, exactly 'col': X holds one instance per column
+%            (no transpose is made: the fastest and leanest form).
+%
+% OPTIONS (default in brackets)
+%   -s type     the solver [2]:
+%                 0  L2-regularised logistic regression (primal; the type
+%                    that gives probabilities in predict)
+%                 1  L2-loss SVM, dual coordinate descent
+%                 2  L2-loss SVM, primal trust-region Newton
+%                 3  L1-loss (hinge) SVM, dual coordinate descent
+%                 4  multi-class SVM of Crammer and Singer
+%                 5  L2-regularised least squares
+%                 6  L2-regularised exponential loss
+%               Types 0, 2, 5, 6 minimise the primal with a trust-region
+%               Newton method; more than two classes are trained one
+%               against the rest, except by type 4.
+%   -c cost     the parameter C [1]
+%   -e epsilon  stopping tolerance [0.01 for every type]: types 0, 2, 5, 6
+%               stop when |f'(w)|_2 <= eps*min(pos,neg)/l*|f'(w0)|_2; types
+%               1, 3, 4 when the largest dual violation is <= eps
+%   -B bias     adds a bias feature of this value to every instance; below 0
+%               adds none [1]
+%   -wi weight  multiplies C for the class labelled i, e.g. -w1 2 -w-1 0.5;
+%               may be repeated [1 for every class]
+%   -v n        n-fold cross-validation, n >= 2 [none: train a model]
+%   -C          search C (see above), over the default range
+%   -C low:high search C from low to high; either end may be left out
+%               (-C :64, -C 0.01:) to keep its default
+%   -n threads  parallel mode with this many threads, 1 to 1024 [serial
+%               mode]. Every thread count gives the same result bit for
+%               bit; the parallel mode may differ slightly from the serial
+%               one (sums taken in fixed blocks, one random stream per
+%               class and per fold)
+%   -q          quiet: no solver progress; messages and warnings still show
+%
+% OUTPUTS
+%   model       a 1 x 1 struct with the fields, in this order:
+%                 Parameters  the solver type
+%                 nr_class    the number of classes
+%                 nr_feature  the number of features (the bias not counted)
+%                 bias        the bias value (below 0: none)
+%                 Label       nr_class x 1: the class labels in the order
+%                             in which they first appear in y
+%                 w           weight_columns x n: row r scores class Label(r),
+%                             column j is feature j, the last column the bias
+%                             weight when bias >= 0; weight_columns is 1 for
+%                             two classes (except type 4: 2), so the one row
+%                             scores Label(1) against Label(2)
+%   accuracy    with -v: the cross-validation accuracy, in percent
+%   labels, scores   with -v: the out-of-fold predictions (see above)
+%   best, table      with -C: see above
+%
+%   On a failure train prints why (for an argument or option fault also the
+%   usage text) and returns [] in every output; it raises no error. With
+%   no argument it prints the usage text.
+%
+% EXAMPLE
+%   [y, X] = svmlight_read('data/names.svm');
+%   model = train(y(1:6400), X(1:6400, :), '-s 0 -c 4 -q');
+%   [labels, accuracy, p] = predict(y(6401:end), X(6401:end, :), model, '-b 1');
+%   accuracy5 = train(y, X, '-s 1 -v 5 -q');       % 5-fold CV, in percent
+%   best = train(y, X, '-s 1 -C -q');             % [best_C, best_accuracy]
+%   model = train(y, X, sprintf('-s 1 -c %g -q', best(1)));
+%
+% See also predict, svmlight_read, svmlight_write, classifier_read,
+% classifier_write.
