@@ -51,5 +51,8 @@ else
   exit 1
 fi
 
+echo "== the Octave package: pkg install into a throwaway folder, pkg load, check"
+scripts/check_octave_package.sh
+
 echo "== fuzzers (${KELP_FUZZ_SECONDS:-60} s each)"
 scripts/run_fuzzers.sh "${KELP_FUZZ_SECONDS:-60}"
