@@ -6,20 +6,10 @@
 
 namespace {
 
-// The products of X and X^T every objective is built from.
-
-// out_i = x_i . v for every sample.
-void rows_times(const sample_set& set, const double* v, double* out) {
-  for (int i = 0; i < set.count; ++i) out[i] = row_dot(set.rows[i], v);
-}
-
-// out = X^T v, scattered row by row so the data is read in its row layout.
-void rows_transpose_times(const sample_set& set, const double* v, double* out) {
-  for (int j = 0; j < set.feature_count; ++j) out[j] = 0;
-  for (int i = 0; i < set.count; ++i) add_scaled_row(set.rows[i], v[i], out);
-}
-
-// The same two products over the rows chosen[0 .. count-1] only.
+// The products of X and X^T over all rows are row_blocks' (row_blocks.h),
+// which keeps the serial mode's plain loops. The squared hinge's serial mode
+// works on a packed list of rows instead: the two products over the rows
+// chosen[0 .. count-1] only.
 void chosen_rows_times(const sample_set& set, const int* chosen, int count, const double* v,
                        double* out) {
   for (int k = 0; k < count; ++k) out[k] = row_dot(set.rows[chosen[k]], v);
@@ -53,36 +43,35 @@ std::unique_ptr<double[]> per_sample_costs(const sample_set& set, double positiv
 
 // ---------------------------------------------------------------- logistic
 
-l2_lr_fun::l2_lr_fun(const sample_set* samples, double positive_cost, double negative_cost)
+l2_lr_fun::l2_lr_fun(const sample_set* samples, double positive_cost, double negative_cost,
+                     row_block_executor* blocks)
     : costs(per_sample_costs(*samples, positive_cost, negative_cost)),
       scores(new double[samples->count]),
       curvature(new double[samples->count]),
       product(new double[samples->count]),
-      samples(samples) {}
+      samples(samples),
+      rows(samples, blocks) {}
 
 double l2_lr_fun::evaluate(const double* w) {
   x_times(w, scores.get());
-  double loss = 0;
-  for (int i = 0; i < samples->count; ++i) {
+  const double loss = rows.sum([&](int i) {
     // log(1 + e^-m) = log(1 + e^m) - m: take the exponential of -|m| only,
     // so a very negative margin costs about -m instead of overflowing.
     const double margin = samples->labels[i] * scores[i];
-    if (margin >= 0)
-      loss += costs[i] * std::log(1 + std::exp(-margin));
-    else
-      loss += costs[i] * (std::log(1 + std::exp(margin)) - margin);
-  }
+    if (margin >= 0) return costs[i] * std::log(1 + std::exp(-margin));
+    return costs[i] * (std::log(1 + std::exp(margin)) - margin);
+  });
   return (2 * loss + squared_norm(dimension(), w)) * 0.5;
 }
 
 void l2_lr_fun::gradient(const double* w, double* g) {
   // d/dm log(1 + e^-m) = sigma(m) - 1 and d2/dm2 = sigma (1 - sigma).
-  for (int i = 0; i < samples->count; ++i) {
+  rows.each([&](int i) {
     const double y = samples->labels[i];
     const double sigma = 1 / (1 + std::exp(-y * scores[i]));
     curvature[i] = sigma * (1 - sigma);
     scores[i] = y * ((sigma - 1) * costs[i]);
-  }
+  });
   xt_times(scores.get(), g);
   add_vector(dimension(), w, g);
 }
@@ -90,37 +79,35 @@ void l2_lr_fun::gradient(const double* w, double* g) {
 void l2_lr_fun::hessian_times(const double* s, double* Hs) {
   double* t = product.get();
   x_times(s, t);
-  for (int i = 0; i < samples->count; ++i) t[i] = (curvature[i] * costs[i]) * t[i];
+  rows.each([&](int i) { t[i] = (curvature[i] * costs[i]) * t[i]; });
   xt_times(t, Hs);
   add_vector(dimension(), s, Hs);
 }
 
 int l2_lr_fun::dimension() { return samples->feature_count; }
 
-void l2_lr_fun::x_times(const double* v, double* out) const { rows_times(*samples, v, out); }
+void l2_lr_fun::x_times(const double* v, double* out) { rows.times(v, out); }
 
-void l2_lr_fun::xt_times(const double* v, double* out) const {
-  rows_transpose_times(*samples, v, out);
-}
+void l2_lr_fun::xt_times(const double* v, double* out) { rows.transpose_times(v, out); }
 
 // ----------------------------------------------------------- squared hinge
 
 l2loss_svm_fun::l2loss_svm_fun(const sample_set* samples, double positive_cost,
-                               double negative_cost)
+                               double negative_cost, row_block_executor* blocks)
     : costs(per_sample_costs(*samples, positive_cost, negative_cost)),
       scores(new double[samples->count]),
       active(new int[samples->count]),
       product(new double[samples->count]),
-      samples(samples) {}
+      samples(samples),
+      rows(samples, blocks) {}
 
 double l2loss_svm_fun::evaluate(const double* w) {
   x_times(w, scores.get());
-  double loss = 0;
-  for (int i = 0; i < samples->count; ++i) {
+  const double loss = rows.sum([&](int i) {
     scores[i] = samples->labels[i] * scores[i];
     const double shortfall = 1 - scores[i];
-    if (shortfall > 0) loss += costs[i] * (shortfall * shortfall);
-  }
+    return shortfall > 0 ? costs[i] * (shortfall * shortfall) : 0.0;
+  });
   return (2 * loss + squared_norm(dimension(), w)) * 0.5;
 }
 
@@ -128,13 +115,22 @@ void l2loss_svm_fun::gradient(const double* w, double* g) {
   // Only samples with m_i < 1 have a loss gradient. Their coefficients are
   // packed into the front of scores in place: the write position
   // active_count never passes the read position i.
-  active_count = 0;
-  for (int i = 0; i < samples->count; ++i) {
-    if (scores[i] < 1) {
-      scores[active_count] = (scores[i] - 1) * (samples->labels[i] * costs[i]);
-      active[active_count] = i;
-      ++active_count;
+  // By row blocks there is no one write position: active is then a flag
+  // per sample, and each coefficient stays at its sample's place.
+  if (rows.serial()) {
+    active_count = 0;
+    for (int i = 0; i < samples->count; ++i) {
+      if (scores[i] < 1) {
+        scores[active_count] = (scores[i] - 1) * (samples->labels[i] * costs[i]);
+        active[active_count] = i;
+        ++active_count;
+      }
     }
+  } else {
+    rows.each([&](int i) {
+      active[i] = scores[i] < 1;
+      if (active[i]) scores[i] = (scores[i] - 1) * (samples->labels[i] * costs[i]);
+    });
   }
   active_xt_times(scores.get(), g);
   for (int j = 0; j < dimension(); ++j) g[j] = 2 * g[j] + w[j];
@@ -144,53 +140,62 @@ void l2loss_svm_fun::hessian_times(const double* s, double* Hs) {
   // The generalised Hessian I + 2 X_A^T C_A X_A over the active rows A.
   double* t = product.get();
   active_x_times(s, t);
-  for (int k = 0; k < active_count; ++k) t[k] = t[k] * costs[active[k]];
+  if (rows.serial())
+    for (int k = 0; k < active_count; ++k) t[k] = t[k] * costs[active[k]];
+  else
+    rows.each([&](int i) {
+      if (active[i]) t[i] = t[i] * costs[i];
+    });
   active_xt_times(t, Hs);
   for (int j = 0; j < dimension(); ++j) Hs[j] = 2 * Hs[j] + s[j];
 }
 
 int l2loss_svm_fun::dimension() { return samples->feature_count; }
 
-void l2loss_svm_fun::x_times(const double* v, double* out) const { rows_times(*samples, v, out); }
+void l2loss_svm_fun::x_times(const double* v, double* out) { rows.times(v, out); }
 
-void l2loss_svm_fun::active_x_times(const double* v, double* out) const {
-  chosen_rows_times(*samples, active.get(), active_count, v, out);
+void l2loss_svm_fun::active_x_times(const double* v, double* out) {
+  if (rows.serial()) return chosen_rows_times(*samples, active.get(), active_count, v, out);
+  rows.times(v, out, active.get());
 }
 
-void l2loss_svm_fun::active_xt_times(const double* v, double* out) const {
-  chosen_rows_transpose_times(*samples, active.get(), active_count, v, out);
+void l2loss_svm_fun::active_xt_times(const double* v, double* out) {
+  if (rows.serial())
+    return chosen_rows_transpose_times(*samples, active.get(), active_count, v, out);
+  rows.transpose_times(v, out, active.get());
 }
 
 // ----------------------------------------------------------- squared error
 
-l2_ls_fun::l2_ls_fun(const sample_set* samples, double positive_cost, double negative_cost)
+l2_ls_fun::l2_ls_fun(const sample_set* samples, double positive_cost, double negative_cost,
+                     row_block_executor* blocks)
     : scores(new double[samples->count]),
       product(new double[samples->count]),
       positive_cost(positive_cost),
       negative_cost(negative_cost),
-      samples(samples) {}
+      samples(samples),
+      rows(samples, blocks) {}
 
 double l2_ls_fun::evaluate(const double* w) {
   x_times(w, scores.get());
-  double value = 0;
-  for (int i = 0; i < samples->count; ++i) {
+  double value = rows.sum([&](int i) {
     const double y = samples->labels[i];
     const double cost = y > 0 ? positive_cost : negative_cost;
     const double shortfall = 1 - y * scores[i];
-    value += cost * (shortfall * shortfall);
-  }
+    return cost * (shortfall * shortfall);
+  });
   for (int j = 0; j < dimension(); ++j) value += (0.5 * w[j]) * w[j];
   return value;
 }
 
 void l2_ls_fun::gradient(const double* w, double* g) {
   // d/dz C (y - z)^2 = 2 C (z - y), with y = +1 or -1.
-  for (int i = 0; i < samples->count; ++i) {
+  rows.each([&](int i) {
     if (samples->labels[i] == 1)
       scores[i] = (scores[i] - 1) * (2 * positive_cost);
     else
       scores[i] = (scores[i] - samples->labels[i]) * (2 * negative_cost);
-  }
+  });
   xt_times(scores.get(), g);
   add_vector(dimension(), w, g);
 }
@@ -199,52 +204,51 @@ void l2_ls_fun::hessian_times(const double* s, double* Hs) {
   // I + 2 X^T C X does not depend on w: nothing of earlier calls is read.
   double* t = product.get();
   x_times(s, t);
-  for (int i = 0; i < samples->count; ++i) {
+  rows.each([&](int i) {
     const double cost = samples->labels[i] == 1 ? positive_cost : negative_cost;
     t[i] = (2 * cost) * t[i];
-  }
+  });
   xt_times(t, Hs);
   add_vector(dimension(), s, Hs);
 }
 
 int l2_ls_fun::dimension() { return samples->feature_count; }
 
-void l2_ls_fun::x_times(const double* v, double* out) const { rows_times(*samples, v, out); }
+void l2_ls_fun::x_times(const double* v, double* out) { rows.times(v, out); }
 
-void l2_ls_fun::xt_times(const double* v, double* out) const {
-  rows_transpose_times(*samples, v, out);
-}
+void l2_ls_fun::xt_times(const double* v, double* out) { rows.transpose_times(v, out); }
 
 // ------------------------------------------------------------- exponential
 
-l2_exp_fun::l2_exp_fun(const sample_set* samples, double positive_cost, double negative_cost)
+l2_exp_fun::l2_exp_fun(const sample_set* samples, double positive_cost, double negative_cost,
+                       row_block_executor* blocks)
     : curvature(new double[samples->count]),
       scores(new double[samples->count]),
       product(new double[samples->count]),
       samples(samples),
+      rows(samples, blocks),
       negative_cost(negative_cost),
       positive_cost(positive_cost) {}
 
 double l2_exp_fun::evaluate(const double* w) {
   x_times(w, scores.get());
-  double loss = 0;
-  for (int i = 0; i < samples->count; ++i) {
+  const double loss = rows.sum([&](int i) {
     const int y = samples->labels[i];
     const double cost = y == 1 ? positive_cost : negative_cost;
     // Unguarded on purpose: an overflow gives +infinity, which the solver
     // rejects as a trial point and answers with a smaller radius.
-    loss += std::exp(-(y * scores[i])) * cost;
-  }
+    return std::exp(-(y * scores[i])) * cost;
+  });
   return (2 * loss + squared_norm(dimension(), w)) * 0.5;
 }
 
 void l2_exp_fun::gradient(const double* w, double* g) {
-  for (int i = 0; i < samples->count; ++i) {
+  rows.each([&](int i) {
     const int y = samples->labels[i];
     const double e = std::exp(-y * scores[i]);
     curvature[i] = e;
     scores[i] = y == 1 ? -positive_cost * e : -y * negative_cost * e;
-  }
+  });
   xt_times(scores.get(), g);
   add_vector(dimension(), w, g);
 }
@@ -252,18 +256,16 @@ void l2_exp_fun::gradient(const double* w, double* g) {
 void l2_exp_fun::hessian_times(const double* s, double* Hs) {
   double* t = product.get();
   x_times(s, t);
-  for (int i = 0; i < samples->count; ++i) {
+  rows.each([&](int i) {
     const double cost = samples->labels[i] == 1 ? positive_cost : negative_cost;
     t[i] = (curvature[i] * cost) * t[i];
-  }
+  });
   xt_times(t, Hs);
   add_vector(dimension(), s, Hs);
 }
 
 int l2_exp_fun::dimension() { return samples->feature_count; }
 
-void l2_exp_fun::x_times(const double* v, double* out) const { rows_times(*samples, v, out); }
+void l2_exp_fun::x_times(const double* v, double* out) { rows.times(v, out); }
 
-void l2_exp_fun::xt_times(const double* v, double* out) const {
-  rows_transpose_times(*samples, v, out);
-}
+void l2_exp_fun::xt_times(const double* v, double* out) { rows.transpose_times(v, out); }

@@ -47,6 +47,10 @@
 //            row indices from 1 to feature_count, rows ended by index -1
 //   positive_cost, negative_cost  the costs of labels +1 and -1
 //
+//   blocks   nullptr for the serial mode; otherwise every product and sum
+//            over samples runs by the fixed row blocks of row_blocks.h on
+//            that executor (borrowed, outliving the objective)
+//
 // Every per-sample array, the Hessian products' scratch included, is allocated
 // by the constructor (std::bad_alloc on failure): evaluate, gradient and
 // hessian_times allocate nothing, so a solve costs no allocation per step.
@@ -56,84 +60,95 @@
 
 #include "core/records.h"
 #include "solvers/function.h"
+#include "solvers/row_blocks.h"
 
 class l2_lr_fun : public function {
  public:
-  l2_lr_fun(const sample_set* samples, double positive_cost, double negative_cost);
+  l2_lr_fun(const sample_set* samples, double positive_cost, double negative_cost,
+            row_block_executor* blocks = nullptr);
   double evaluate(const double* w) override;
   void gradient(const double* w, double* g) override;
   void hessian_times(const double* s, double* Hs) override;
   int dimension() override;
 
  private:
-  void x_times(const double* v, double* out) const;   // out_i = x_i . v, l values
-  void xt_times(const double* v, double* out) const;  // out = X^T v, n values
+  void x_times(const double* v, double* out);   // out_i = x_i . v, l values
+  void xt_times(const double* v, double* out);  // out = X^T v, n values
 
   std::unique_ptr<double[]> costs;      // C_i
   std::unique_ptr<double[]> scores;     // z_i after evaluate, u_i after gradient
   std::unique_ptr<double[]> curvature;  // sigma_i (1 - sigma_i) at the last gradient point
   std::unique_ptr<double[]> product;    // hessian_times' scratch: X s, then weighted
   const sample_set* samples;
+  row_blocks rows;  // the products and sums over samples, serial or by row blocks
 };
 
 class l2loss_svm_fun : public function {
  public:
-  l2loss_svm_fun(const sample_set* samples, double positive_cost, double negative_cost);
+  l2loss_svm_fun(const sample_set* samples, double positive_cost, double negative_cost,
+                 row_block_executor* blocks = nullptr);
   double evaluate(const double* w) override;
   void gradient(const double* w, double* g) override;
   void hessian_times(const double* s, double* Hs) override;
   int dimension() override;
 
  private:
-  void x_times(const double* v, double* out) const;
+  void x_times(const double* v, double* out);
   // The same two products restricted to the active rows: out_k = x_active[k] . v
   // (active_count values), and out = sum_k v_k x_active[k] (n values).
-  void active_x_times(const double* v, double* out) const;
-  void active_xt_times(const double* v, double* out) const;
+  void active_x_times(const double* v, double* out);
+  void active_xt_times(const double* v, double* out);
 
-  std::unique_ptr<double[]> costs;    // C_i
-  std::unique_ptr<double[]> scores;   // m_i after evaluate, packed u_k after gradient
-  std::unique_ptr<int[]> active;      // samples with m_i < 1 at the last gradient point
+  std::unique_ptr<double[]> costs;   // C_i
+  std::unique_ptr<double[]> scores;  // m_i after evaluate, packed u_k after gradient
+  // The samples with m_i < 1 at the last gradient point: their numbers, packed
+  // (active_count of them), in the serial mode; a flag per sample by row blocks.
+  std::unique_ptr<int[]> active;
   std::unique_ptr<double[]> product;  // hessian_times' scratch over the active rows
   int active_count = 0;
   const sample_set* samples;
+  row_blocks rows;  // the products and sums over samples, serial or by row blocks
 };
 
 class l2_ls_fun : public function {
  public:
-  l2_ls_fun(const sample_set* samples, double positive_cost, double negative_cost);
+  l2_ls_fun(const sample_set* samples, double positive_cost, double negative_cost,
+            row_block_executor* blocks = nullptr);
   double evaluate(const double* w) override;
   void gradient(const double* w, double* g) override;
   void hessian_times(const double* s, double* Hs) override;
   int dimension() override;
 
  private:
-  void x_times(const double* v, double* out) const;
-  void xt_times(const double* v, double* out) const;
+  void x_times(const double* v, double* out);
+  void xt_times(const double* v, double* out);
 
   std::unique_ptr<double[]> scores;   // z_i after evaluate, u_i after gradient
   std::unique_ptr<double[]> product;  // hessian_times' scratch
   double positive_cost;
   double negative_cost;
   const sample_set* samples;
+  row_blocks rows;  // the products and sums over samples, serial or by row blocks
 };
 
 class l2_exp_fun : public function {
  public:
-  l2_exp_fun(const sample_set* samples, double positive_cost, double negative_cost);
+  l2_exp_fun(const sample_set* samples, double positive_cost, double negative_cost,
+             row_block_executor* blocks = nullptr);
   double evaluate(const double* w) override;
   void gradient(const double* w, double* g) override;
   void hessian_times(const double* s, double* Hs) override;
   int dimension() override;
 
  private:
-  void x_times(const double* v, double* out) const;
-  void xt_times(const double* v, double* out) const;
+  void x_times(const double* v, double* out);
+  void xt_times(const double* v, double* out);
 
   std::unique_ptr<double[]> curvature;  // e^-m_i at the last gradient point
   std::unique_ptr<double[]> scores;     // z_i after evaluate, u_i after gradient
   std::unique_ptr<double[]> product;    // hessian_times' scratch
   const sample_set* samples;
+  row_blocks rows;  // the products and sums over samples, serial or by row blocks
   double negative_cost;
   double positive_cost;
 };

@@ -1,0 +1,117 @@
+// The sums over samples of one primal objective, split into fixed row blocks
+// for the parallel mode.
+//
+// WHAT IT COMPUTES. For the l samples of a set with sparse rows x_i:
+//
+//   times(v, out)            out_i = x_i . v                (l values)
+//   transpose_times(v, out)  out = sum_i v_i x_i = X^T v     (n values)
+//   sum(term)                sum_i term(i)
+//   each(body)               body(i) for every i
+//
+// optionally restricted to the samples whose flag is non-zero.
+//
+// SERIAL MODE (no executor): the plain loops over i = 0 .. l-1, accumulating
+// left to right: exactly the products the objectives have always computed.
+//
+// BLOCKED MODE. The samples are cut into B consecutive blocks, block b
+// covering floor(b l / B) .. floor((b + 1) l / B) - 1, with
+//
+//   B = max(1, min(64, l / 16, nnz / (8 n)))
+//
+// (nnz the set's non-zeros): a constant of the code and the data, never of
+// the thread count. Each block sums its own samples left to right; the block
+// results are then added in block order (out_j = p_0j + p_1j + ... for X^T v).
+// The rounding is therefore the same however many threads run the blocks, and
+// differs from the serial mode only by that regrouping. The second bound keeps
+// the B partial vectors of X^T v below an eighth of the work of one product,
+// the third lets a product on tiny data stay one block; 64 blocks keep 15
+// threads evenly busy. Products x_i . v and the per-sample bodies are the same
+// bit for bit as in the serial mode.
+//
+// MEMORY. With an executor that runs blocks concurrently: B weight-length
+// partial vectors and B block sums, made once. Run inline (a task on a worker
+// thread): one partial vector, added into out block by block, the same
+// arithmetic in the same order. Nothing is allocated per product.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "core/records.h"
+
+// Runs body(context, b) for b = 0 .. count - 1 and returns when all have run;
+// the calls may be concurrent when concurrent() says so.
+class row_block_executor {
+ public:
+  virtual void run(int count, void (*body)(void* context, int block), void* context) = 0;
+  virtual bool concurrent() const = 0;
+
+ protected:
+  ~row_block_executor() = default;
+};
+
+// B for a sample set, by the rule above.
+int row_block_count(const sample_set& set);
+
+class row_blocks {
+ public:
+  // executor nullptr: the serial mode. The set and the executor are borrowed.
+  row_blocks(const sample_set* set, row_block_executor* executor);
+
+  bool serial() const { return executor_ == nullptr; }
+
+  // flags nullptr: every sample; else only samples with flags[i] != 0 (the
+  // other entries of out are left as they were).
+  void times(const double* v, double* out, const int* flags = nullptr) const;
+  void transpose_times(const double* v, double* out, const int* flags = nullptr);
+
+  template <class term_type>
+  double sum(term_type term);
+  template <class body_type>
+  void each(body_type body) const;
+
+ private:
+  template <class block_body>
+  void for_each_block(block_body body) const;
+  int begin(int block) const;
+
+  const sample_set* set_;
+  row_block_executor* executor_;
+  int block_count_ = 1;
+  std::vector<double> partials_;  // B x n when concurrent, n when inline
+  std::vector<double> block_sums_;
+};
+
+template <class block_body>
+void row_blocks::for_each_block(block_body body) const {
+  executor_->run(
+      block_count_, [](void* context, int b) { (*static_cast<block_body*>(context))(b); }, &body);
+}
+
+template <class term_type>
+double row_blocks::sum(term_type term) {
+  double total = 0;
+  if (serial()) {
+    for (int i = 0; i < set_->count; ++i) total += term(i);
+    return total;
+  }
+  double* sums = block_sums_.data();
+  for_each_block([&](int b) {
+    double block_total = 0;
+    for (int i = begin(b); i < begin(b + 1); ++i) block_total += term(i);
+    sums[b] = block_total;
+  });
+  for (int b = 0; b < block_count_; ++b) total += sums[b];
+  return total;
+}
+
+template <class body_type>
+void row_blocks::each(body_type body) const {
+  if (serial()) {
+    for (int i = 0; i < set_->count; ++i) body(i);
+    return;
+  }
+  for_each_block([&](int b) {
+    for (int i = begin(b); i < begin(b + 1); ++i) body(i);
+  });
+}
