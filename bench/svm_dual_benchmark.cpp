@@ -22,6 +22,8 @@ namespace {
 
 void BM_SolveSvmDual(benchmark::State& state) {
   const int solver_type = static_cast<int>(state.range(0));
+  const dual_loss loss =
+      solver_type == L1LOSS_SVM_DUAL ? dual_loss::hinge : dual_loss::squared_hinge;
   static const generated_problem problem = generate_problem(100000, 50000, 50, 42);
   std::vector<double> w(problem.set.feature_count);
 
@@ -29,7 +31,7 @@ void BM_SolveSvmDual(benchmark::State& state) {
   for (auto _ : state) {
     std::srand(1);
     captured_stream quiet;
-    solve_svm_dual(&problem.set, w.data(), 0.01, 1.0, 1.0, solver_type);
+    solve_svm_dual(&problem.set, w.data(), 0.01, 1.0, 1.0, loss);
     const std::string output = quiet.finish();
     const char* at = std::strstr(output.c_str(), "#iter = ");
     passes = at ? std::atoi(at + 8) : 0;

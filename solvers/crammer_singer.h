@@ -46,14 +46,24 @@
 // the calling thread's random_source, std::rand by default: seed it first for
 // a repeatable run.
 //
+// WARM START. optimize_from starts from the caller's alpha instead of 0: the
+// result of a solve of the same samples at other costs. Its only constraint
+// that depends on the costs is alpha_i^(y_i) <= C_(y_i); a sample above its new
+// bound has all of its alpha_i scaled by C_(y_i) / alpha_i^(y_i), which keeps
+// the sum at 0 and the signs, so the start is feasible. w is rebuilt from it.
+//
 // ENSURES. optimize overwrites all feature_count x nr_class weights (feature by
 // feature, class fastest: the weight of class m for feature j, 1-based, is
-// w[(j - 1) * nr_class + m]). A failed allocation throws std::bad_alloc.
+// w[(j - 1) * nr_class + m]). A failed allocation throws std::bad_alloc before
+// the first pass.
 //
 // COST. Per sample step: (non-zeros x active classes) for the gradient and
 // (non-zeros x changed classes) for the update. Nothing is allocated inside the
-// passes: the sub-problem's sort copy is allocated once, with the solver.
+// passes: the per-solve arrays are made before the first, the per-class ones
+// (the sub-problem's sort copy among them) with the solver.
 #pragma once
+
+#include <vector>
 
 #include "core/records.h"
 
@@ -65,7 +75,7 @@ class crammer_singer_solver {
   // entries. Both are borrowed and must outlive the solver.
   crammer_singer_solver(const sample_set* samples, int nr_class, const double* class_costs,
                         double eps, int iteration_limit);
-  ~crammer_singer_solver();
+  // The per-class pointers point into the solver's own storage.
   crammer_singer_solver(const crammer_singer_solver&) = delete;
   crammer_singer_solver& operator=(const crammer_singer_solver&) = delete;
 
@@ -74,34 +84,55 @@ class crammer_singer_solver {
   // return, sample by sample (alpha_i^m at alpha[i * nr_class + m]), so that a
   // caller can check the constraints and the duality gap.
   void optimize(double* w, double* alpha = nullptr);
+  // The same solve started from alpha (laid out as above; see WARM START),
+  // which receives the final dual variables.
+  void optimize_from(double* w, double* alpha);
 
  private:
   friend struct crammer_singer_solver_probe;
+  struct solve_state;  // the per-solve arrays and counters (crammer_singer.cpp)
 
-  // Minimises 1/2 A sum_p beta_p^2 + sum_p subproblem_coef[p] beta_p over the
-  // first a positions, beta_t <= C_t, beta_p <= 0 otherwise, with
-  // sum_p beta_p = 0 when t < a and sum_p beta_p = -C_t when the own class has
-  // been shrunk (t >= a; it then sits at C_t). Writes a values to new_values.
-  void solve_class_subproblem(double A, int t, double C_t, int a, double* new_values);
+  // The passes until the stopping rule or the pass limit, then the summary.
+  void run(solve_state& state, double* w);
+  // One sample's step in a pass: its gradient, the shrinking of its classes and
+  // the exact solve of its sub-problem, carried into w. Returns false when the
+  // sample itself is shrunk (one active class left). largest_violation keeps
+  // the pass's maximum.
+  bool sample_step(solve_state& state, int i, double* w, double& largest_violation);
+  // The end-of-pass test: false to stop; otherwise, when the pass converged on
+  // the active set, brings every sample and class back with a tighter tolerance.
+  bool continue_after_pass(solve_state& state, double largest_violation);
+  // The dual objective and the non-zero count, printed as the summary.
+  void report(const solve_state& state, const double* w) const;
+
+  // Minimises 1/2 row_norm sum_p beta_p^2 + sum_p subproblem_coef[p] beta_p over
+  // the first active_count positions, beta_t <= C_t, beta_p <= 0 otherwise, with
+  // sum_p beta_p = 0 when t < active_count and sum_p beta_p = -C_t when the own
+  // class has been shrunk (t >= active_count; it then sits at C_t). Writes
+  // active_count values to new_values.
+  void solve_class_subproblem(double row_norm, int t, double C_t, int active_count,
+                              double* new_values);
   // Whether the variable at position p of the current sample, of value
   // alpha_value, is at its bound (class_costs[own_class] at the own position t,
   // 0 elsewhere) with a gradient below g_low, so that it cannot move.
   bool is_shrinkable(int p, int t, double alpha_value, double g_low, int own_class) const;
   // Moves the shrinkable classes of one sample behind its active ones (class
   // order, gradient and own position t follow) and returns the new count.
-  int shrink_classes(int* class_order, const double* alpha_i, int a, int& t, double g_low,
-                     int own_class);
+  int shrink_classes(int* class_order, const double* alpha_i, int active_count, int& t,
+                     double g_low, int own_class);
   // qsort comparison of two doubles, greatest first.
-  static int descending_order(const void* a, const void* b);
+  static int descending_order(const void* x, const void* y);
 
+  // The three per-class arrays below share one allocation made with the solver.
+  std::vector<double> class_work;
   double* subproblem_coef;    // nr_class, by position in the sample's class order
-  const double* class_costs;  // nr_class, borrowed
   double* sample_grad;        // nr_class, by position in the sample's class order
+  double* sorted_coef;        // nr_class: the sub-problem's sort copy
+  const double* class_costs;  // nr_class, borrowed
   int feature_count;
   int count;
   int nr_class;
   int iteration_limit;
   double eps;
   const sample_set* samples;  // borrowed; labels are class numbers
-  double* sorted_coef;        // nr_class: the sub-problem's sort copy, kept for all steps
 };

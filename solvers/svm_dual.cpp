@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <utility>
 #include <vector>
 
-#include "solvers/progress.h"
+#include "solvers/dual_progress.h"
 #include "solvers/sparse_rows.h"
 
 // The one-variable sub-problem. With every other variable fixed,
@@ -54,8 +52,8 @@ struct loss_constants {
   double upper[2];     // U
 };
 
-loss_constants constants_for(int solver_type, double positive_cost, double negative_cost) {
-  if (solver_type == L1LOSS_SVM_DUAL) return {{0, 0}, {negative_cost, positive_cost}};
+loss_constants constants_for(dual_loss loss, double positive_cost, double negative_cost) {
+  if (loss == dual_loss::hinge) return {{0, 0}, {negative_cost, positive_cost}};
   return {{0.5 / negative_cost, 0.5 / positive_cost}, {infinity, infinity}};
 }
 
@@ -85,25 +83,13 @@ inline examined examine(double g, double alpha, double upper, double upper_old, 
   return {false, g};
 }
 
-void mark_progress(const char* mark) {
-  emit_info("%s", mark);
-  flush_progress();
-}
-
-}  // namespace
-
-void solve_svm_dual(const sample_set* samples, double* w, double eps, double positive_cost,
-                    double negative_cost, int solver_type) {
-  std::vector<double> alpha(samples->count);
-  solve_svm_dual_with_alpha(samples, w, alpha.data(), eps, positive_cost, negative_cost,
-                            solver_type);
-}
-
-void solve_svm_dual_with_alpha(const sample_set* samples, double* w, double* alpha, double eps,
-                               double positive_cost, double negative_cost, int solver_type) {
+// The solve of all three entry points. With warm, alpha holds the start on
+// entry; otherwise its contents are ignored and the start is alpha = 0.
+void solve(const sample_set* samples, double* w, double* alpha, double eps, double positive_cost,
+           double negative_cost, dual_loss loss_type, bool warm) {
   const int l = samples->count;
   const int n = samples->feature_count;
-  const loss_constants loss = constants_for(solver_type, positive_cost, negative_cost);
+  const loss_constants loss = constants_for(loss_type, positive_cost, negative_cost);
 
   std::vector<signed char> side(l);  // 1 positive, 0 negative; sign = 2 * side - 1
   std::vector<double> q(l);          // diagonal of the dual Hessian
@@ -111,10 +97,18 @@ void solve_svm_dual_with_alpha(const sample_set* samples, double* w, double* alp
 
   std::fill(w, w + n, 0.0);
   for (int i = 0; i < l; ++i) {
-    alpha[i] = 0;
     side[i] = samples->labels[i] > 0 ? 1 : 0;
     q[i] = loss.diagonal[side[i]] + row_squared_norm(samples->rows[i]);
     order[i] = i;
+    if (!warm) {
+      alpha[i] = 0;
+      continue;
+    }
+    // Into [0, U_i] of the costs of this solve (a NaN start counts as 0), and
+    // w = sum alpha_i y_i x_i to match.
+    const double upper = loss.upper[side[i]];
+    alpha[i] = alpha[i] > 0 ? std::min(alpha[i], upper) : 0.0;
+    if (alpha[i] != 0) add_scaled_row(samples->rows[i], side[i] ? alpha[i] : -alpha[i], w);
   }
 
   int active = l;
@@ -160,12 +154,12 @@ void solve_svm_dual_with_alpha(const sample_set* samples, double* w, double* alp
     }
 
     ++iter;
-    if (iter % 10 == 0) mark_progress(".");
+    mark_dual_pass(iter);
 
     if (pg_max - pg_min <= eps) {
       if (active == l) break;
       active = l;
-      mark_progress("*");
+      mark_dual_reset();
       upper_old = infinity;
       lower_old = -infinity;
     } else {
@@ -173,9 +167,6 @@ void solve_svm_dual_with_alpha(const sample_set* samples, double* w, double* alp
       lower_old = pg_min >= 0 ? -infinity : pg_min;
     }
   } while (iter < max_passes);
-
-  emit_info("\noptimization finished, #iter = %d\n", iter);
-  if (iter >= max_passes) emit_info("Warning: reaching max number of iterations\n");
 
   // f(alpha) = 1/2 w.w + 1/2 sum D_i alpha_i^2 - sum alpha_i, from w and alpha
   // alone since w = sum alpha_i y_i x_i.
@@ -186,6 +177,23 @@ void solve_svm_dual_with_alpha(const sample_set* samples, double* w, double* alp
     twice_objective += alpha[i] * (alpha[i] * loss.diagonal[side[i]] - 2);
     if (alpha[i] > 0) ++support_vectors;
   }
-  emit_info("Objective value = %lf\n", twice_objective / 2);
-  emit_info("nSV = %d\n", support_vectors);
+  report_dual_summary(iter, max_passes, twice_objective / 2, support_vectors);
+}
+
+}  // namespace
+
+void solve_svm_dual(const sample_set* samples, double* w, double eps, double positive_cost,
+                    double negative_cost, dual_loss loss) {
+  std::vector<double> alpha(samples->count);
+  solve(samples, w, alpha.data(), eps, positive_cost, negative_cost, loss, false);
+}
+
+void solve_svm_dual_with_alpha(const sample_set* samples, double* w, double* alpha, double eps,
+                               double positive_cost, double negative_cost, dual_loss loss) {
+  solve(samples, w, alpha, eps, positive_cost, negative_cost, loss, false);
+}
+
+void solve_svm_dual_from_alpha(const sample_set* samples, double* w, double* alpha, double eps,
+                               double positive_cost, double negative_cost, dual_loss loss) {
+  solve(samples, w, alpha, eps, positive_cost, negative_cost, loss, true);
 }

@@ -10,10 +10,10 @@
 //
 //   whose primal is, with C_i = Cp for positive and Cn for negative samples,
 //
-//     squared hinge (solver_type != 3):  1/2 |w|^2 + sum_i C_i max(0, 1 - y_i w.x_i)^2
-//                                        D_i = 0.5 / C_i,  U_i = +infinity
-//     hinge (solver_type == 3):          1/2 |w|^2 + sum_i C_i max(0, 1 - y_i w.x_i)
-//                                        D_i = 0,          U_i = C_i
+//     squared hinge (dual_loss::squared_hinge):
+//         1/2 |w|^2 + sum_i C_i max(0, 1 - y_i w.x_i)^2,  D_i = 0.5 / C_i,  U_i = +infinity
+//     hinge (dual_loss::hinge):
+//         1/2 |w|^2 + sum_i C_i max(0, 1 - y_i w.x_i),    D_i = 0,          U_i = C_i
 //
 //   and w = sum_i alpha_i y_i x_i links the two. There is no separate bias: a
 //   bias column is an ordinary feature of every row.
@@ -38,6 +38,12 @@
 //   samples  read only, borrowed: count rows of 1-based indices no larger than
 //            feature_count, each ended by index -1; the bias field is not read
 //   w        room for samples->feature_count doubles; every entry is overwritten
+//   alpha    (the entry points that take it) room for samples->count doubles;
+//            solve_svm_dual_from_alpha reads it as the start: each alpha_i is
+//            put into [0, U_i] of this solve's costs (below 0 or NaN becomes 0,
+//            above U_i becomes U_i) and w is rebuilt from it, so the optimum at
+//            one cost is a valid start at another. The others ignore it and
+//            start from alpha = 0.
 //   eps      > 0: stop when max - min of the projected gradients over a full
 //            pass is at most eps
 //   positive_cost, negative_cost  Cp and Cn, > 0 (they divide 0.5 for the
@@ -48,25 +54,31 @@
 //
 // ON RETURN
 //   w holds sum_i alpha_i y_i x_i for the dual variables of the last pass.
-//   Standard output has received the progress marks (each flushed) and, via
-//   emit_info, "\noptimization finished, #iter = N\n", the pass-limit warning
-//   when N reached 20000, "Objective value = %lf\n" with f(alpha) and
-//   "nSV = %d\n" with the number of alpha_i > 0.
+//   The progress marks and the summary of dual_progress.h went to the calling
+//   thread's progress sink, with the pass limit 20000, f(alpha) as the
+//   objective and the number of alpha_i > 0.
 //   Nothing is kept between calls. A failed allocation of the working arrays
 //   throws std::bad_alloc before any pass runs.
 #pragma once
 
 #include "core/records.h"
 
+enum class dual_loss { hinge, squared_hinge };
+
 // Trains one two-class problem: labels > 0 are positive, all others negative.
-// solver_type 3 selects the hinge loss (L1LOSS_SVM_DUAL), any other value the
-// squared hinge loss (L2LOSS_SVM_DUAL). Writes samples->feature_count weights
-// into w. Progress and a summary go to standard output through emit_info.
+// Writes samples->feature_count weights into w. Progress and a summary go to
+// the progress sink through emit_info.
 void solve_svm_dual(const sample_set* samples, double* w, double eps, double positive_cost,
-                    double negative_cost, int solver_type);
+                    double negative_cost, dual_loss loss);
 
 // The same solve, also handing back the dual variables: alpha has room for
 // samples->count doubles and receives alpha_i in sample order, so a caller can
 // check the optimality conditions or the duality gap of the result.
 void solve_svm_dual_with_alpha(const sample_set* samples, double* w, double* alpha, double eps,
-                               double positive_cost, double negative_cost, int solver_type);
+                               double positive_cost, double negative_cost, dual_loss loss);
+
+// The same solve started from the incoming alpha (clipped as above) instead of
+// 0, handing back the final alpha in its place: a warm start, e.g. from the
+// optimum of the same samples at a nearby cost.
+void solve_svm_dual_from_alpha(const sample_set* samples, double* w, double* alpha, double eps,
+                               double positive_cost, double negative_cost, dual_loss loss);

@@ -243,7 +243,8 @@ TEST(TrainTwoClass, RunsTheSolverOfItsTypeWithTheTwoClassTolerance) {
     std::srand(3);
     captured_stream direct_run;
     if (type == L2LOSS_SVM_DUAL || type == L1LOSS_SVM_DUAL) {
-      solve_svm_dual(&data.set, direct.data(), eps, 2, 0.5, type);
+      solve_svm_dual(&data.set, direct.data(), eps, 2, 0.5,
+                     type == L1LOSS_SVM_DUAL ? dual_loss::hinge : dual_loss::squared_hinge);
     } else {
       std::unique_ptr<function> f;
       if (type == L2_LR) f.reset(new l2_lr_fun(&data.set, 2, 0.5));

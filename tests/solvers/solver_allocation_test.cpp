@@ -134,12 +134,12 @@ TEST(SolverAllocations, DualSolversAllocateOncePerSolveWhateverTheirPasses) {
       {"hinge dual",
        [&](double eps) {
          std::vector<double> w(40);
-         solve_svm_dual(&two_class.set, w.data(), eps, 1, 1, L1LOSS_SVM_DUAL);
+         solve_svm_dual(&two_class.set, w.data(), eps, 1, 1, dual_loss::hinge);
        }},
       {"squared hinge dual",
        [&](double eps) {
          std::vector<double> w(40);
-         solve_svm_dual(&two_class.set, w.data(), eps, 1, 1, L2LOSS_SVM_DUAL);
+         solve_svm_dual(&two_class.set, w.data(), eps, 1, 1, dual_loss::squared_hinge);
        }},
       {"Crammer-Singer",
        [&](double eps) {

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int hinge = L1LOSS_SVM_DUAL;
-constexpr int squared_hinge = L2LOSS_SVM_DUAL;
+constexpr dual_loss hinge = dual_loss::hinge;
+constexpr dual_loss squared_hinge = dual_loss::squared_hinge;
 const double infinity = std::numeric_limits<double>::infinity();
 
 struct dual_run {
@@ -28,7 +28,7 @@ struct dual_run {
   std::string output;
 };
 
-dual_run run_dual(const sample_set& set, double eps, double cp, double cn, int type) {
+dual_run run_dual(const sample_set& set, double eps, double cp, double cn, dual_loss type) {
   dual_run run;
   run.w.assign(set.feature_count, std::nan(""));
   run.alpha.assign(set.count, std::nan(""));
@@ -44,9 +44,9 @@ struct dense_dual {
   std::vector<std::vector<double>> x;
   std::vector<double> y, cost, diagonal, upper;
   std::vector<std::vector<double>> hessian;  // y_i y_j x_i.x_j + D_i delta_ij
-  int type;
+  dual_loss type;
 
-  dense_dual(const sample_set& set, double cp, double cn, int loss) : type(loss) {
+  dense_dual(const sample_set& set, double cp, double cn, dual_loss loss) : type(loss) {
     for (int i = 0; i < set.count; ++i) {
       x.push_back(dense_row(set, i));
       y.push_back(set.labels[i] > 0 ? 1 : -1);
@@ -126,11 +126,11 @@ double printed_number(const std::string& output, const std::string& key) {
   return std::stod(match[1]);
 }
 
-const char* loss_name(int type) { return type == hinge ? "hinge" : "squared hinge"; }
+const char* loss_name(dual_loss type) { return type == hinge ? "hinge" : "squared hinge"; }
 
 TEST(SolveSvmDual, ReachesTheDualOptimumWithASmallDualityGap) {
   struct {
-    int type;
+    dual_loss type;
     double cp, cn;
     int l, n, nonzeros;
     unsigned seed;
@@ -191,7 +191,7 @@ TEST(SolveSvmDual, AgreesWithProjectedGradientOnATinyDual) {
                                                  {1.2, 0.0, 0.3},  {-0.4, -0.7, 0.0}};
   const std::vector<int> labels = {1, -1, 1, -1, -1, 1};  // not separable by a hyperplane
   struct {
-    int type;
+    dual_loss type;
     double cp, cn;
   } cases[] = {{squared_hinge, 1, 1}, {squared_hinge, 3, 0.2}, {hinge, 1, 1}, {hinge, 0.3, 2}};
   for (double bias : {-1.0, 1.0})
@@ -313,7 +313,7 @@ TEST(SolveSvmDual, PrintsExactProgressAndSummaryAndDrawsOncePerActiveSample) {
 }
 
 TEST(SolveSvmDual, MarksADotEveryTenPassesAndAStarOnEachReset) {
-  for (int type : {squared_hinge, hinge}) {
+  for (dual_loss type : {squared_hinge, hinge}) {
     SCOPED_TRACE(loss_name(type));
     owned_samples data = owned_samples::random(400, 50, 6, 11, 0.2);
     dual_run run = run_dual(data.set, 1e-4, 1, 1, type);
@@ -352,7 +352,7 @@ TEST(SolveSvmDual, LabelsZeroOrNegativeCountAsNegative) {
       {1, 0.2}, {-0.3, 1}, {0.5, -0.5}, {0.1, 0.9}, {-1, -0.4}};
   owned_samples raw = owned_samples::from_dense(rows, {0, -7, 2, 1, -1});
   owned_samples signs = owned_samples::from_dense(rows, {-1, -1, 1, 1, -1});
-  for (int type : {squared_hinge, hinge}) {
+  for (dual_loss type : {squared_hinge, hinge}) {
     std::srand(3);
     dual_run a = run_dual(raw.set, 1e-3, 2, 0.5, type);
     std::srand(3);
