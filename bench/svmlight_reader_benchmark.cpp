@@ -1,6 +1,7 @@
 // Reading an SVMlight file of 10^6 rows x 50 non-zeros (about 650 MB): the
 // whole read (file to sample_set) and the parse alone over bytes already in
-// memory, both in MB/s of text (bytes_per_second). The file is generated once
+// memory, both in MB/s of text (bytes_per_second), serially (threads 0) and
+// in chunks on 1, 2, 4, 8 threads and every core. The file is generated once
 // into /tmp from generate_problem (power-law columns over 10^5 features,
 // values with 6 significant digits, as data files usually carry) and reused by
 // later runs.
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/svmlight_reader.h"
 #include "generated_problem.h"
@@ -53,18 +55,22 @@ void report(benchmark::State& state, const svmlight_data& data, std::size_t byte
 }
 
 void BM_read_file(benchmark::State& state) {
+  const int nr_thread = static_cast<int>(state.range(0));
   const std::size_t bytes = file_size();
   svmlight_data data{};
   std::string error;
   for (auto _ : state) {
     release_svmlight_data(&data);
-    if (!read_svmlight_file(path, 1, &data, &error)) state.SkipWithError(error.c_str());
+    if (!read_svmlight_file(path, 1, &data, &error, nullptr, nr_thread)) {
+      state.SkipWithError(error.c_str());
+    }
   }
   report(state, data, bytes);
   release_svmlight_data(&data);
 }
 
 void BM_parse_in_memory(benchmark::State& state) {
+  const int nr_thread = static_cast<int>(state.range(0));
   const std::size_t bytes = file_size();
   std::unique_ptr<char[]> text(new char[bytes]);
   std::FILE* file = std::fopen(path, "rb");
@@ -74,7 +80,7 @@ void BM_parse_in_memory(benchmark::State& state) {
   std::string error;
   for (auto _ : state) {
     release_svmlight_data(&data);
-    if (!parse_svmlight(text.get(), bytes, path, 1, &data, &error)) {
+    if (!parse_svmlight(text.get(), bytes, path, 1, &data, &error, nullptr, nr_thread)) {
       state.SkipWithError(error.c_str());
     }
   }
@@ -82,8 +88,17 @@ void BM_parse_in_memory(benchmark::State& state) {
   release_svmlight_data(&data);
 }
 
-BENCHMARK(BM_read_file)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_parse_in_memory)->Unit(benchmark::kMillisecond)->MinTime(3);
+void thread_counts(benchmark::internal::Benchmark* benchmark) {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  for (int nr_thread : {0, 1, 2, 4, 8}) {
+    if (nr_thread < cores) benchmark->Arg(nr_thread);
+  }
+  benchmark->Arg(cores > 1 ? cores : 2);
+  benchmark->ArgName("threads");
+}
+
+BENCHMARK(BM_read_file)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_parse_in_memory)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace
 

@@ -15,22 +15,37 @@
 // query id of ranking files) is skipped wherever it stands.
 //
 // RESULT. samples.count lines, samples.labels, and samples.rows pointing into
-// one storage block (entries) where the rows lie back to back, each ended by
-// index -1. max_index is the largest index seen (0 for a file without
-// features). With bias >= 0 every row ends, before its terminator, with the
-// entry (max_index + 1, bias) and feature_count is max_index + 1, as the
-// MATLAB import builds it for a matrix of max_index columns; otherwise
-// feature_count is max_index. A bias entry therefore needs max_index below
-// 2147483647.
+// storage blocks (entries, and more_entries after a parallel read) where the
+// rows lie back to back, each ended by index -1. max_index is the largest index seen (0 for a file
+// without features). With bias >= 0 every row ends, before its terminator, with the entry
+// (max_index + 1, bias) and feature_count is max_index + 1, as the MATLAB import builds it for a
+// matrix of max_index columns; otherwise feature_count is max_index. A bias entry therefore needs
+// max_index below 2147483647.
 //
 // ERRORS. On failure the result holds nothing (no release needed, though
 // release_svmlight_data accepts it) and the message names the file and the
 // line: "data.svm:17: index 3 not ascending". File-level failures name the
 // file only: "data.svm: cannot open: No such file or directory".
 //
-// COST. One pass over the bytes; the storage block grows geometrically
-// (realloc), so a file costs a handful of allocations whatever its size.
-// Running out of memory throws std::bad_alloc, with nothing leaked.
+// SOURCES. A regular file is mapped and parsed in place. Anything else (a
+// pipe, a device, a file under /proc) is read as a stream and parsed line by
+// line as it arrives, so the first malformed line ends the read at once
+// however much would follow; a line holding a NUL byte before its comment is
+// malformed ("NUL byte in the line: not a text file", for every source alike)
+// and is reported as soon as the NUL arrives, so /dev/zero fails at once too.
+//
+// THREADS. With nr_thread > 1, text in memory (a mapped file) is split at line
+// starts into chunks of at least 1 MiB, up to 4 per thread, parsed at once
+// and joined in file order. The result is the serial one exactly, whatever
+// the thread count: the same labels, rows, comments, and for a malformed file
+// the first malformed line's message with its line number in the file.
+// Streams are parsed on the calling thread. Threads never call back into the
+// caller.
+//
+// COST. One pass over the bytes; each chunk's storage block grows
+// geometrically (realloc), so a file costs a handful of allocations whatever
+// its size, and the rows are never copied to be joined. Running out of memory
+// throws std::bad_alloc, with nothing leaked and no thread left running.
 #pragma once
 
 #include <cstddef>
@@ -40,22 +55,33 @@
 #include "core/records.h"
 
 struct svmlight_data {
-  sample_set samples;      // labels, rows: malloc; rows point into entries
-  feature_entry* entries;  // every row back to back; malloc
+  sample_set samples;      // labels, rows: malloc; rows point into the blocks
+  feature_entry* entries;  // the rows of the first chunk back to back; malloc
   int max_index;           // largest feature index in the file
+  // The rows of the later chunks of a parallel read, a block each; malloc.
+  // Empty after a serial read, where entries holds every row.
+  std::vector<feature_entry*> more_entries;
 };
 
 // Reads the whole file at path. The name in messages is path as given. With
 // comments, it also gets one text per sample: what follows the line's '#',
 // without surrounding blanks ("" for a line without comment).
+// nr_thread as above (0 or 1: serial).
 bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std::string* error,
-                        std::vector<std::string>* comments = nullptr);
+                        std::vector<std::string>* comments = nullptr, int nr_thread = 0);
 
 // The same over text already in memory (not NUL-terminated); name is used in
 // messages only.
 bool parse_svmlight(const char* text, std::size_t size, const char* name, double bias,
                     svmlight_data* data, std::string* error,
-                    std::vector<std::string>* comments = nullptr);
+                    std::vector<std::string>* comments = nullptr, int nr_thread = 0);
 
-// Frees the three arrays and zeroes the record.
+// The same in exactly chunk_count chunks (1: serial), whatever their size:
+// what parse_svmlight does with its own chunk count, open to tests.
+bool parse_svmlight_chunks(const char* text, std::size_t size, const char* name, double bias,
+                           svmlight_data* data, std::string* error,
+                           std::vector<std::string>* comments, int nr_thread, int chunk_count);
+
+// Frees the arrays and blocks and zeroes the record.
+
 void release_svmlight_data(svmlight_data* data);

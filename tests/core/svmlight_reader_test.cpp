@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -289,6 +293,249 @@ TEST(SvmlightReader, ReadsAPipeLargerThanTheFirstBuffer) {
   EXPECT_EQ(data.samples.labels[19999], 19999 % 7);
   EXPECT_EQ(rows_of(data.samples)[19999], (row{{1, 0.5}, {7, 2}}));
   release_svmlight_data(&data);
+}
+
+// ------------------------------------------------------------ parallel reads
+
+struct read_result {
+  bool ok;
+  std::string error;
+  std::vector<int> labels;
+  std::vector<row> rows;
+  std::vector<std::string> comments;
+  int feature_count;
+  int max_index;
+};
+
+read_result parse_in_chunks(const std::string& text, double bias, int nr_thread, int chunks) {
+  std::unique_ptr<char[]> exact(new char[text.size()]);
+  std::memcpy(exact.get(), text.data(), text.size());
+  svmlight_data data;
+  read_result result{};
+  result.ok = parse_svmlight_chunks(exact.get(), text.size(), "data.svm", bias, &data,
+                                    &result.error, &result.comments, nr_thread, chunks);
+  const sample_set& set = data.samples;
+  if (result.ok) result.labels.assign(set.labels, set.labels + set.count);
+  result.rows = rows_of(set);
+  result.feature_count = set.feature_count;
+  result.max_index = data.max_index;
+  release_svmlight_data(&data);
+  return result;
+}
+
+void expect_same_result(const read_result& got, const read_result& serial) {
+  EXPECT_EQ(got.ok, serial.ok);
+  EXPECT_EQ(got.error, serial.error);
+  EXPECT_EQ(got.labels, serial.labels);
+  EXPECT_EQ(got.rows, serial.rows);
+  EXPECT_EQ(got.comments, serial.comments);
+  EXPECT_EQ(got.feature_count, serial.feature_count);
+  EXPECT_EQ(got.max_index, serial.max_index);
+}
+
+// A file of every kind of line: rows of random length (some empty), comments
+// after rows and on their own, blank and blank-looking lines, CRLF ends, query
+// ids, and a last line without its line end.
+std::string random_file(std::mt19937& random, int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) {
+    const unsigned kind = random() % 10;
+    if (kind == 0) {
+      text += random() % 2 ? "" : " \t";
+    } else if (kind == 1) {
+      text += "# comment " + std::to_string(i);
+    } else {
+      text += std::to_string(static_cast<int>(random() % 7) - 3);
+      if (kind == 2) text += " qid:" + std::to_string(i);
+      int index = 0;
+      for (int k = random() % 12; k > 0; --k) {
+        index += 1 + static_cast<int>(random() % 50);
+        char value[32];
+        std::snprintf(value, sizeof value, "%.17g",
+                      std::ldexp(static_cast<double>(random()), -20) - 2000.0);
+        text += " " + std::to_string(index) + ":" + value;
+      }
+      if (kind == 3) text += " # row " + std::to_string(i) + " ";
+    }
+    if (i + 1 < lines) text += random() % 3 == 0 ? "\r\n" : "\n";
+  }
+  return text;
+}
+
+// The chunks must join into the serial result exactly, whatever their count:
+// more chunks than lines (empty chunks), chunks that start on blank or comment
+// lines, and thread counts below and above the chunk count.
+TEST(SvmlightReader, ChunkedParseGivesTheSerialResultForEveryCount) {
+  std::mt19937 random(11);
+  for (int trial = 0; trial < 12; ++trial) {
+    const int lines = trial < 3 ? trial + 1 : 50 + static_cast<int>(random() % 400);
+    const std::string text = random_file(random, lines);
+    const double bias = trial % 2 ? 1 : -1;
+    const read_result serial = parse_in_chunks(text, bias, 1, 1);
+    ASSERT_TRUE(serial.ok) << serial.error;
+    for (int chunks : {2, 3, 7, 64, 1000}) {
+      for (int nr_thread : {2, 3, 8}) {
+        SCOPED_TRACE("trial " + std::to_string(trial) + ", " + std::to_string(chunks) +
+                     " chunks on " + std::to_string(nr_thread) + " threads");
+        expect_same_result(parse_in_chunks(text, bias, nr_thread, chunks), serial);
+      }
+    }
+  }
+}
+
+// The error of a late chunk must carry its line number in the file, counted
+// over all the chunks before it; a second error after it must not win, even
+// when a thread reaches that later chunk first.
+TEST(SvmlightReader, ChunkedParseReportsTheFirstMalformedLineWithItsTrueNumber) {
+  std::mt19937 random(5);
+  const char* const bad_lines[] = {"1 3:1 2:1", "x 1:1", "1 1:nan",
+                                   "1 4:\0"
+                                   "1"};
+  for (int trial = 0; trial < 8; ++trial) {
+    const int lines = 200 + static_cast<int>(random() % 300);
+    std::string text = random_file(random, lines) + "\n";
+    const int bad_line = lines + 1;
+    const std::string bad(bad_lines[trial % 4],
+                          trial % 4 == 3 ? 6 : std::strlen(bad_lines[trial % 4]));
+    text += bad + "\n" + random_file(random, 100) + "\nalso bad\n";
+    const read_result serial = parse_in_chunks(text, -1, 1, 1);
+    ASSERT_FALSE(serial.ok);
+    ASSERT_EQ(serial.error.rfind("data.svm:" + std::to_string(bad_line) + ": ", 0), 0u)
+        << serial.error;
+    for (int chunks : {2, 5, 16, 300}) {
+      SCOPED_TRACE(std::to_string(chunks) + " chunks");
+      expect_same_result(parse_in_chunks(text, -1, 4, chunks), serial);
+    }
+  }
+}
+
+// parse_svmlight picks its own chunk count from the size: a text of a few
+// MiB is split, and still reads as the serial parse does.
+TEST(SvmlightReader, ThreadCountNeverChangesTheResult) {
+  std::mt19937 random(2);
+  std::string text;
+  while (text.size() < (std::size_t{5} << 20)) text += random_file(random, 1000) + "\n";
+  svmlight_data serial, parallel;
+  std::string error;
+  std::vector<std::string> serial_comments, parallel_comments;
+  ASSERT_TRUE(parse_svmlight(text.data(), text.size(), "t", 1, &serial, &error, &serial_comments));
+  for (int nr_thread : {2, 15, 64}) {
+    SCOPED_TRACE(nr_thread);
+    ASSERT_TRUE(parse_svmlight(text.data(), text.size(), "t", 1, &parallel, &error,
+                               &parallel_comments, nr_thread))
+        << error;
+    EXPECT_FALSE(parallel.more_entries.empty());  // it was split
+    EXPECT_EQ(rows_of(parallel.samples), rows_of(serial.samples));
+    EXPECT_EQ(
+        std::vector<int>(parallel.samples.labels, parallel.samples.labels + parallel.samples.count),
+        std::vector<int>(serial.samples.labels, serial.samples.labels + serial.samples.count));
+    EXPECT_EQ(parallel_comments, serial_comments);
+    EXPECT_EQ(parallel.samples.feature_count, serial.samples.feature_count);
+    release_svmlight_data(&parallel);
+  }
+  release_svmlight_data(&serial);
+}
+
+// ------------------------------------------------------------ streams
+
+// A NUL byte is no text: outside a comment it fails the line with one message
+// wherever it stands (a stream sees it before the line ends); in a comment it
+// is kept as the comment's text.
+TEST(SvmlightReader, NulBytesOutsideCommentsFailTheLine) {
+  const std::string nul(1, '\0');
+  for (const std::string& text : {"1 1:1\n" + nul + "\n", "1 1:1\n2 3:4 1:" + nul + "\n",
+                                  "1 1:1\nx " + nul, "1 1:1\n1 qid:" + nul + " 2:1\n"}) {
+    parsed p = parse_text(text);
+    EXPECT_FALSE(p.ok);
+    EXPECT_EQ(p.error, "data.svm:2: NUL byte in the line: not a text file");
+  }
+  parsed p = parse_text("1 1:1 #" + nul + "x\n");
+  EXPECT_TRUE(p.ok) << p.error;
+  release_svmlight_data(&p.data);
+}
+
+struct fifo {
+  std::string folder = "/tmp/svmlight_reader_fifoXXXXXX";
+  std::string path;
+  fifo() {
+    if (mkdtemp(&folder[0]) == nullptr) std::abort();
+    path = folder + "/data";
+    if (mkfifo(path.c_str(), 0600) != 0) std::abort();
+  }
+  ~fifo() {
+    unlink(path.c_str());
+    rmdir(folder.c_str());
+  }
+};
+
+// Regression: a pipe was read to its end before parsing, so a writer that
+// keeps it open held the reader forever though its first line was malformed.
+// The writer here closes only once the reader has returned (or after a minute,
+// so that a regression fails instead of hanging).
+TEST(SvmlightReader, MalformedLineOfAnOpenPipeEndsTheReadAtOnce) {
+  fifo pipe;
+  std::atomic<bool> returned{false}, closed_first{false};
+  std::thread writer([&] {
+    std::FILE* end = std::fopen(pipe.path.c_str(), "w");
+    std::fputs("1 1:1\n-1 2:x 3:1\n1 1:1", end);
+    std::fflush(end);
+    for (int i = 0; i < 6000 && !returned; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    closed_first = !returned;
+    std::fclose(end);
+  });
+  svmlight_data data;
+  std::string error;
+  const bool ok = read_svmlight_file(pipe.path.c_str(), -1, &data, &error);
+  returned = true;
+  writer.join();
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(closed_first) << "the read waited for the writer to close";
+  EXPECT_EQ(error, pipe.path + ":2: value 'x' is not a number");
+}
+
+// Regression: /dev/zero grew the read buffer until memory ran out; its first
+// line never ends, but its first byte is already no text.
+TEST(SvmlightReader, EndlessDeviceWithoutLineEndsFailsAtOnce) {
+  if (access("/dev/zero", R_OK) != 0) GTEST_SKIP() << "no /dev/zero";
+  svmlight_data data;
+  std::string error;
+  EXPECT_FALSE(read_svmlight_file("/dev/zero", -1, &data, &error, nullptr, 4));
+  EXPECT_EQ(error, "/dev/zero:1: NUL byte in the line: not a text file");
+  EXPECT_EQ(data.entries, nullptr);
+}
+
+// A stream is parsed as it arrives, in pieces that split lines anywhere: the
+// result must be the in-memory parse of the same bytes, comments included.
+TEST(SvmlightReader, StreamReadsAsTheSameTextInMemory) {
+  std::mt19937 random(9);
+  std::string text;
+  while (text.size() < 300000) text += random_file(random, 500) + "\n";
+  text += random_file(random, 20);  // no line end at the end
+  for (double bias : {-1.0, 1.0}) {
+    fifo pipe;
+    std::thread writer([&] {
+      std::FILE* end = std::fopen(pipe.path.c_str(), "w");
+      for (std::size_t at = 0; at < text.size(); at += 777) {
+        std::fwrite(text.data() + at, 1, std::min<std::size_t>(777, text.size() - at), end);
+        std::fflush(end);
+      }
+      std::fclose(end);
+    });
+    svmlight_data data;
+    std::string error;
+    std::vector<std::string> comments;
+    const bool ok = read_svmlight_file(pipe.path.c_str(), bias, &data, &error, &comments, 8);
+    writer.join();
+    ASSERT_TRUE(ok) << error;
+    const read_result expected = parse_in_chunks(text, bias, 1, 1);
+    EXPECT_EQ(std::vector<int>(data.samples.labels, data.samples.labels + data.samples.count),
+              expected.labels);
+    EXPECT_EQ(rows_of(data.samples), expected.rows);
+    EXPECT_EQ(comments, expected.comments);
+    EXPECT_EQ(data.samples.feature_count, expected.feature_count);
+    release_svmlight_data(&data);
+  }
 }
 
 }  // namespace
