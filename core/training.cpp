@@ -19,54 +19,45 @@
 namespace {
 
 // Doubles the room of a label-or-size array, keeping its contents.
-void grow(malloc_array<int> &array, std::size_t new_capacity) {
-  void *grown = std::realloc(array.get(), new_capacity * sizeof(int));
-  if (grown == nullptr)
-    throw std::bad_alloc(); // the old block is still owned
+void grow(malloc_array<int>& array, std::size_t new_capacity) {
+  void* grown = std::realloc(array.get(), new_capacity * sizeof(int));
+  if (grown == nullptr) throw std::bad_alloc();  // the old block is still owned
   array.release();
-  array.reset(static_cast<int *>(grown));
+  array.reset(static_cast<int*>(grown));
 }
 
-void fill_starts(int nr_class, const int *sizes, int *starts) {
-  if (nr_class == 0)
-    return; // an empty set has no class to start
+void fill_starts(int nr_class, const int* sizes, int* starts) {
+  if (nr_class == 0) return;  // an empty set has no class to start
   starts[0] = 0;
-  for (int k = 1; k < nr_class; ++k)
-    starts[k] = starts[k - 1] + sizes[k - 1];
+  for (int k = 1; k < nr_class; ++k) starts[k] = starts[k - 1] + sizes[k - 1];
 }
 
 // The working set: the caller's rows in grouped order, labels of its own.
 struct working_set {
   malloc_array<int> labels;
-  malloc_array<feature_entry *> rows;
+  malloc_array<feature_entry*> rows;
   sample_set set;
 
-  working_set(const sample_set *samples, const int *grouped_order)
+  working_set(const sample_set* samples, const int* grouped_order)
       : labels(new_malloc_array<int>(samples->count)),
-        rows(new_malloc_array<feature_entry *>(samples->count)),
-        set{samples->count, samples->feature_count, labels.get(), rows.get(),
-            samples->bias} {
-    for (int i = 0; i < samples->count; ++i)
-      rows[i] = samples->rows[grouped_order[i]];
+        rows(new_malloc_array<feature_entry*>(samples->count)),
+        set{samples->count, samples->feature_count, labels.get(), rows.get(), samples->bias} {
+    for (int i = 0; i < samples->count; ++i) rows[i] = samples->rows[grouped_order[i]];
   }
 
   // +1 on positions [begin, end), -1 elsewhere.
   void label_one_side(int begin, int end) {
-    for (int i = 0; i < set.count; ++i)
-      labels[i] = (i >= begin && i < end) ? +1 : -1;
+    for (int i = 0; i < set.count; ++i) labels[i] = (i >= begin && i < end) ? +1 : -1;
   }
 };
 
 // C for every class, multiplied by each factor naming its label.
-std::vector<double> class_costs(const solver_params *params, int nr_class,
-                                const int *labels) {
+std::vector<double> class_costs(const solver_params* params, int nr_class, const int* labels) {
   std::vector<double> costs(nr_class, params->C);
   for (int i = 0; i < params->weight_count; ++i) {
-    const int *found =
-        std::find(labels, labels + nr_class, params->weight_labels[i]);
+    const int* found = std::find(labels, labels + nr_class, params->weight_labels[i]);
     if (found == labels + nr_class) {
-      emit_text(text_channel::warning,
-                "warning: class label %d specified in weight is not found\n",
+      emit_text(text_channel::warning, "warning: class label %d specified in weight is not found\n",
                 params->weight_labels[i]);
       continue;
     }
@@ -76,24 +67,22 @@ std::vector<double> class_costs(const solver_params *params, int nr_class,
 }
 
 template <class objective_type>
-void minimize_primal(const sample_set *samples, double tolerance,
-                     double positive_cost, double negative_cost, double *w) {
-  std::unique_ptr<function> objective(
-      new objective_type(samples, positive_cost, negative_cost));
+void minimize_primal(const sample_set* samples, double tolerance, double positive_cost,
+                     double negative_cost, double* w) {
+  std::unique_ptr<function> objective(new objective_type(samples, positive_cost, negative_cost));
   trust_region_newton solver(objective.get(), tolerance, 1000);
   solver.minimize(w);
 }
 
 bool is_primal(int solver_type) {
-  return solver_type == L2_LR || solver_type == L2LOSS_SVM ||
-         solver_type == L2_LS || solver_type == L2_EXP;
+  return solver_type == L2_LR || solver_type == L2LOSS_SVM || solver_type == L2_LS ||
+         solver_type == L2_EXP;
 }
 
-} // namespace
+}  // namespace
 
-void group_by_class(const sample_set *samples, int *nr_class,
-                    int **class_labels, int **class_starts, int **class_sizes,
-                    int *grouped_order) {
+void group_by_class(const sample_set* samples, int* nr_class, int** class_labels,
+                    int** class_starts, int** class_sizes, int* grouped_order) {
   const int count = samples->count;
   std::size_t capacity = 16;
   malloc_array<int> labels = new_malloc_array<int>(capacity);
@@ -104,8 +93,7 @@ void group_by_class(const sample_set *samples, int *nr_class,
   for (int i = 0; i < count; ++i) {
     const int label = samples->labels[i];
     int k = 0;
-    while (k < classes && labels[k] != label)
-      ++k;
+    while (k < classes && labels[k] != label) ++k;
     if (k == classes) {
       if (static_cast<std::size_t>(classes) == capacity) {
         capacity *= 2;
@@ -123,8 +111,7 @@ void group_by_class(const sample_set *samples, int *nr_class,
   // The starts serve as cursors while placing the samples, then are rebuilt.
   malloc_array<int> starts = new_malloc_array<int>(classes);
   fill_starts(classes, sizes.get(), starts.get());
-  for (int i = 0; i < count; ++i)
-    grouped_order[starts[class_of[i]]++] = i;
+  for (int i = 0; i < count; ++i) grouped_order[starts[class_of[i]]++] = i;
   fill_starts(classes, sizes.get(), starts.get());
 
   *nr_class = classes;
@@ -133,19 +120,17 @@ void group_by_class(const sample_set *samples, int *nr_class,
   *class_sizes = sizes.release();
 }
 
-classifier *train_classifier(const sample_set *samples,
-                             const solver_params *params) {
+classifier* train_classifier(const sample_set* samples, const solver_params* params) {
   return train_classifier(samples, params, 0);
 }
 
-classifier *train_classifier(const sample_set *samples,
-                             const solver_params *params, int nr_thread) {
+classifier* train_classifier(const sample_set* samples, const solver_params* params,
+                             int nr_thread) {
   const bool parallel = nr_thread > 0;
   classifier_ptr model(allocate_array<classifier>(1));
   model->params = *params;
   model->nr_class = 0;
-  model->nr_feature =
-      samples->bias >= 0 ? samples->feature_count - 1 : samples->feature_count;
+  model->nr_feature = samples->bias >= 0 ? samples->feature_count - 1 : samples->feature_count;
   model->w = nullptr;
   model->label = nullptr;
   model->bias = samples->bias;
@@ -153,8 +138,7 @@ classifier *train_classifier(const sample_set *samples,
   int nr_class = 0;
   int *labels_out, *starts_out, *sizes_out;
   malloc_array<int> grouped_order = new_malloc_array<int>(samples->count);
-  group_by_class(samples, &nr_class, &labels_out, &starts_out, &sizes_out,
-                 grouped_order.get());
+  group_by_class(samples, &nr_class, &labels_out, &starts_out, &sizes_out, grouped_order.get());
   malloc_array<int> labels(labels_out), starts(starts_out), sizes(sizes_out);
 
   model->nr_class = nr_class;
@@ -168,19 +152,15 @@ classifier *train_classifier(const sample_set *samples,
   if (params->solver_type == MCSVM_CS) {
     model->w = allocate_array<double>(n * nr_class);
     for (int k = 0; k < nr_class; ++k)
-      std::fill(work.labels.get() + starts[k],
-                work.labels.get() + starts[k] + sizes[k], k);
+      std::fill(work.labels.get() + starts[k], work.labels.get() + starts[k] + sizes[k], k);
     // One problem, one task: its sweeps stay sequential, its draws its own.
-    std::unique_ptr<task_random_source> source(
-        parallel ? new task_random_source(0) : nullptr);
-    crammer_singer_solver solver(&work.set, nr_class, costs.data(), params->eps,
-                                 100000);
+    std::unique_ptr<task_random_source> source(parallel ? new task_random_source(0) : nullptr);
+    crammer_singer_solver solver(&work.set, nr_class, costs.data(), params->eps, 100000);
     solver.optimize(model->w);
   } else if (nr_class == 2) {
     model->w = allocate_array<double>(n);
     work.label_one_side(0, sizes[0]);
-    std::unique_ptr<task_random_source> source(
-        parallel ? new task_random_source(0) : nullptr);
+    std::unique_ptr<task_random_source> source(parallel ? new task_random_source(0) : nullptr);
     train_two_class(&work.set, params, model->w, costs[0], costs[1], nr_thread);
   } else if (!parallel) {
     model->w = allocate_array<double>(n * nr_class);
@@ -189,84 +169,69 @@ classifier *train_classifier(const sample_set *samples,
       work.label_one_side(starts[i], starts[i] + sizes[i]);
       // The rest of the classes are one side together: they share the plain C.
       train_two_class(&work.set, params, column.data(), costs[i], params->C);
-      for (std::size_t j = 0; j < n; ++j)
-        model->w[j * nr_class + i] = column[j];
+      for (std::size_t j = 0; j < n; ++j) model->w[j * nr_class + i] = column[j];
     }
   } else {
     // One task per class, each with labels, weights and draws of its own; the
     // rows are shared, read only. Tasks write disjoint entries of w.
     model->w = allocate_array<double>(n * nr_class);
-    double *w = model->w;
+    double* w = model->w;
     run_tasks(nr_class, nr_thread, [&](int i) {
       task_random_source source(i);
       std::vector<int> side(static_cast<std::size_t>(samples->count));
       for (int k = 0; k < samples->count; ++k)
         side[k] = (k >= starts[i] && k < starts[i] + sizes[i]) ? +1 : -1;
-      const sample_set set{samples->count, samples->feature_count, side.data(),
-                           work.rows.get(), samples->bias};
+      const sample_set set{samples->count, samples->feature_count, side.data(), work.rows.get(),
+                           samples->bias};
       std::vector<double> column(n);
-      train_two_class(&set, params, column.data(), costs[i], params->C,
-                      nr_thread);
-      for (std::size_t j = 0; j < n; ++j)
-        w[j * nr_class + i] = column[j];
+      train_two_class(&set, params, column.data(), costs[i], params->C, nr_thread);
+      for (std::size_t j = 0; j < n; ++j) w[j * nr_class + i] = column[j];
     });
   }
   return model.release();
 }
 
-double two_class_tolerance(const sample_set *samples, int solver_type,
-                           double eps) {
-  if (!is_primal(solver_type))
-    return eps;
+double two_class_tolerance(const sample_set* samples, int solver_type, double eps) {
+  if (!is_primal(solver_type)) return eps;
   int positives = 0;
-  for (int i = 0; i < samples->count; ++i)
-    positives += samples->labels[i] == +1;
+  for (int i = 0; i < samples->count; ++i) positives += samples->labels[i] == +1;
   const int smaller_side = std::min(positives, samples->count - positives);
   // Checked before dividing: an empty problem would otherwise give 0/0 = NaN.
-  if (smaller_side == 0)
-    return 0;
+  if (smaller_side == 0) return 0;
   return eps * smaller_side / samples->count;
 }
 
-void train_two_class(const sample_set *samples, const solver_params *params,
-                     double *w, double positive_cost, double negative_cost) {
+void train_two_class(const sample_set* samples, const solver_params* params, double* w,
+                     double positive_cost, double negative_cost) {
   train_two_class(samples, params, w, positive_cost, negative_cost, 0);
 }
 
-void train_two_class(const sample_set *samples, const solver_params *params,
-                     double *w, double positive_cost, double negative_cost,
-                     int nr_thread) {
+void train_two_class(const sample_set* samples, const solver_params* params, double* w,
+                     double positive_cost, double negative_cost, int nr_thread) {
   (void)nr_thread;
-  const double tolerance =
-      two_class_tolerance(samples, params->solver_type, params->eps);
+  const double tolerance = two_class_tolerance(samples, params->solver_type, params->eps);
   switch (params->solver_type) {
-  case L2_LR:
-    minimize_primal<l2_lr_fun>(samples, tolerance, positive_cost, negative_cost,
-                               w);
-    break;
-  case L2LOSS_SVM:
-    minimize_primal<l2loss_svm_fun>(samples, tolerance, positive_cost,
-                                    negative_cost, w);
-    break;
-  case L2_LS:
-    minimize_primal<l2_ls_fun>(samples, tolerance, positive_cost, negative_cost,
-                               w);
-    break;
-  case L2_EXP:
-    minimize_primal<l2_exp_fun>(samples, tolerance, positive_cost,
-                                negative_cost, w);
-    break;
-  // The one place a type number becomes a dual loss.
-  case L2LOSS_SVM_DUAL:
-    solve_svm_dual(samples, w, tolerance, positive_cost, negative_cost,
-                   dual_loss::squared_hinge);
-    break;
-  case L1LOSS_SVM_DUAL:
-    solve_svm_dual(samples, w, tolerance, positive_cost, negative_cost,
-                   dual_loss::hinge);
-    break;
-  default:
-    emit_text(text_channel::warning, "Error: unknown solver_type\n");
-    break;
+    case L2_LR:
+      minimize_primal<l2_lr_fun>(samples, tolerance, positive_cost, negative_cost, w);
+      break;
+    case L2LOSS_SVM:
+      minimize_primal<l2loss_svm_fun>(samples, tolerance, positive_cost, negative_cost, w);
+      break;
+    case L2_LS:
+      minimize_primal<l2_ls_fun>(samples, tolerance, positive_cost, negative_cost, w);
+      break;
+    case L2_EXP:
+      minimize_primal<l2_exp_fun>(samples, tolerance, positive_cost, negative_cost, w);
+      break;
+    // The one place a type number becomes a dual loss.
+    case L2LOSS_SVM_DUAL:
+      solve_svm_dual(samples, w, tolerance, positive_cost, negative_cost, dual_loss::squared_hinge);
+      break;
+    case L1LOSS_SVM_DUAL:
+      solve_svm_dual(samples, w, tolerance, positive_cost, negative_cost, dual_loss::hinge);
+      break;
+    default:
+      emit_text(text_channel::warning, "Error: unknown solver_type\n");
+      break;
   }
 }
