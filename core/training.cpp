@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "core/memory_check.h"
 #include "core/owned.h"
 #include "core/task_random.h"
 #include "core/task_runner.h"
@@ -141,6 +143,14 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
   group_by_class(samples, &nr_class, &labels_out, &starts_out, &sizes_out, grouped_order.get());
   malloc_array<int> labels(labels_out), starts(starts_out), sizes(sizes_out);
 
+  // A feature count read from the data can ask for more than the machine has;
+  // refused here, before any weight or work vector exists. Parallel
+  // one-versus-rest tasks each hold a column and a solver's work vectors.
+  const int problems_at_once = parallel && nr_class > 2 ? std::min(nr_thread, nr_class) : 1;
+  require_memory(
+      training_dense_bytes(samples->feature_count, nr_class, params->solver_type, problems_at_once),
+      "the weight and work vectors of " + std::to_string(samples->feature_count) + " features");
+
   model->nr_class = nr_class;
   model->label = allocate_array<int>(nr_class);
   std::copy(labels.get(), labels.get() + nr_class, model->label);
@@ -223,12 +233,9 @@ void train_two_class(const sample_set* samples, const solver_params* params, dou
     case L2_EXP:
       minimize_primal<l2_exp_fun>(samples, tolerance, positive_cost, negative_cost, w);
       break;
-    // The one place a type number becomes a dual loss.
     case L2LOSS_SVM_DUAL:
-      solve_svm_dual(samples, w, tolerance, positive_cost, negative_cost, dual_loss::squared_hinge);
-      break;
     case L1LOSS_SVM_DUAL:
-      solve_svm_dual(samples, w, tolerance, positive_cost, negative_cost, dual_loss::hinge);
+      solve_svm_dual(samples, w, tolerance, positive_cost, negative_cost, params->solver_type);
       break;
     default:
       emit_text(text_channel::warning, "Error: unknown solver_type\n");

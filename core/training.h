@@ -42,7 +42,10 @@
 // train (MCSVM_CS or anything outside 0 .. 6; w is then left as it was).
 //
 // FAILURE. A failed allocation propagates as std::bad_alloc; everything the
-// call allocated is freed on the way out, so nothing leaks.
+// call allocated is freed on the way out, so nothing leaks. Weight and work
+// vectors that would need more than the physical memory (training_dense_bytes,
+// core/memory_check.h) are refused before they are allocated, with
+// allocation_refused, a std::bad_alloc whose what() says how much they need.
 //
 // COST. Grouping is a linear scan of the labels seen so far (count x nr_class
 // comparisons); one-versus-rest reuses one working set and one column buffer.

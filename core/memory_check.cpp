@@ -1,0 +1,72 @@
+#include "core/memory_check.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "core/records.h"
+
+namespace {
+
+// The trust-region solver's vectors of the problem's dimension: s, r, the
+// trial point, g, d and Hd.
+const int trust_region_work_vectors = 6;
+
+// Atomic because worker threads of a parallel run read it.
+std::atomic<bool> replaced{false};
+std::atomic<std::uint64_t> replacement{0};
+
+std::string readable_size(double bytes) {
+  const double mib = 1024.0 * 1024.0, gib = 1024.0 * mib;
+  char text[64];
+  if (bytes >= gib)
+    std::snprintf(text, sizeof text, "%.1f GiB", bytes / gib);
+  else
+    std::snprintf(text, sizeof text, "%.1f MiB", bytes / mib);
+  return text;
+}
+
+}  // namespace
+
+std::uint64_t physical_memory_bytes() {
+  if (replaced) return replacement;
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return 0;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+}
+
+std::string memory_refusal(double bytes, const std::string& what) {
+  const std::uint64_t physical = physical_memory_bytes();
+  if (physical == 0 || !(bytes > static_cast<double>(physical))) return "";
+  return what + " need " + readable_size(bytes) + ", more than the " +
+         readable_size(static_cast<double>(physical)) + " of physical memory";
+}
+
+void require_memory(double bytes, const std::string& what) {
+  std::string refusal = memory_refusal(bytes, what);
+  if (!refusal.empty()) throw allocation_refused(refusal);
+}
+
+double training_dense_bytes(int feature_count, int nr_class, int solver_type,
+                            int problems_at_once) {
+  double per_problem = 0;
+  if (solver_type != MCSVM_CS && nr_class != 2) per_problem += 1;  // one-versus-rest column
+  if (solver_type == L2_LR || solver_type == L2LOSS_SVM || solver_type == L2_LS ||
+      solver_type == L2_EXP)
+    per_problem += trust_region_work_vectors;
+  const double vectors = weight_columns(nr_class, solver_type) + problems_at_once * per_problem;
+  return vectors * feature_count * sizeof(double);
+}
+
+scoped_physical_memory::scoped_physical_memory(std::uint64_t bytes)
+    : previous_(replacement.load()), previous_set_(replaced.load()) {
+  replacement = bytes;
+  replaced = true;
+}
+
+scoped_physical_memory::~scoped_physical_memory() {
+  replacement = previous_;
+  replaced = previous_set_;
+}
