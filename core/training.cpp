@@ -233,9 +233,12 @@ void train_two_class(const sample_set* samples, const solver_params* params, dou
     case L2_EXP:
       minimize_primal<l2_exp_fun>(samples, tolerance, positive_cost, negative_cost, w);
       break;
+    // The one place a type number becomes a dual loss.
     case L2LOSS_SVM_DUAL:
+      solve_svm_dual(samples, w, tolerance, positive_cost, negative_cost, dual_loss::squared_hinge);
+      break;
     case L1LOSS_SVM_DUAL:
-      solve_svm_dual(samples, w, tolerance, positive_cost, negative_cost, params->solver_type);
+      solve_svm_dual(samples, w, tolerance, positive_cost, negative_cost, dual_loss::hinge);
       break;
     default:
       emit_text(text_channel::warning, "Error: unknown solver_type\n");
