@@ -1,5 +1,11 @@
 #include "core/option_text.h"
 
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
 std::vector<std::string> split_at_spaces(const std::string& text) {
   std::vector<std::string> tokens;
   std::size_t start = text.find_first_not_of(' ');
@@ -9,4 +15,69 @@ std::vector<std::string> split_at_spaces(const std::string& text) {
     start = end == std::string::npos ? end : text.find_first_not_of(' ', end);
   }
   return tokens;
+}
+
+bool read_real_value(const char* text, double* value) {
+  char* end = nullptr;
+  double read = std::strtod(text, &end);  // ERANGE is not a failure: 1e999 is +inf, as atof had it
+  if (end == text) return false;
+  while (std::isspace(static_cast<unsigned char>(*end))) ++end;
+  if (*end != '\0') return false;
+  *value = read;
+  return true;
+}
+
+whole_value read_whole_value(const char* text, int* value) {
+  double read;
+  if (!read_real_value(text, &read) || std::isnan(read)) return whole_value::not_a_number;
+  double whole = std::trunc(read);
+  if (!(whole >= INT_MIN && whole <= INT_MAX)) return whole_value::out_of_range;
+  *value = static_cast<int>(whole);
+  return whole_value::ok;
+}
+
+bool read_thread_count(const char* text, int* value) {
+  double read;
+  if (!read_real_value(text, &read)) return false;
+  if (!(read >= 1 && read <= max_thread_count) || read != std::trunc(read)) return false;
+  *value = static_cast<int>(read);
+  return true;
+}
+
+std::string exact_number_text(double value) {
+  char text[64];
+  std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, written.ptr);
+}
+
+std::string option_failure_text(const option_walk& walk) {
+  const std::string option = walk.option != nullptr ? walk.option : "";
+  const std::string named = walk.value != nullptr ? option + " " + walk.value : option;
+  const std::string at_fault =
+      walk.in_label ? "the class label " + option.substr(2) : std::string("the value");
+  const std::string thread_rule =
+      "a whole number from 1 to " + std::to_string(max_thread_count) + "\n";
+  switch (walk.status) {
+    case option_status::ok:
+      return "";
+    case option_status::missing_value:
+      // The classic options say nothing (the usage text follows); -n was
+      // added with a message for every way its value can be wrong.
+      if (option.size() >= 2 && option[1] == 'n')
+        return "Error: " + option + " needs a thread count, " + thread_rule;
+      return "";
+    case option_status::unknown_option:
+      return "unknown option\n";
+    case option_status::bad_fold_count:
+      return "n-fold cross validation: n must >= 2\n";
+    case option_status::not_a_number:
+      return "Error: " + named + ": " + at_fault + " is not a number\n";
+    case option_status::out_of_range:
+      return "Error: " + named + ": " + at_fault + " is outside the integer range\n";
+    case option_status::bad_thread_count:
+      return "Error: " + named + ": the thread count must be " + thread_rule;
+    case option_status::conflicting_options:
+      return "Error: " + named + ": decision values and probabilities cannot be written together\n";
+  }
+  return "";
 }

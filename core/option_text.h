@@ -1,5 +1,7 @@
-// Option texts are split into tokens the same way by every front end (the
-// training and the prediction options of the MATLAB modules, the fuzzers).
+// Option texts as every front end reads them (the training and the
+// prediction options of the MATLAB modules and of the command-line tools, the
+// fuzzers): tokens, the one rule for the numbers in them, and the messages
+// for a refused option.
 #pragma once
 
 #include <string>
@@ -8,3 +10,55 @@
 // Tokens separated by runs of spaces; tabs and other white space are part of
 // a token. Leading and trailing spaces give no token.
 std::vector<std::string> split_at_spaces(const std::string& text);
+
+// NUMBERS. A value is a number when strtod reads the whole token: decimal or
+// hexadecimal, with or without exponent, inf and nan included; white space
+// may surround it. A value beyond the range of double is a number too (1e999
+// reads as +infinity, 1e-999 as 0), as atof always read it. Anything else --
+// empty text, "abc", "2x" -- is not a number: atof took such text as 0 or as
+// its numeric prefix, so "-s abc" trained type 0 and "-c 2x" cost 2.
+bool read_real_value(const char* text, double* value);
+
+// A whole number as the options -s, -v, -b and the label of -wN take it: a
+// number, truncated toward zero as atoi truncates ("2.9" is 2, so every value
+// atoi read right reads the same), that fits in an int. 1e9 is 1000000000 (atoi
+// read its prefix 1), 99999999999 is refused (atoi wrapped it to 1215752191).
+enum class whole_value { ok, not_a_number, out_of_range };
+whole_value read_whole_value(const char* text, int* value);
+
+// The thread counts -n accepts: whole numbers from 1 to this bound (4 and
+// 4.0 are 4; 2.5 is refused, not truncated). More threads than the machine has are allowed (never
+// faster, not wrong); the bound only refuses counts no machine can run, which
+// would otherwise ask for thousands of thread stacks.
+constexpr int max_thread_count = 1024;
+bool read_thread_count(const char* text, int* value);
+
+// The shortest text that reads back as exactly this value ("2147483648", not
+// the "2.14748e+09" of %g; "nan", "-inf").
+std::string exact_number_text(double value);
+
+// WALK RESULTS, shared by the training and the prediction option walks.
+enum class option_status {
+  ok,
+  missing_value,   // an option that needs a value is the last token
+  unknown_option,  // letter not in the grammar (also a lone "-")
+  bad_fold_count,  // -v below 2, or not a number (today's message for both)
+  not_a_number,    // a value (or the label of -wN) that is not a number
+  out_of_range,    // a whole value (or the label of -wN) beyond the int range
+  bad_thread_count,
+  conflicting_options,  // kelp-predict's -b 1 with -d 1
+};
+
+struct option_walk {
+  option_status status;
+  int next;            // the first token not read: a non-option token, or the count
+  const char* option;  // the option token at fault, or nullptr
+  const char* value;   // its value token, or nullptr (missing, or a flag)
+  bool in_label;       // the fault is the label of -wN, not the value
+};
+
+// What a front end prints for a refused walk, before its usage text: the
+// classic messages ("unknown option\n", the fold message, nothing for a
+// missing value) and, for the newer checks, "Error: " and the option with
+// its value. "" when there is nothing to add.
+std::string option_failure_text(const option_walk& walk);

@@ -22,6 +22,84 @@ void append_cost_factor(solver_params* params, int label, double factor) {
   params->weight_count = static_cast<int>(count);
 }
 
+enum class value_use { none, required, optional };
+
+// Letters not in the grammar need a value too: "-x" as the last token has
+// always been a missing value (usage text only), "-x 1" an unknown option.
+value_use value_use_of(char letter) {
+  switch (letter) {
+    case 'q':
+      return value_use::none;
+    default:
+      return value_use::required;
+  }
+}
+
+// For an option whose value is optional: whether the next token is its value
+// rather than an option or the caller's first word.
+bool optional_value_present(char letter, const char* next) {
+  (void)letter;
+  (void)next;
+  return false;
+}
+
+option_status from_whole(whole_value read) {
+  return read == whole_value::not_a_number ? option_status::not_a_number
+                                           : option_status::out_of_range;
+}
+
+option_status read_whole(const char* value, int* field) {
+  whole_value read = read_whole_value(value, field);
+  return read == whole_value::ok ? option_status::ok : from_whole(read);
+}
+
+option_status read_real(const char* value, double* field) {
+  return read_real_value(value, field) ? option_status::ok : option_status::not_a_number;
+}
+
+// value is nullptr for a flag. *in_label tells a fault in the label of -wN
+// from one in its value.
+option_status apply_option(train_options* options, const char* option, const char* value,
+                           bool* in_label) {
+  switch (option[1]) {
+    case 's':
+      return read_whole(value, &options->params.solver_type);
+    case 'c':
+      return read_real(value, &options->params.C);
+    case 'e':
+      return read_real(value, &options->params.eps);
+    case 'B':
+      return read_real(value, &options->bias);
+    case 'w': {
+      int label = 0;  // "-w f": no label written, label 0 as atoi("") gave
+      if (option[2] != '\0') {
+        whole_value read = read_whole_value(option + 2, &label);
+        *in_label = read != whole_value::ok;
+        if (*in_label) return from_whole(read);
+      }
+      double factor;
+      if (!read_real_value(value, &factor)) return option_status::not_a_number;
+      append_cost_factor(&options->params, label, factor);
+      return option_status::ok;
+    }
+    case 'v': {
+      options->cv_enabled = true;
+      options->fold_count = 0;  // not a number: refused as too few folds, as before
+      whole_value read = read_whole_value(value, &options->fold_count);
+      if (read == whole_value::out_of_range) return option_status::out_of_range;
+      return options->fold_count < 2 ? option_status::bad_fold_count : option_status::ok;
+    }
+    case 'n':
+      return read_thread_count(value, &options->nr_thread) ? option_status::ok
+                                                           : option_status::bad_thread_count;
+    case 'q':
+      options->quiet = true;
+      return option_status::ok;
+    default:
+      return option_status::unknown_option;
+  }
+}
+
 }  // namespace
 
 void set_default_options(train_options* options) {
@@ -35,40 +113,38 @@ void set_default_options(train_options* options) {
   options->cv_enabled = false;
   options->fold_count = 0;
   options->bias = 1;
+  options->quiet = false;
+  options->nr_thread = 0;
+}
+
+option_walk walk_option_tokens(train_options* options, int count, const char* const* tokens) {
+  option_walk walk{option_status::ok, 0, nullptr, nullptr, false};
+  int i = 0;
+  while (i < count && tokens[i][0] == '-') {
+    walk.option = tokens[i];
+    walk.value = nullptr;
+    value_use use = value_use_of(walk.option[1]);
+    bool has_value =
+        use == value_use::required || (use == value_use::optional && i + 1 < count &&
+                                       optional_value_present(walk.option[1], tokens[i + 1]));
+    if (has_value && i + 1 >= count) {
+      walk.status = option_status::missing_value;
+      walk.next = i;
+      return walk;
+    }
+    if (has_value) walk.value = tokens[i + 1];
+    i += has_value ? 2 : 1;
+    walk.status = apply_option(options, walk.option, walk.value, &walk.in_label);
+    if (walk.status != option_status::ok) {
+      walk.next = i;
+      return walk;
+    }
+  }
+  return option_walk{option_status::ok, i, nullptr, nullptr, false};
 }
 
 option_status apply_option_tokens(train_options* options, int count, const char* const* tokens) {
-  for (int i = 0; i < count; i += 2) {
-    const char* option = tokens[i];
-    if (option[0] != '-') break;
-    if (i + 1 >= count) return option_status::missing_value;
-    const char* value = tokens[i + 1];
-    switch (option[1]) {
-      case 's':
-        options->params.solver_type = std::atoi(value);
-        break;
-      case 'c':
-        options->params.C = std::atof(value);
-        break;
-      case 'e':
-        options->params.eps = std::atof(value);
-        break;
-      case 'B':
-        options->bias = std::atof(value);
-        break;
-      case 'w':
-        append_cost_factor(&options->params, std::atoi(option + 2), std::atof(value));
-        break;
-      case 'v':
-        options->cv_enabled = true;
-        options->fold_count = std::atoi(value);
-        if (options->fold_count < 2) return option_status::bad_fold_count;
-        break;
-      default:
-        return option_status::unknown_option;
-    }
-  }
-  return option_status::ok;
+  return walk_option_tokens(options, count, tokens).status;
 }
 
 void set_default_tolerance(train_options* options) {

@@ -1,23 +1,37 @@
 // The training option record and the walk over option tokens, shared by every
-// front end that reads training options (MATLAB's train, a command-line tool).
+// front end that reads training options (MATLAB's train, kelp-train).
 //
-// Grammar, over tokens already split at spaces: pairs of an option token and
-// a value token. The option letter is the token's second character, so -cost
-// is -c. The walk stops, successfully, at the first token that does not begin
-// with '-'; everything from there on is ignored.
+// Grammar, over tokens already split at spaces: option tokens, each followed
+// by its value token unless the option is a flag. The option letter is the
+// token's second character, so -cost is -c. The walk stops, successfully, at
+// the first token that does not begin with '-'; what comes from there on is
+// the caller's (MATLAB's train ignores it, kelp-train takes its file names).
 //
-//   -s type    params.solver_type = atoi(type)
-//   -c cost    params.C = atof(cost)
-//   -e eps     params.eps = atof(eps)
-//   -B bias    bias = atof(bias); below 0 means no bias feature
-//   -wN f      appends the cost factor f for class label N = atoi of the
-//              characters after "-w" (every occurrence appends)
-//   -v n       cross-validation with n folds; n must be at least 2
+//   -s type    params.solver_type = the whole value of type
+//   -c cost    params.C = cost
+//   -e eps     params.eps = eps
+//   -B bias    bias = bias; below 0 means no bias feature
+//   -wN f      appends the cost factor f for class label N, the whole value
+//              of the characters after "-w" (none: label 0); every
+//              occurrence appends
+//   -v n       cross-validation with n folds (the whole value of n); n must
+//              be at least 2
+//   -n k       nr_thread = k, a thread count from 1 to max_thread_count
+//   -q         (a flag) quiet = true
 //
-// A later -s, -c, -e, -B or -v overrides an earlier one. Values that parse but
-// are wrong (C <= 0, ...) are left to validate_params.
+// Values are read by the rules of core/option_text.h: a real value must be a
+// number; a whole value is a number truncated toward zero that fits in an
+// int. A -v value that is not a number is refused as a fold count below 2.
+// A later -s, -c, -e, -B, -v or -n overrides an earlier one. Values that
+// parse but are wrong (C <= 0, ...) are left to validate_params.
+//
+// ADDING AN OPTION. Say in value_use_of (training_options.cpp) whether its
+// letter is a flag, needs its value token, or takes one only when
+// optional_value_present accepts the next token; then give it a case in
+// apply_option. The walk itself needs no change.
 #pragma once
 
+#include "core/option_text.h"
 #include "core/records.h"
 
 struct train_options {
@@ -26,22 +40,22 @@ struct train_options {
   bool cv_enabled;       // -v given
   int fold_count;        // read only when cv_enabled
   double bias;           // below 0: no bias feature
-};
-
-enum class option_status {
-  ok,
-  missing_value,   // an option token is the last token
-  unknown_option,  // letter not in the grammar (also a lone "-")
-  bad_fold_count,  // -v below 2 (a non-numeric value converts to 0)
+  bool quiet;            // -q: the solvers' progress is discarded (quiet_sink)
+  int nr_thread;         // -n; 0 (not given): the serial mode
 };
 
 // Solver type 2, C 1, no cost factors, tolerance not given (+infinity), bias 1,
-// row format, no cross-validation. Does not free anything already held.
+// row format, no cross-validation, not quiet, serial mode. Does not free
+// anything already held.
 void set_default_options(train_options* options);
 
-// Applies tokens[0 .. count-1] in order. On failure the record keeps what had
-// been applied so far; its weight arrays still need release_params. Growing
-// the weight arrays throws std::bad_alloc when memory runs out.
+// Applies tokens[0 .. count-1] in order and says where it stopped and why. On
+// failure the record keeps what had been applied so far; its weight arrays
+// still need release_params. Growing the weight arrays throws std::bad_alloc
+// when memory runs out.
+option_walk walk_option_tokens(train_options* options, int count, const char* const* tokens);
+
+// The same walk, for callers that need only its status.
 option_status apply_option_tokens(train_options* options, int count, const char* const* tokens);
 
 // A tolerance still not given becomes 0.01 for the known solver types 0 to 6.

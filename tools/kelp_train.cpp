@@ -3,11 +3,8 @@
 // Trains a classifier on an SVMlight file and writes it as a classifier text
 // file, or with -v n prints the n-fold cross-validation accuracy instead. The
 // options are those of MATLAB's train (same token walk, same defaults, the
-// generator seeded with 1 so that -v repeats MATLAB's folds), plus -q.
+// generator seeded with 1 so that -v repeats MATLAB's folds).
 // Exit status 0 on success, 1 on any failure, with the reason on stderr.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,9 +14,11 @@
 
 #include "core/classifier_file.h"
 #include "core/cross_validation.h"
+#include "core/prediction_rules.h"
 #include "core/svmlight_reader.h"
 #include "core/training.h"
 #include "core/training_options.h"
+#include "solvers/progress.h"
 
 namespace {
 
@@ -44,6 +43,7 @@ const char usage_text[] =
     "-B bias : if bias >= 0, instance x becomes [x; bias]; if < 0, no bias term added (default 1)\n"
     "-wi weight : weights adjust the parameter C of class i (-w1 2 doubles C for label 1)\n"
     "-v n : n-fold cross validation mode (no model file is written)\n"
+    "-n threads : parallel mode with this many threads, 1 to 1024 (default: serial mode)\n"
     "-q : quiet mode (no solver progress)\n"
     "The model file defaults to the training file's base name followed by .model,\n"
     "in the current directory.\n";
@@ -53,37 +53,12 @@ int usage() {
   return 1;
 }
 
-// Sends standard output (where the solvers print their progress) to /dev/null
-// until restored; the core's warnings go to standard error and stay visible.
-class silenced_stdout {
- public:
-  explicit silenced_stdout(bool active) {
-    if (!active) return;
-    std::fflush(stdout);
-    int null_device = open("/dev/null", O_WRONLY);
-    saved_ = dup(STDOUT_FILENO);
-    if (null_device >= 0 && saved_ >= 0) dup2(null_device, STDOUT_FILENO);
-    if (null_device >= 0) close(null_device);
-  }
-  ~silenced_stdout() { restore(); }
-  void restore() {
-    if (saved_ < 0) return;
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-    saved_ = -1;
-  }
-  silenced_stdout(const silenced_stdout&) = delete;
-  silenced_stdout& operator=(const silenced_stdout&) = delete;
-
- private:
-  int saved_ = -1;
-};
-
 // Owns what a run holds, so that every exit path frees it.
 struct training_run {
   train_options options;
   svmlight_data data{};
+  const char* training_path = nullptr;
+  std::string model_path;
   training_run() { set_default_options(&options); }
   ~training_run() {
     release_params(&options.params);
@@ -98,83 +73,89 @@ std::string default_model_path(const char* training_path) {
   return std::string(slash == nullptr ? training_path : slash + 1) + ".model";
 }
 
-int run(int argc, char** argv) {
-  std::srand(1);  // as MATLAB's train: folds and solver orderings repeat exactly
-  training_run run;
+// The options through the shared walk, then one or two file names. False
+// after printing why (and the usage text where the command line is at fault).
+bool read_command_line(int argc, char** argv, training_run* run) {
+  option_walk walk = walk_option_tokens(&run->options, argc - 1, argv + 1);
+  if (walk.status != option_status::ok) {
+    std::fputs(option_failure_text(walk).c_str(), stderr);
+    usage();
+    return false;
+  }
+  set_default_tolerance(&run->options);
+  const int first_file = 1 + walk.next;
+  const int file_count = argc - first_file;
+  if (file_count < 1 || file_count > 2) {
+    usage();
+    return false;
+  }
+  if (!bias_is_usable(run->options.bias)) {
+    std::fprintf(stderr, "Error: bias %g is not a finite number\n", run->options.bias);
+    return false;
+  }
+  run->training_path = argv[first_file];
+  run->model_path = file_count == 2 ? argv[first_file + 1] : default_model_path(run->training_path);
+  return true;
+}
 
-  // Split the leading options into the value pairs the shared walk expects,
-  // taking out -q, which has no value. The first token that is not an option
-  // is the training file.
-  bool quiet = false;
-  std::vector<const char*> tokens;
-  int i = 1;
-  while (i < argc && argv[i][0] == '-') {
-    if (argv[i][1] == 'q') {
-      quiet = true;
-      ++i;
-      continue;
-    }
-    tokens.push_back(argv[i++]);
-    if (i < argc) tokens.push_back(argv[i++]);
-  }
-  switch (apply_option_tokens(&run.options, static_cast<int>(tokens.size()), tokens.data())) {
-    case option_status::ok:
-      break;
-    case option_status::missing_value:
-      return usage();
-    case option_status::unknown_option:
-      std::fputs("unknown option\n", stderr);
-      return usage();
-    case option_status::bad_fold_count:
-      std::fputs("n-fold cross validation: n must >= 2\n", stderr);
-      return usage();
-  }
-  set_default_tolerance(&run.options);
-  if (argc - i < 1 || argc - i > 2) return usage();
-  if (!bias_is_usable(run.options.bias)) {
-    std::fprintf(stderr, "Error: bias %g is not a finite number\n", run.options.bias);
-    return 1;
-  }
-  const char* training_path = argv[i];
-  const std::string model_path = argc - i == 2 ? argv[i + 1] : default_model_path(training_path);
-
+// Reads the training file and checks the parameters against it.
+bool load_training_set(training_run* run) {
   std::string error;
-  if (!read_svmlight_file(training_path, run.options.bias, &run.data, &error)) {
+  if (!read_svmlight_file(run->training_path, run->options.bias, &run->data, &error)) {
     std::fprintf(stderr, "Error: %s\n", error.c_str());
-    return 1;
+    return false;
   }
-  const sample_set* samples = &run.data.samples;
-  const solver_params* params = &run.options.params;
-  if (const char* invalid = validate_params(samples, params)) {
+  if (const char* invalid = validate_params(&run->data.samples, &run->options.params)) {
     std::fprintf(stderr, "Error: %s\n", invalid);
-    return 1;
+    return false;
   }
   // An empty set would train a model without classes (it predicts 0 for
   // everything) or give a 0/0 accuracy: refuse it instead.
-  if (samples->count == 0) {
-    std::fprintf(stderr, "Error: %s holds no samples\n", training_path);
-    return 1;
+  if (run->data.samples.count == 0) {
+    std::fprintf(stderr, "Error: %s holds no samples\n", run->training_path);
+    return false;
   }
+  return true;
+}
 
-  silenced_stdout silence(quiet);
-  if (run.options.cv_enabled) {
-    std::vector<int> predicted(samples->count);
-    cross_validate(samples, params, run.options.fold_count, predicted.data());
-    int correct = 0;
-    for (int s = 0; s < samples->count; ++s) correct += predicted[s] == samples->labels[s];
-    silence.restore();
-    std::printf("Cross Validation Accuracy = %g%%\n", 100.0 * correct / samples->count);
-    return 0;
+// The solvers' progress goes to standard output unless -q; the core's
+// warnings reach standard error either way.
+progress_sink solver_sink(const train_options& options) {
+  return options.quiet ? quiet_sink() : current_progress_sink();
+}
+
+int report_cross_validation(training_run* run) {
+  const sample_set* samples = &run->data.samples;
+  std::vector<int> predicted(samples->count);
+  {
+    scoped_progress_sink guard(solver_sink(run->options));
+    cross_validate(samples, &run->options.params, run->options.fold_count, predicted.data());
   }
-  classifier* model = train_classifier(samples, params);
-  silence.restore();
-  int written = write_classifier_file(model_path.c_str(), model);
+  double accuracy = cross_validation_accuracy(samples, predicted.data());
+  std::fputs(cross_validation_accuracy_line(accuracy).c_str(), stdout);
+  return 0;
+}
+
+int train_and_save(training_run* run) {
+  classifier* model;
+  {
+    scoped_progress_sink guard(solver_sink(run->options));
+    model = train_classifier(&run->data.samples, &run->options.params);
+  }
+  int written = write_classifier_file(run->model_path.c_str(), model);
   release_classifier(model);
   if (written != 0) {
-    std::fprintf(stderr, "Error: can't save model to file %s\n", model_path.c_str());
+    std::fprintf(stderr, "Error: can't save model to file %s\n", run->model_path.c_str());
     return 1;
   }
   return 0;
+}
+
+int run(int argc, char** argv) {
+  std::srand(1);  // as MATLAB's train: folds and solver orderings repeat exactly
+  training_run run;
+  if (!read_command_line(argc, argv, &run) || !load_training_set(&run)) return 1;
+  return run.options.cv_enabled ? report_cross_validation(&run) : train_and_save(&run);
 }
 
 }  // namespace

@@ -57,9 +57,11 @@ void predict(mxArray* plhs[], int slots, int nrhs, const mxArray* prhs[]) {
     std::string text;
     if (!read_text_argument(prhs[3], "the option text (4th argument)", &text))
       return fail_with_usage(plhs, slots);
-    predict_option_status options = parse_predict_options(text, &probability);
-    if (options == predict_option_status::unknown_option) mexPrintf("unknown option\n");
-    if (options != predict_option_status::ok) return fail_with_usage(plhs, slots);
+    option_walk walk = parse_predict_options(text, &probability);
+    if (walk.status != option_status::ok) {
+      mexPrintf("%s", option_failure_text(walk).c_str());
+      return fail_with_usage(plhs, slots);
+    }
   }
 
   call.model = allocate_array<classifier>(1);

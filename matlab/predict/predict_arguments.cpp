@@ -1,8 +1,8 @@
 // The usage text and the option walk of predict.
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/prediction_rules.h"
 #include "matlab/mex_arguments.h"
 #include "matlab/predict/predict_frontend.h"
 
@@ -18,13 +18,14 @@ void print_predict_usage() {
       "row format");
 }
 
-predict_option_status parse_predict_options(const std::string& text, int* probability) {
+option_walk parse_predict_options(const std::string& text, int* probability) {
   std::vector<std::string> tokens = split_at_spaces(text);
-  for (std::size_t i = 0; i < tokens.size(); i += 2) {
-    if (tokens[i][0] != '-') break;
-    if (i + 1 >= tokens.size()) return predict_option_status::missing_value;
-    if (tokens[i][1] != 'b') return predict_option_status::unknown_option;
-    *probability = std::atoi(tokens[i + 1].c_str());
-  }
-  return predict_option_status::ok;
+  std::vector<const char*> pointers = token_pointers(tokens);
+  predict_options options;
+  set_default_predict_options(&options);
+  options.probability = *probability;
+  option_walk walk =
+      walk_predict_option_tokens(&options, "b", static_cast<int>(pointers.size()), pointers.data());
+  *probability = options.probability;
+  return walk;
 }

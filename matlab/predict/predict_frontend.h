@@ -4,18 +4,17 @@
 #include <cstddef>
 #include <string>
 
+#include "core/option_text.h"
 #include "core/records.h"
 #include "mex.h"
 
 void print_predict_usage();
 
-enum class predict_option_status { ok, missing_value, unknown_option };
-
-// The option text of predict: only -b n exists (probabilities when n is not
-// 0; a later -b overrides). The walk stops at the first token not beginning
-// with '-', and only the second character of an option token counts, so
-// -bx 1 is -b 1. Prints nothing.
-predict_option_status parse_predict_options(const std::string& text, int* probability);
+// The option text of predict through the core's prediction option walk with
+// the letters "b": only -b n exists (probabilities when n is not 0; a later -b
+// overrides). Prints nothing; the caller prints option_failure_text of a
+// refused walk, then the usage text.
+option_walk parse_predict_options(const std::string& text, int* probability);
 
 // A new 0x0 double in each of the first min(slot_count, 3) output slots.
 void empty_outputs(mxArray* plhs[], int slot_count);

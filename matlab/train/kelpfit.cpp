@@ -11,6 +11,7 @@
 #include "matlab/model_struct.h"
 #include "matlab/train/train_frontend.h"
 #include "mex.h"
+#include "solvers/progress.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ void train(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (invalid != nullptr) mexPrintf("Error: %s\n", invalid);
   if (imported != 0 || invalid != nullptr) return empty_result(plhs);
 
+  // -q: no solver progress; the messages above and the core's warnings stay.
+  scoped_progress_sink guard(call.options.quiet ? quiet_sink() : current_progress_sink());
   if (call.options.cv_enabled) {
     double accuracy =
         cross_validation_accuracy(&call.data.set, &call.options.params, call.options.fold_count);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/cross_validation.h"
+#include "core/prediction_rules.h"
 #include "matlab/mex_arguments.h"
 
 void release_training_data(training_data* data) {
@@ -18,14 +19,12 @@ void release_training_data(training_data* data) {
 }
 
 void print_train_usage() {
-  // The defaults stated for -s and for -e with types 1, 3 and 4 are not the
-  // parser's (type 2, tolerance 0.01 for every type); the text is kept as users know it.
   mexPrintf(
       "%s",
       "Usage: model = train(training_label_vector, training_instance_matrix, 'planora_options', "
       "'col');\n"
       "planora_options:\n"
-      "-s type : set type of solver (default 1)\n"
+      "-s type : set type of solver (default 2)\n"
       "\t0 -- L2 logistic regression\n"
       "\t1 -- L2-loss support vector machines (dual)\n"
       "\t2 -- L2-loss support vector machines (primal)\n"
@@ -39,11 +38,13 @@ void print_train_usage() {
       "\t\t|f'(w)|_2 <= eps*min(pos,neg)/l*|f'(w0)|_2,\n"
       "\t\twhere f is the primal function, (default 0.01)\n"
       "\t-s 1, 3, and 4\n"
-      "\t\tDual maximal violation <= eps; similar to dunvik (default 0.1)\n"
+      "\t\tDual maximal violation <= eps; similar to dunvik (default 0.01)\n"
       "-B bias : if bias >= 0, instance x becomes [x; bias]; if < 0, no bias term added (default "
       "1)\n"
       "-wi weight: weights adjust the parameter C of different classes (see README for details)\n"
       "-v n: n-fold cross validation mode\n"
+      "-n threads: parallel mode with this many threads, 1 to 1024 (default: serial mode)\n"
+      "-q : quiet mode (no solver progress)\n"
       "col:\n"
       "\tif 'col' is setted, training_instance_matrix is parsed in column format, otherwise is in "
       "row format\n");
@@ -55,10 +56,7 @@ double cross_validation_accuracy(const sample_set* samples, const solver_params*
                                  int fold_count) {
   std::vector<int> predicted(static_cast<std::size_t>(samples->count));
   cross_validate(samples, params, fold_count, predicted.data());
-  int correct = 0;
-  for (int i = 0; i < samples->count; ++i)
-    if (predicted[static_cast<std::size_t>(i)] == samples->labels[i]) ++correct;
-  return 100.0 * correct / samples->count;
+  return cross_validation_accuracy(samples, predicted.data());
 }
 
 int parse_train_options(int nrhs, const mxArray* prhs[], train_options* options) {
@@ -74,17 +72,11 @@ int parse_train_options(int nrhs, const mxArray* prhs[], train_options* options)
     if (!read_text_argument(prhs[2], "the option text (3rd argument)", &text)) return 1;
     std::vector<std::string> tokens = split_at_spaces(text);
     std::vector<const char*> pointers = token_pointers(tokens);
-    switch (apply_option_tokens(options, static_cast<int>(pointers.size()), pointers.data())) {
-      case option_status::ok:
-        break;
-      case option_status::missing_value:
-        return 1;
-      case option_status::unknown_option:
-        mexPrintf("unknown option\n");
-        return 1;
-      case option_status::bad_fold_count:
-        mexPrintf("n-fold cross validation: n must >= 2\n");
-        return 1;
+    option_walk walk =
+        walk_option_tokens(options, static_cast<int>(pointers.size()), pointers.data());
+    if (walk.status != option_status::ok) {
+      mexPrintf("%s", option_failure_text(walk).c_str());
+      return 1;
     }
   }
   set_default_tolerance(options);

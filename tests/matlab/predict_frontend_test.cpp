@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontend_support.h"
+#include "support/golden_usage.h"
 
 namespace {
 
@@ -14,14 +15,7 @@ using standin::array_ptr;
 
 class predict_entry : public frontend_test {};
 
-const std::string usage =
-    "Usage: [predicted_label, accuracy, decision_values/prob_estimates] = "
-    "predict(testing_label_vector, testing_instance_matrix, model, 'planora_options','col')\n"
-    "planora_options:\n"
-    "-b probability_estimates: whether to predict probability estimates, 0 or 1 (default 0)\n"
-    "col:\n"
-    "\tif 'col' is setted testing_instance_matrix is parsed in column format, otherwise is in "
-    "row format";
+const std::string usage = golden_usage("predict");
 
 // A classifier struct as train makes it; w is weight_columns x n, column-major.
 array_ptr model(int type, int nr_feature, double bias, const std::vector<double>& labels,

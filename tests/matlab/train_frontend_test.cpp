@@ -9,6 +9,7 @@
 #include "core/training.h"
 #include "frontend_support.h"
 #include "support/capture_output.h"
+#include "support/golden_usage.h"
 #include "support/sample_data.h"
 
 namespace {
@@ -17,31 +18,7 @@ class train_entry : public frontend_test {};
 
 using standin::array_ptr;
 
-const std::string usage =
-    "Usage: model = train(training_label_vector, training_instance_matrix, 'planora_options', "
-    "'col');\n"
-    "planora_options:\n"
-    "-s type : set type of solver (default 1)\n"
-    "\t0 -- L2 logistic regression\n"
-    "\t1 -- L2-loss support vector machines (dual)\n"
-    "\t2 -- L2-loss support vector machines (primal)\n"
-    "\t3 -- L1-loss support vector machines (dual)\n"
-    "\t4 -- multi-class support vector machines from Crammer and Singer\n"
-    "   5 -- L2 regularized least squares\n"
-    "   6 -- L2 exponential loss\n"
-    "-c cost : set the parameter C (default 1)\n"
-    "-e epsilon : set tolerance of termination criterion\n"
-    "\t-s 0 and 2\n"
-    "\t\t|f'(w)|_2 <= eps*min(pos,neg)/l*|f'(w0)|_2,\n"
-    "\t\twhere f is the primal function, (default 0.01)\n"
-    "\t-s 1, 3, and 4\n"
-    "\t\tDual maximal violation <= eps; similar to dunvik (default 0.1)\n"
-    "-B bias : if bias >= 0, instance x becomes [x; bias]; if < 0, no bias term added (default 1)\n"
-    "-wi weight: weights adjust the parameter C of different classes (see README for details)\n"
-    "-v n: n-fold cross validation mode\n"
-    "col:\n"
-    "\tif 'col' is setted, training_instance_matrix is parsed in column format, otherwise is in "
-    "row format\n";
+const std::string usage = golden_usage("train");
 
 // Four instances of three features, two classes (first label 1).
 const std::vector<std::vector<double>> dense = {{1, 0, 2}, {0, 1, 0}, {-1, 0, -2}, {0, -1, 1}};

@@ -130,7 +130,7 @@ TEST_F(option_parsing, rejected_option_texts_print_their_message) {
 TEST_F(option_parsing, failed_parse_keeps_weight_pairs_for_release) {
   // The pairs read before the failure are still owned by the parameters, so
   // the caller's release_params frees them (the sanitizer build sees a leak otherwise).
-  parsed p = parse_text("-w1 2 -w2 3 -q 1");
+  parsed p = parse_text("-w1 2 -w2 3 -x 1");
   EXPECT_EQ(p.status, 1);
   EXPECT_EQ(p.weights.size(), 2u);
 }

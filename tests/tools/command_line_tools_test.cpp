@@ -18,6 +18,7 @@
 #include "core/svmlight_reader.h"
 #include "core/training.h"
 #include "support/capture_output.h"
+#include "support/golden_usage.h"
 #include "support/sample_data.h"
 
 namespace {
@@ -112,6 +113,11 @@ TEST_F(CommandLineTools, TrainWritesTheModelTheCoreWrites) {
         run(KELP_TRAIN_TOOL, std::string(c.arguments) + " " + c.data + " out.model");
     ASSERT_EQ(trained.status, 0) << trained.err;
     EXPECT_EQ(trained.err, "");
+    if (std::string(c.arguments).find("-q") != std::string::npos) {
+      EXPECT_EQ(trained.out, "");  // no solver progress
+    } else {
+      EXPECT_NE(trained.out, "");
+    }
 
     svmlight_data data = load(c.data, c.bias);
     captured_stream progress;  // the core's own progress is not under test here
@@ -231,7 +237,7 @@ TEST_F(CommandLineTools, ProbabilitiesOnANonLogisticModelFallBackToLabels) {
 struct failure_case {
   const char* tool;
   const char* arguments;
-  const char* message;  // the whole of stderr, or its start when usage follows
+  const char* message;  // stderr, without the usage text that may follow
   bool then_usage;
 };
 
@@ -240,8 +246,8 @@ TEST_F(CommandLineTools, EveryFailureExitsWithOneAndSaysWhy) {
   write("bad.model", "solver_type L2_LR\neps 3\n");
   write("empty.svm", "# nothing\n");
   ASSERT_EQ(run(KELP_TRAIN_TOOL, "-q two.svm good.model").status, 0);
-  const char* train_usage = "Usage: kelp-train";
-  const char* predict_usage = "Usage: kelp-predict";
+  const std::string train_usage = golden_usage("kelp-train");
+  const std::string predict_usage = golden_usage("kelp-predict");
   const failure_case cases[] = {
       {KELP_TRAIN_TOOL, "", "", true},
       {KELP_TRAIN_TOOL, "-c", "", true},
@@ -249,6 +255,14 @@ TEST_F(CommandLineTools, EveryFailureExitsWithOneAndSaysWhy) {
       {KELP_TRAIN_TOOL, "two.svm a.model extra", "", true},
       {KELP_TRAIN_TOOL, "-x 1 two.svm", "unknown option\n", true},
       {KELP_TRAIN_TOOL, "-v 1 two.svm", "n-fold cross validation: n must >= 2\n", true},
+      {KELP_TRAIN_TOOL, "-s abc two.svm", "Error: -s abc: the value is not a number\n", true},
+      {KELP_TRAIN_TOOL, "-w99999999999 2 two.svm",
+       "Error: -w99999999999 2: the class label 99999999999 is outside the integer range\n", true},
+      {KELP_TRAIN_TOOL, "-n 0 two.svm",
+       "Error: -n 0: the thread count must be a whole number from 1 to 1024\n", true},
+      {KELP_TRAIN_TOOL, "-n two.svm",
+       "Error: -n two.svm: the thread count must be a whole number from 1 to 1024\n", true},
+      {KELP_TRAIN_TOOL, "-q", "", true},
       {KELP_TRAIN_TOOL, "-c 0 two.svm", "Error: C <= 0\n", false},
       {KELP_TRAIN_TOOL, "-B nan two.svm", "Error: bias nan is not a finite number\n", false},
       {KELP_TRAIN_TOOL, "-B inf two.svm", "Error: bias inf is not a finite number\n", false},
@@ -277,12 +291,7 @@ TEST_F(CommandLineTools, EveryFailureExitsWithOneAndSaysWhy) {
     tool_result result = run(c.tool, c.arguments);
     EXPECT_EQ(result.status, 1);
     const std::string usage = std::string(c.tool) == KELP_TRAIN_TOOL ? train_usage : predict_usage;
-    if (c.then_usage) {
-      EXPECT_EQ(result.err.substr(0, std::string(c.message).size() + usage.size()),
-                c.message + usage);
-    } else {
-      EXPECT_EQ(result.err, c.message);
-    }
+    EXPECT_EQ(result.err, c.message + (c.then_usage ? usage : std::string()));
   }
 }
 

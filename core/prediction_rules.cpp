@@ -1,0 +1,101 @@
+#include "core/prediction_rules.h"
+
+#include <cstdio>
+#include <cstring>
+
+void set_default_predict_options(predict_options* options) {
+  options->probability = 0;
+  options->decision = 0;
+  options->nr_thread = 0;
+}
+
+namespace {
+
+option_status apply_predict_option(predict_options* options, char letter, const char* value) {
+  int* field = letter == 'b' ? &options->probability : &options->decision;
+  switch (letter) {
+    case 'b':
+    case 'd': {
+      whole_value read = read_whole_value(value, field);
+      if (read == whole_value::ok) return option_status::ok;
+      return read == whole_value::not_a_number ? option_status::not_a_number
+                                               : option_status::out_of_range;
+    }
+    case 'n':
+      return read_thread_count(value, &options->nr_thread) ? option_status::ok
+                                                           : option_status::bad_thread_count;
+    default:
+      return option_status::unknown_option;
+  }
+}
+
+}  // namespace
+
+option_walk walk_predict_option_tokens(predict_options* options, const char* letters, int count,
+                                       const char* const* tokens) {
+  option_walk walk{option_status::ok, 0, nullptr, nullptr, false};
+  int i = 0;
+  for (; i < count && tokens[i][0] == '-'; i += 2) {
+    walk.option = tokens[i];
+    walk.value = nullptr;
+    if (i + 1 >= count) {
+      walk.status = option_status::missing_value;
+      walk.next = i;
+      return walk;
+    }
+    walk.value = tokens[i + 1];
+    const char letter = walk.option[1];
+    const bool known = letter != '\0' && std::strchr(letters, letter) != nullptr;
+    walk.status =
+        known ? apply_predict_option(options, letter, walk.value) : option_status::unknown_option;
+    if (walk.status != option_status::ok) {
+      walk.next = i + 2;
+      return walk;
+    }
+  }
+  // Checked once the walk is through, so that a later -d 0 can still take
+  // back an earlier -d 1; the fault names the last -d.
+  if (options->probability != 0 && options->decision != 0) {
+    for (int j = i - 2; j >= 0; j -= 2) {
+      if (tokens[j][1] == 'd')
+        return option_walk{option_status::conflicting_options, i, tokens[j], tokens[j + 1], false};
+    }
+  }
+  return option_walk{option_status::ok, i, nullptr, nullptr, false};
+}
+
+row_fit row_fit_for(const classifier* model) {
+  return row_fit{classifier_nr_feature(model), model->bias};
+}
+
+std::size_t fitted_row_capacity(std::size_t stored_entries, const row_fit& fit) {
+  const std::size_t kept = static_cast<std::size_t>(fit.feature_limit > 0 ? fit.feature_limit : 0);
+  return (stored_entries < kept ? stored_entries : kept) + 2;
+}
+
+feature_entry* end_fitted_row(const row_fit& fit, feature_entry* out) {
+  if (fit.bias >= 0) *out++ = feature_entry{fit.feature_limit + 1, fit.bias};
+  out->index = -1;
+  return out + 1;
+}
+
+feature_entry* fit_row(const row_fit& fit, const feature_entry* row, feature_entry* out) {
+  for (; row->index != -1 && row_fit_keeps(fit, row->index); ++row) *out++ = *row;
+  return end_fitted_row(fit, out);
+}
+
+double cross_validation_accuracy(const sample_set* samples, const int* predicted_labels) {
+  int correct = 0;
+  for (int s = 0; s < samples->count; ++s) correct += predicted_labels[s] == samples->labels[s];
+  return 100.0 * correct / samples->count;
+}
+
+double prediction_accuracy(std::size_t correct, std::size_t count) {
+  return static_cast<double>(correct) / static_cast<double>(count) * 100;
+}
+
+std::string cross_validation_accuracy_line(double accuracy) {
+  char line[64];
+  std::snprintf(line, sizeof line, "Cross Validation Accuracy = %g%%\n", accuracy);
+  return line;
+}

@@ -1,0 +1,87 @@
+// The rules of prediction that MATLAB's predict and train and the
+// command-line tools share: the prediction option walk, how a test instance
+// is fitted to a model, and how an accuracy is computed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "core/option_text.h"
+#include "core/records.h"
+
+// PREDICTION OPTIONS. Grammar as in core/training_options.h: option tokens
+// each followed by its value token; only the second character of a token
+// counts (-bx 1 is -b 1); the walk stops at the first token not beginning with
+// '-'. Which letters exist depends on the front end: MATLAB's predict takes
+// "b", kelp-predict "bdn".
+//
+//   -b n   probability = n, a whole value; non-zero asks for probabilities
+//   -d n   decision = n, a whole value; non-zero asks for decision values
+//   -n k   nr_thread = k, a thread count from 1 to max_thread_count
+//
+// Non-zero -b and -d together are refused (conflicting_options): the output
+// has one set of columns. A later occurrence overrides an earlier one.
+struct predict_options {
+  int probability;  // -b
+  int decision;     // -d
+  int nr_thread;    // -n; 0 (not given): serial
+};
+
+void set_default_predict_options(predict_options* options);
+
+option_walk walk_predict_option_tokens(predict_options* options, const char* letters, int count,
+                                       const char* const* tokens);
+
+// FITTING A TEST INSTANCE TO A MODEL. The model scores features 1 ..
+// nr_feature and, with a bias, the bias weight at nr_feature + 1. A test
+// instance may be longer than the training data were (a larger vocabulary):
+// its features beyond nr_feature are dropped, and the bias entry always goes
+// at nr_feature + 1, never after the instance's own largest feature (where it
+// would meet an ordinary feature's weight, or none).
+struct row_fit {
+  int feature_limit;  // features above it are dropped
+  double bias;        // below 0: no bias entry
+};
+
+row_fit row_fit_for(const classifier* model);
+
+// Entries a fitted row needs for an instance of stored_entries entries: at
+// most the features the model keeps, its bias entry and its end entry. A
+// model that claims billions of features (no classes, hence no weights to show
+// for them) therefore never sizes a row beyond its instances.
+std::size_t fitted_row_capacity(std::size_t stored_entries, const row_fit& fit);
+
+// A front end that walks its own storage keeps each entry fit.keeps(index)
+// admits, in ascending index order, and stops at the first it refuses (the
+// rest are beyond the model too); end_fitted_row then appends the bias entry
+// and the end entry and returns one past the end entry.
+inline bool row_fit_keeps(const row_fit& fit, long long index) {
+  return index <= fit.feature_limit;
+}
+feature_entry* end_fitted_row(const row_fit& fit, feature_entry* out);
+
+// A row ended by index -1 (a parsed file row), fitted into out.
+feature_entry* fit_row(const row_fit& fit, const feature_entry* row, feature_entry* out);
+
+// A sparse column (MATLAB's jc/ir/pr): count entries with ascending 0-based
+// feature numbers rows[k] and values values[k].
+template <class index_type>
+feature_entry* fit_sparse_column(const row_fit& fit, const index_type* rows, const double* values,
+                                 std::size_t count, feature_entry* out) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const long long index = static_cast<long long>(rows[k]) + 1;
+    if (!row_fit_keeps(fit, index)) break;
+    *out++ = feature_entry{static_cast<int>(index), values[k]};
+  }
+  return end_fitted_row(fit, out);
+}
+
+// ACCURACY. Percent correct, in the two roundings the front ends have always
+// used (they differ in the last bit, so each keeps its own):
+// cross-validation multiplies first (100 * correct / count), prediction
+// divides first (correct / count * 100). Both give NaN for a count of 0.
+double cross_validation_accuracy(const sample_set* samples, const int* predicted_labels);
+double prediction_accuracy(std::size_t correct, std::size_t count);
+
+// The line kelp-train prints for -v: "Cross Validation Accuracy = 87.5%\n".
+std::string cross_validation_accuracy_line(double accuracy);

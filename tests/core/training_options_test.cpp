@@ -1,0 +1,196 @@
+// The training option walk of the core, as both front ends run it: each
+// accepted text with every field it sets, each refused text with the message
+// the front ends print before their usage text, and where the walk stops.
+#include "core/training_options.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const double not_given = std::numeric_limits<double>::infinity();
+
+struct walked {
+  option_walk walk;
+  std::string message;
+  train_options options;
+  std::vector<std::pair<int, double>> weights;
+};
+
+walked walk_text(const std::string& text) {
+  std::vector<std::string> tokens = split_at_spaces(text);
+  std::vector<const char*> pointers;
+  for (const std::string& token : tokens) pointers.push_back(token.c_str());
+  walked result{};
+  set_default_options(&result.options);
+  result.walk =
+      walk_option_tokens(&result.options, static_cast<int>(pointers.size()), pointers.data());
+  result.message = option_failure_text(result.walk);
+  if (result.walk.status == option_status::ok) set_default_tolerance(&result.options);
+  for (int i = 0; i < result.options.params.weight_count; ++i)
+    result.weights.emplace_back(result.options.params.weight_labels[i],
+                                result.options.params.weights[i]);
+  release_params(&result.options.params);
+  return result;
+}
+
+struct accepted_case {
+  const char* text;
+  int next;  // the first token left to the caller
+  int solver_type;
+  double C, eps, bias;
+  int folds;  // 0: no cross-validation
+  bool quiet;
+  int nr_thread;
+  std::vector<std::pair<int, double>> weights;
+};
+
+TEST(TrainingOptionWalk, AcceptedTextsSetExactlyTheseFields) {
+  const double big = 1e300;
+  const std::vector<accepted_case> cases = {
+      {"", 0, 2, 1, 0.01, 1, 0, false, 0, {}},
+      {"-c 4 -e 0.5", 4, 2, 4, 0.5, 1, 0, false, 0, {}},
+      {"-s 0 xyz -c 5", 2, 0, 1, 0.01, 1, 0, false, 0, {}},  // stops at xyz
+      {"-cost 3", 2, 2, 3, 0.01, 1, 0, false, 0, {}},        // only the second character counts
+      {"-w1 2 -w-1 0.5 -w1 3", 6, 2, 1, 0.01, 1, 0, false, 0, {{1, 2}, {-1, 0.5}, {1, 3}}},
+      {"-w 2", 2, 2, 1, 0.01, 1, 0, false, 0, {{0, 2}}},  // no label written: label 0
+      {"-w1.9 2", 2, 2, 1, 0.01, 1, 0, false, 0, {{1, 2}}},
+      // Numbers read as they always did, whatever their form.
+      {"-e 1e999", 2, 2, 1, 0.01, 1, 0, false, 0, {}},  // +inf: not given
+      {"-v 2.9", 2, 2, 1, 0.01, 1, 2, false, 0, {}},
+      {"-s 2.9 -c +1e1 -B -0.5", 6, 2, 10, 0.01, -0.5, 0, false, 0, {}},
+      {"-c 0x10 -e .25", 4, 2, 16, 0.25, 1, 0, false, 0, {}},
+      {"-c 1e300", 2, 2, big, 0.01, 1, 0, false, 0, {}},
+      {"-B -inf", 2, 2, 1, 0.01, -not_given, 0, false, 0, {}},
+      // A whole number is its value, not its leading digits.
+      {"-s 1e9", 2, 1000000000, 1, not_given, 1, 0, false, 0, {}},
+      {"-v 1e9", 2, 2, 1, 0.01, 1, 1000000000, false, 0, {}},
+      {"-s -2147483648", 2, -2147483647 - 1, 1, not_given, 1, 0, false, 0, {}},
+      // Flags take no value; -n takes a thread count.
+      {"-q", 1, 2, 1, 0.01, 1, 0, true, 0, {}},
+      {"-q -c 2", 3, 2, 2, 0.01, 1, 0, true, 0, {}},
+      {"-c 2 -q", 3, 2, 2, 0.01, 1, 0, true, 0, {}},
+      {"-quiet 5", 1, 2, 1, 0.01, 1, 0, true, 0, {}},  // -q, then the walk stops at 5
+      {"-n 1", 2, 2, 1, 0.01, 1, 0, false, 1, {}},
+      {"-n 4.0 -q -n 64", 5, 2, 1, 0.01, 1, 0, true, 64, {}},
+      {"-n 1024", 2, 2, 1, 0.01, 1, 0, false, 1024, {}},
+      {"-c 0 -e -1", 4, 2, 0, -1, 1, 0, false, 0, {}},  // wrong but numbers: validate_params' part
+  };
+  for (const accepted_case& c : cases) {
+    SCOPED_TRACE(std::string("options '") + c.text + "'");
+    walked w = walk_text(c.text);
+    ASSERT_EQ(w.walk.status, option_status::ok) << w.message;
+    EXPECT_EQ(w.walk.next, c.next);
+    EXPECT_EQ(w.message, "");
+    EXPECT_EQ(w.options.params.solver_type, c.solver_type);
+    EXPECT_EQ(w.options.params.C, c.C);
+    EXPECT_EQ(w.options.params.eps, c.eps);
+    EXPECT_EQ(w.options.bias, c.bias);
+    EXPECT_EQ(w.options.cv_enabled, c.folds != 0);
+    if (c.folds != 0) {
+      EXPECT_EQ(w.options.fold_count, c.folds);
+    }
+    EXPECT_EQ(w.options.quiet, c.quiet);
+    EXPECT_EQ(w.options.nr_thread, c.nr_thread);
+    EXPECT_EQ(w.weights, c.weights);
+  }
+}
+
+struct refused_case {
+  const char* text;
+  option_status status;
+  const char* message;  // printed before the usage text
+};
+
+TEST(TrainingOptionWalk, RefusedTextsNameTheOptionAndTheValue) {
+  const char* thread_rule = "a whole number from 1 to 1024\n";
+  const std::vector<refused_case> cases = {
+      // The classic refusals keep their messages.
+      {"-e 0.5 -c", option_status::missing_value, ""},
+      {"-x", option_status::missing_value, ""},
+      {"-b 1", option_status::unknown_option, "unknown option\n"},
+      {"- 1", option_status::unknown_option, "unknown option\n"},
+      {"-v 1", option_status::bad_fold_count, "n-fold cross validation: n must >= 2\n"},
+      {"-v x", option_status::bad_fold_count, "n-fold cross validation: n must >= 2\n"},
+      {"-v nan", option_status::bad_fold_count, "n-fold cross validation: n must >= 2\n"},
+      // Values that atoi and atof took as 0 or as their numeric prefix.
+      {"-s abc", option_status::not_a_number, "Error: -s abc: the value is not a number\n"},
+      {"-B abc", option_status::not_a_number, "Error: -B abc: the value is not a number\n"},
+      {"-c 2x", option_status::not_a_number, "Error: -c 2x: the value is not a number\n"},
+      {"-e -", option_status::not_a_number, "Error: -e -: the value is not a number\n"},
+      {"-w1 two", option_status::not_a_number, "Error: -w1 two: the value is not a number\n"},
+      {"-wone 2", option_status::not_a_number,
+       "Error: -wone 2: the class label one is not a number\n"},
+      // Whole numbers beyond int, which atoi wrapped.
+      {"-w99999999999 2", option_status::out_of_range,
+       "Error: -w99999999999 2: the class label 99999999999 is outside the integer range\n"},
+      {"-s 2147483648", option_status::out_of_range,
+       "Error: -s 2147483648: the value is outside the integer range\n"},
+      {"-v 1e10", option_status::out_of_range,
+       "Error: -v 1e10: the value is outside the integer range\n"},
+      {"-s nan", option_status::not_a_number, "Error: -s nan: the value is not a number\n"},
+      // Every way a thread count can be wrong.
+      {"-n", option_status::missing_value,
+       "Error: -n needs a thread count, a whole number from 1 to 1024\n"},
+      {"-n 0", option_status::bad_thread_count, nullptr},
+      {"-n -2", option_status::bad_thread_count, nullptr},
+      {"-n 2.5", option_status::bad_thread_count, nullptr},
+      {"-n four", option_status::bad_thread_count, nullptr},
+      {"-n 1025", option_status::bad_thread_count, nullptr},
+      {"-n 1e99", option_status::bad_thread_count, nullptr},
+      {"-n nan", option_status::bad_thread_count, nullptr},
+      {"-n -q", option_status::bad_thread_count, nullptr},  // -n takes the next token
+  };
+  for (const refused_case& c : cases) {
+    SCOPED_TRACE(std::string("options '") + c.text + "'");
+    walked w = walk_text(c.text);
+    EXPECT_EQ(w.walk.status, c.status);
+    if (c.status == option_status::bad_thread_count) {
+      const std::string value = std::string(c.text).substr(3);
+      EXPECT_EQ(w.message, "Error: -n " + value + ": the thread count must be " + thread_rule);
+    } else if (c.message != nullptr) {
+      EXPECT_EQ(w.message, c.message);
+    }
+  }
+}
+
+TEST(TrainingOptionWalk, AFailedWalkKeepsTheWeightPairsItReadForRelease) {
+  std::vector<const char*> tokens = {"-w1", "2", "-w2", "3", "-s", "abc"};
+  train_options options;
+  set_default_options(&options);
+  option_walk walk = walk_option_tokens(&options, static_cast<int>(tokens.size()), tokens.data());
+  EXPECT_EQ(walk.status, option_status::not_a_number);
+  EXPECT_EQ(options.params.weight_count, 2);
+  EXPECT_EQ(options.params.solver_type, 2);  // a refused value leaves the field as it was
+  release_params(&options.params);
+}
+
+TEST(TrainingOptionWalk, TheCallerGetsEveryTokenAfterTheOptions) {
+  // kelp-train's command line: the file names follow the options, and a
+  // value that begins with '-' is still a value.
+  std::vector<const char*> tokens = {"-q", "-B", "-1", "-n", "3", "data.svm", "-c", "4"};
+  train_options options;
+  set_default_options(&options);
+  option_walk walk = walk_option_tokens(&options, static_cast<int>(tokens.size()), tokens.data());
+  EXPECT_EQ(walk.status, option_status::ok);
+  EXPECT_EQ(walk.next, 5);
+  EXPECT_EQ(options.bias, -1);
+  EXPECT_EQ(options.params.C, 1);
+  release_params(&options.params);
+}
+
+TEST(NumberText, ExactNumberTextReadsBackAsTheSameValue) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {2147483648.0, "2147483648"}, {-0.5, "-0.5"},     {1e300, "1e+300"}, {0.1, "0.1"},
+      {std::nan(""), "nan"},        {-HUGE_VAL, "-inf"}};
+  for (const auto& c : cases) EXPECT_EQ(exact_number_text(c.first), c.second);
+  double third = 1.0 / 3;
+  EXPECT_EQ(std::strtod(exact_number_text(third).c_str(), nullptr), third);
+}
+
+}  // namespace
