@@ -3,7 +3,8 @@
 # each for the given number of seconds (default 60) on a scratch copy of its seed
 # corpus fuzz/corpus/<name>/, so that the repository's corpus is never written to.
 # Fails on any crash, leak, timeout or out-of-memory; the input that failed is
-# kept under build/fuzz/artifacts/<name>/.
+# kept under build/fuzz/artifacts/<name>/. With 0 seconds each target only runs
+# its seed corpus once (libFuzzer reads -max_total_time=0 as "no limit").
 #
 #   scripts/run_fuzzers.sh [seconds]
 set -euo pipefail
@@ -16,7 +17,7 @@ scripts/install_deps.sh
 build=build/fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKELP_FUZZ=ON -DKELP_TESTS=OFF -DKELP_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target kelp_fuzzers -j "$(nproc)"
+cmake --build "$build" --target kelp_fuzzers -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -35,15 +36,16 @@ while read -r name binary; do
   mkdir -p "$artifacts"
   # The targets' own messages (stdout, stderr) are closed; libFuzzer and the
   # sanitizers still report on a copy of stderr.
-  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3
+  options=(-timeout=10 -rss_limit_mb=2048 -close_fd_mask=3
            -print_final_stats=1 -artifact_prefix="$artifacts/")
+  if [ "$seconds" -eq 0 ]; then options+=(-runs=0); else options+=(-max_total_time="$seconds"); fi
   if [ -f "fuzz/$name.dict" ]; then options+=(-dict="fuzz/$name.dict"); fi
   log=$scratch/$name.log
   status=0
   "$binary" "${options[@]}" "$corpus" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   if [ "$status" -eq 0 ]; then
-    echo "fuzz: $name: ${runs:-?} executions in ${seconds} s, no failure"
+    echo "fuzz: $name: ${runs:-?} executions in ${seconds} s$([ "$seconds" -ne 0 ] || echo ' (seed corpus only)'), no failure"
     passed=$((passed + 1))
   else
     tail -n 80 "$log"
