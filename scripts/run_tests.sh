@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then checks the formatting, builds and runs every
 # test: the unit tests in a plain build (with the Octave end-to-end suite) and
-# again under AddressSanitizer + UndefinedBehaviorSanitizer; the main job as the
+# again under AddressSanitizer + UndefinedBehaviorSanitizer and under
+# ThreadSanitizer (the parallel mode); the main job as the
 # README gives it (scripts/run_demo.sh) in a fresh copy of the tree; the Octave
 # package, installed into a throwaway folder; then every fuzzer for
 # KELP_FUZZ_SECONDS seconds each (default 60).
@@ -34,6 +35,9 @@ run_build release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   run_build sanitize -DCMAKE_BUILD_TYPE=Debug -DKELP_SANITIZE=ON -DKELP_BENCHMARKS=OFF
+echo "== unit tests under ThreadSanitizer (the parallel mode's threads)"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  run_build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELP_THREAD_SANITIZER=ON -DKELP_BENCHMARKS=OFF
 
 # The README's first command, run as a new user runs it: in a copy of the tree
 # without any build folder, so that a target the demo needs but the demo script
