@@ -4,6 +4,8 @@
 //   bits 2-3   the data: two classes, three classes, no instances, or labels
 //              that do not match the instances
 //   bit 4      only two arguments (the text is then not passed)
+//   bits 5-6   the parallel mode: none, or "-n 1 ", "-n 4 ", "-n 64 " before
+//              the text, so every shape and option mix also runs on threads
 // Besides the sanitizers' and the stand-in's checks: the result is always
 // there, a struct or a 1x1 or 0x0 double, and nothing the call made outlives it.
 #include <cstdint>
@@ -48,7 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static bool configured = (standin::abort_on_misuse(true), true);
   (void)configured;
   const std::uint8_t shape = data[0];
-  const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  static const char* const thread_options[] = {"", "-n 1 ", "-n 4 ", "-n 64 "};
+  const std::string text = thread_options[(shape >> 5) & 3] +
+                           std::string(reinterpret_cast<const char*>(data + 1), size - 1);
   {
     data_set set = data_for((shape >> 2) & 3);
     standin::array_ptr options = standin::text(text);
