@@ -199,7 +199,8 @@ std::vector<double> projected_dual_solve(const sample_set& set, int k,
   };
   double lipschitz = 0;
   for (int i = 0; i < l; ++i)
-    for (const feature_entry* e = set.rows[i]; e->index != -1; ++e) lipschitz += k * e->value * e->value;
+    for (const feature_entry* e = set.rows[i]; e->index != -1; ++e)
+      lipschitz += k * e->value * e->value;
   std::vector<double> b(l * k, 0.0), point = b;
   for (int it = 1; it <= iterations; ++it) {
     const std::vector<double> w = weights_of(set, k, alpha_of(point));
@@ -249,7 +250,8 @@ TEST(CrammerSinger, ReachesTheOptimumWithFeasibleDualsAndASmallGap) {
     EXPECT_LE(largest_violation(data.set, c.k, c.costs, r), 2 * c.eps);
     if (c.k == 2) {
       // sum_m alpha_i^m = 0 makes the two columns opposite.
-      for (int j = 0; j < data.set.feature_count; ++j) EXPECT_NEAR(r.w[2 * j], -r.w[2 * j + 1], 1e-12);
+      for (int j = 0; j < data.set.feature_count; ++j)
+        EXPECT_NEAR(r.w[2 * j], -r.w[2 * j + 1], 1e-12);
     }
   }
 }
@@ -431,6 +433,47 @@ TEST(CrammerSinger, EmptyRowKeepsZeroDualsAndLeavesTheOthersOptimal) {
   expect_optimal(data.set, 3, costs, r, empty_costs + 1e-4);
   EXPECT_NEAR(primal_objective(data.set, 3, costs, r.w) + dual_objective(data.set, 3, r.alpha),
               empty_costs, 1e-4);
+}
+
+// A cost search restarts from the duals at the previous costs. With smaller
+// costs the old own variables lie above their new bounds and must be brought
+// back feasibly; either way the warm run must end at the optimum at the new
+// costs, with the same objective as a cold run there.
+TEST(CrammerSinger, WarmStartFromTheOptimumAtOtherCostsReachesTheOptimumAtTheNewCosts) {
+  owned_samples data = make_problem(40, 3, 3, 21, 1);
+  const double eps = 1e-6;
+  struct {
+    const char* name;
+    std::vector<double> from, to;
+  } cases[] = {
+      {"larger costs", {0.5, 0.5, 0.5}, {2, 2, 2}},
+      {"smaller costs put the start above its bounds", {4, 4, 4}, {0.3, 0.3, 0.3}},
+      {"unequal changes", {1, 0.2, 3}, {0.5, 1, 1}},
+      {"the same costs", {1, 1, 1}, {1, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const solve_result start = run(data.set, 3, c.from, eps);
+    solve_result warm;
+    warm.w.assign(start.w.size(), std::numeric_limits<double>::quiet_NaN());
+    warm.alpha = start.alpha;
+    {
+      std::srand(1);
+      crammer_singer_solver solver(&data.set, 3, c.to.data(), eps, 100000);
+      captured_stream out;
+      solver.optimize_from(warm.w.data(), warm.alpha.data());
+      warm.output = out.finish();
+    }
+    const solve_result cold = run(data.set, 3, c.to, eps);
+    expect_optimal(data.set, 3, c.to, warm, 1e-4);
+    EXPECT_LE(largest_violation(data.set, 3, c.to, warm), 2 * eps);
+    EXPECT_NEAR(dual_objective(data.set, 3, warm.alpha), dual_objective(data.set, 3, cold.alpha),
+                1e-6);
+    if (c.from == c.to) {  // already optimal: the warm run needs fewer passes
+      EXPECT_LT(printed_number(warm.output, "#iter = "), printed_number(cold.output, "#iter = "))
+          << warm.output << cold.output;
+    }
+  }
 }
 
 }  // namespace

@@ -217,6 +217,37 @@ TEST_P(PrimalObjective, MinimizeMeetsTheRelativeGradientTolerance) {
   EXPECT_EQ(result.output.find("warning"), std::string::npos) << result.output;
 }
 
+// A cost search restarts from the optimum at the previous cost. The warm run
+// must stop on the same rule as a cold one (|grad f| <= eps |grad f(0)| at the
+// new cost), so both land within the tolerance of the one minimiser; started
+// at that minimiser it must try no step at all and leave w as it is.
+TEST_P(PrimalObjective, MinimizeFromTheOptimumAtAnotherCostMeetsTheToleranceAtTheNewCost) {
+  const double eps = 1e-5;
+  const double g0_norm = norm(reference_gradient(GetParam(), data.set, vector(n, 0.0)));
+  const minimized cold = minimize(*objective, eps);
+  for (double factor : {4.0, 0.25}) {
+    SCOPED_TRACE("start from the optimum at costs x " + std::to_string(factor));
+    std::unique_ptr<function> other =
+        GetParam().create(&data.set, factor * positive_cost, factor * negative_cost);
+    vector w = minimize(*other, 1e-8).w;
+    evaluation_budget bounded(*objective);
+    trust_region_newton solver(&bounded, eps, 1000);
+    captured_stream captured;
+    solver.minimize_from(w.data());
+    const std::string output = captured.finish();
+    EXPECT_LE(norm(reference_gradient(GetParam(), data.set, w)), 2 * eps * g0_norm) << output;
+    EXPECT_EQ(output.find("warning"), std::string::npos) << output;
+    // 1-strong convexity: each is within its gradient norm of the minimiser.
+    for (int j = 0; j < n; ++j) EXPECT_NEAR(w[j], cold.w[j], 4 * eps * g0_norm) << j;
+  }
+  vector at_optimum = cold.w;
+  trust_region_newton solver(objective.get(), eps, 1000);
+  captured_stream captured;
+  solver.minimize_from(at_optimum.data());
+  EXPECT_EQ(captured.finish(), "");
+  EXPECT_EQ(at_optimum, cold.w);
+}
+
 // Regression: NaN feature values make the value NaN from the start, and the
 // trials used to follow one another without end. The run now ends at once,
 // at w = 0. (The squared hinge never counts a NaN margin as active, m < 1

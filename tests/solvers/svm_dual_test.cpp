@@ -9,6 +9,7 @@
 #include <limits>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solvers/primal_objectives.h"
@@ -359,6 +360,84 @@ TEST(SolveSvmDual, LabelsZeroOrNegativeCountAsNegative) {
     dual_run b = run_dual(signs.set, 1e-3, 2, 0.5, type);
     EXPECT_EQ(a.w, b.w) << loss_name(type);
     EXPECT_EQ(a.alpha, b.alpha) << loss_name(type);
+  }
+}
+
+dual_run run_dual_from(const sample_set& set, std::vector<double> alpha, double eps, double cp,
+                       double cn, dual_loss type) {
+  dual_run run;
+  run.w.assign(set.feature_count, std::nan(""));
+  run.alpha = std::move(alpha);
+  captured_stream capture;
+  solve_svm_dual_from_alpha(&set, run.w.data(), run.alpha.data(), eps, cp, cn, type);
+  run.output = capture.finish();
+  return run;
+}
+
+// A model-selection sweep restarts the solver from the optimum at the previous
+// cost. The start must be clipped to the new bounds (U = C under the hinge, so a
+// smaller C' leaves the old duals outside), w must be rebuilt from it, and the
+// result must be the optimum at C', as a cold start finds it.
+TEST(SolveSvmDualFromAlpha, WarmStartFromTheOptimumAtCReachesTheOptimumAtCPrime) {
+  struct {
+    dual_loss type;
+    double c, c_prime;
+  } cases[] = {{hinge, 1, 2},         {hinge, 4, 0.5},         {hinge, 100, 10},     {hinge, 1, 1},
+               {squared_hinge, 1, 2}, {squared_hinge, 4, 0.5}, {squared_hinge, 1, 1}};
+  const double eps = 1e-7;
+  owned_samples data = owned_samples::random(120, 25, 6, 12, 0.15);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(loss_name(c.type)) + " C " + std::to_string(c.c) + " -> " +
+                 std::to_string(c.c_prime));
+    std::srand(5);
+    const dual_run at_c = run_dual(data.set, eps, c.c, c.c, c.type);
+    std::srand(5);
+    const dual_run warm = run_dual_from(data.set, at_c.alpha, eps, c.c_prime, c.c_prime, c.type);
+    std::srand(5);
+    const dual_run cold = run_dual(data.set, eps, c.c_prime, c.c_prime, c.type);
+
+    const dense_dual dual(data.set, c.c_prime, c.c_prime, c.type);
+    const std::vector<double> w_of_alpha = dual.weights(warm.alpha);
+    double worst_projected_gradient = 0;
+    for (int i = 0; i < dual.l(); ++i) {
+      ASSERT_GE(warm.alpha[i], 0);
+      ASSERT_LE(warm.alpha[i], dual.upper[i]);
+      worst_projected_gradient =
+          std::max(worst_projected_gradient, std::fabs(dual.projected_gradient(warm.alpha, i)));
+    }
+    EXPECT_LE(worst_projected_gradient, 2 * eps);
+    for (int k = 0; k < data.set.feature_count; ++k) {
+      EXPECT_NEAR(warm.w[k], w_of_alpha[k], 1e-9 * (1 + std::fabs(w_of_alpha[k]))) << k;
+      EXPECT_NEAR(warm.w[k], cold.w[k], 1e-5 * (1 + std::fabs(cold.w[k]))) << k;
+    }
+    EXPECT_NEAR(dual.objective(warm.alpha), dual.objective(cold.alpha),
+                1e-9 * (1 + std::fabs(dual.objective(cold.alpha))));
+    if (c.c == c.c_prime) {  // already optimal: a warm restart needs far fewer passes
+      EXPECT_LT(2 * printed_number(warm.output, "#iter"), printed_number(cold.output, "#iter"))
+          << warm.output << cold.output;
+    }
+  }
+}
+
+TEST(SolveSvmDualFromAlpha, StartOutsideTheBoundsIsClippedIntoThem) {
+  owned_samples data = owned_samples::random(40, 10, 4, 3, 0.2);
+  const double eps = 1e-8, cost = 0.5;
+  // Below 0, NaN, above U = C under the hinge, and inside.
+  std::vector<double> start(data.set.count);
+  for (int i = 0; i < data.set.count; ++i)
+    start[i] = i % 4 == 0 ? -3 : i % 4 == 1 ? std::nan("") : i % 4 == 2 ? 7 : 0.25;
+  for (dual_loss type : {hinge, squared_hinge}) {
+    SCOPED_TRACE(loss_name(type));
+    const dual_run warm = run_dual_from(data.set, start, eps, cost, cost, type);
+    const dense_dual dual(data.set, cost, cost, type);
+    for (int i = 0; i < dual.l(); ++i) {
+      ASSERT_GE(warm.alpha[i], 0) << i;
+      ASSERT_LE(warm.alpha[i], dual.upper[i]) << i;
+      EXPECT_LE(std::fabs(dual.projected_gradient(warm.alpha, i)), 2 * eps) << i;
+    }
+    const std::vector<double> w_of_alpha = dual.weights(warm.alpha);
+    for (int k = 0; k < data.set.feature_count; ++k)
+      EXPECT_NEAR(warm.w[k], w_of_alpha[k], 1e-9 * (1 + std::fabs(w_of_alpha[k]))) << k;
   }
 }
 
