@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "solvers/dual_progress.h"
+#include "solvers/interrupt.h"
 #include "solvers/sparse_rows.h"
 
 namespace {
@@ -241,6 +242,7 @@ void crammer_singer_solver::run(solve_state& state, double* w) {
   state.shrink_tolerance = std::max(10 * eps, 1.0);
 
   while (state.passes < iteration_limit) {
+    throw_if_interrupted();  // once a pass
     double largest_violation = -std::numeric_limits<double>::infinity();
     shuffle_prefix(state.order.data(), state.active);
     for (int s = 0; s < state.active;) {

@@ -3,10 +3,12 @@
 //
 // The core cannot see the host: the front end hands it a poll, a function that
 // says whether the user asked to stop, and the solvers call
-// throw_if_interrupted between iterations and passes (never per sample, so a
-// poll costs nothing measurable). An interrupted call unwinds as
-// interrupted_error, freeing what it holds on the way, and the front end's
-// exception boundary turns it into its "interrupted" message.
+// throw_if_interrupted between iterations and passes, never per sample, so a
+// poll costs nothing measurable: the dual solver and Crammer-Singer once a
+// pass, the trust-region solver once a Newton iteration and once a conjugate
+// gradient step (each a Hessian product, a pass over the data). An interrupted
+// call unwinds as interrupted_error, freeing what it holds on the way, and the
+// front end's exception boundary turns it into its "interrupted" message.
 //
 // The poll is per thread, like the progress sink: a thread that set none is
 // never interrupted. A host's poll may only be called on the host's thread, so

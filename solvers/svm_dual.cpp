@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "solvers/dual_progress.h"
+#include "solvers/interrupt.h"
 #include "solvers/sparse_rows.h"
 
 // The one-variable sub-problem. With every other variable fixed,
@@ -117,6 +118,7 @@ void solve(const sample_set* samples, double* w, double* alpha, double eps, doub
   double lower_old = -infinity;
 
   do {
+    throw_if_interrupted();  // once a pass: a pass is long enough to be worth a poll
     double pg_max = -infinity;
     double pg_min = infinity;
     // The order left by the previous pass is shuffled again, never reset.

@@ -7,6 +7,7 @@
 
 #include "core/records.h"
 #include "solvers/blas_kernels.h"
+#include "solvers/interrupt.h"
 
 namespace {
 
@@ -119,6 +120,7 @@ void trust_region_newton::search(double* w, bool warm) {
 
   int iter = 1;
   while (iter <= iteration_limit) {
+    throw_if_interrupted();
     const int cg_count = truncated_cg(delta, g.data(), s.data(), r.data(), d.data(), Hd.data());
     std::copy(w, w + n, w_trial.begin());
     add_scaled(n, 1.0, s.data(), w_trial.data());
@@ -163,6 +165,9 @@ int trust_region_newton::truncated_cg(double delta, const double* g, double* s, 
   double rr = dot(n, r, r);
   // A NaN residual norm fails the test, so NaN data end the loop at once.
   while (norm(n, r) > cg_tolerance) {
+    // One Hessian product is a pass over the data: on a large problem a
+    // Newton iteration holds many, so the poll sits here as well.
+    throw_if_interrupted();
     ++cg_count;
     objective->hessian_times(d, Hd);
 
