@@ -1,23 +1,24 @@
-// kelp-predict [-b 0|1] test_file model_file output_file
+// kelp-predict [-b 0|1] [-d 0|1] [-n threads] test_file model_file output_file
 //
 // Applies a classifier text file (written by kelp-train) to an SVMlight file:
 // one predicted label per line of output_file, and the accuracy against the
 // file's labels on stdout. With -b 1 and a logistic-regression model each line
-// also carries the class probabilities, after a header naming the classes.
-// Test rows are cut to the model as MATLAB's predict cuts them: features
-// beyond nr_feature are dropped and the bias entry goes at nr_feature + 1.
+// also carries the class probabilities, with -d 1 (any model) the decision
+// values, after a header naming the class of each column. Test rows are
+// fitted to the model by the core's rule (core/prediction_rules.h), as
+// MATLAB's predict fits them.
 // Exit status 0 on success, 1 on any failure, with the reason on stderr.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "core/classifier_file.h"
 #include "core/prediction.h"
+#include "core/prediction_rules.h"
 #include "core/svmlight_reader.h"
 
 namespace {
@@ -26,7 +27,10 @@ const char usage_text[] =
     "Usage: kelp-predict [options] test_file model_file output_file\n"
     "options:\n"
     "-b probability_estimates : whether to output probability estimates, 0 or 1 (default 0);\n"
-    "\tonly for logistic regression models (-s 0)\n";
+    "\tonly for logistic regression models (-s 0)\n"
+    "-d decision_values : whether to output decision values, 0 or 1 (default 0);\n"
+    "\tevery model type\n"
+    "-n threads : read the test file with this many threads, 1 to 1024 (default 1)\n";
 
 int usage() {
   std::fputs(usage_text, stderr);
@@ -35,10 +39,14 @@ int usage() {
 
 // Owns what a run holds, so that every exit path frees it.
 struct prediction_run {
+  predict_options options{};
+  const char* test_path = nullptr;
+  const char* model_path = nullptr;
+  const char* output_path = nullptr;
   classifier* model = nullptr;
   svmlight_data data{};
   std::FILE* output = nullptr;
-  prediction_run() = default;
+  prediction_run() { set_default_predict_options(&options); }
   ~prediction_run() {
     if (model != nullptr) release_classifier(model);
     release_svmlight_data(&data);
@@ -48,102 +56,172 @@ struct prediction_run {
   prediction_run& operator=(const prediction_run&) = delete;
 };
 
-// The row as the model sees it: the features up to nr_feature (indices ascend,
-// so the first one beyond ends the copy), then the bias entry when the model
-// has one, then the terminator. out has room for the row plus two entries.
-void fit_row_to_model(const feature_entry* row, const classifier* model, feature_entry* out) {
-  for (; row->index != -1 && row->index <= model->nr_feature; ++row) *out++ = *row;
-  if (model->bias >= 0) *out++ = feature_entry{model->nr_feature + 1, model->bias};
-  out->index = -1;
+// The options through the core's prediction walk, then exactly three file
+// names. False after printing why and the usage text.
+bool read_command_line(int argc, char** argv, prediction_run* run) {
+  option_walk walk = walk_predict_option_tokens(&run->options, "bdn", argc - 1, argv + 1);
+  if (walk.status != option_status::ok) {
+    std::fputs(option_failure_text(walk).c_str(), stderr);
+    usage();
+    return false;
+  }
+  const int first_file = 1 + walk.next;
+  if (argc - first_file != 3) {
+    usage();
+    return false;
+  }
+  run->test_path = argv[first_file];
+  run->model_path = argv[first_file + 1];
+  run->output_path = argv[first_file + 2];
+  return true;
 }
 
-int run(int argc, char** argv) {
-  int probability = 0;
-  int i = 1;
-  for (; i < argc && argv[i][0] == '-'; i += 2) {
-    if (i + 1 >= argc) return usage();
-    if (argv[i][1] != 'b') {
-      std::fputs("unknown option\n", stderr);
-      return usage();
-    }
-    probability = std::atoi(argv[i + 1]);  // any non-zero value asks, as in MATLAB
-  }
-  if (argc - i != 3) return usage();
-  const char* test_path = argv[i];
-  const char* model_path = argv[i + 1];
-  const char* output_path = argv[i + 2];
-  prediction_run run;
+bool starts_with(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
 
-  // read_classifier_file says nothing about a file it cannot open; say why.
-  if (std::FILE* probe = std::fopen(model_path, "r")) {
-    std::fclose(probe);
-  } else {
-    std::fprintf(stderr, "Error: can't open model file %s: %s\n", model_path, std::strerror(errno));
-    return 1;
-  }
-  run.model = read_classifier_file(model_path);
-  if (run.model == nullptr) {
-    std::fprintf(stderr, "Error: can't read model file %s\n", model_path);
-    return 1;
-  }
-  const classifier* model = run.model;
-  if (probability != 0 && model->params.solver_type != L2_LR) {
-    std::fputs("probability output is only supported for logistic regression\n", stderr);
-    probability = 0;
-  }
-
+// Says why a model cannot be read: the system's reason when the file cannot
+// be opened or read (missing, unreadable, a directory), or, for a malformed
+// file, the reader's own line followed by the classic "can't read" line.
+bool load_model(prediction_run* run) {
   std::string error;
-  if (!read_svmlight_file(test_path, -1, &run.data, &error)) {
-    std::fprintf(stderr, "Error: %s\n", error.c_str());
-    return 1;
+  run->model = read_classifier_file(run->model_path, &error);
+  if (run->model != nullptr) return true;
+  const std::string path = run->model_path;
+  const std::string cannot_open = path + ": cannot open: ";
+  const std::string cannot = path + ": cannot ";
+  if (starts_with(error, cannot_open)) {
+    std::fprintf(stderr, "Error: can't open model file %s: %s\n", run->model_path,
+                 error.c_str() + cannot_open.size());
+  } else if (starts_with(error, cannot)) {  // cannot read, cannot close
+    const std::size_t reason = error.find(": ", cannot.size());
+    std::fprintf(stderr, "Error: can't read model file %s: %s\n", run->model_path,
+                 reason == std::string::npos ? error.c_str() : error.c_str() + reason + 2);
+  } else {
+    // "path:line: reason": the reason alone, as the reader printed it before.
+    const std::size_t line_end = error.find(": ", path.size() + 1);
+    const char* reason =
+        line_end == std::string::npos ? error.c_str() : error.c_str() + line_end + 2;
+    std::fprintf(stderr, "%s\nError: can't read model file %s\n", reason, run->model_path);
   }
-  run.output = std::fopen(output_path, "w");
-  if (run.output == nullptr) {
-    std::fprintf(stderr, "Error: can't open output file %s: %s\n", output_path,
-                 std::strerror(errno));
-    return 1;
-  }
+  return false;
+}
 
+bool load_test_set(prediction_run* run) {
+  std::string error;
+  if (!read_svmlight_file(run->test_path, -1, &run->data, &error, nullptr,
+                          run->options.nr_thread)) {
+    std::fprintf(stderr, "Error: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool open_output(prediction_run* run) {
+  run->output = std::fopen(run->output_path, "w");
+  if (run->output == nullptr) {
+    std::fprintf(stderr, "Error: can't open output file %s: %s\n", run->output_path,
+                 std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// What each output line carries after the label.
+enum class score_kind { none, probabilities, decision_values };
+
+score_kind chosen_scores(prediction_run* run) {
+  if (run->options.decision != 0) return score_kind::decision_values;
+  if (run->options.probability == 0) return score_kind::none;
+  if (run->model->params.solver_type != L2_LR) {
+    std::fputs("probability output is only supported for logistic regression\n", stderr);
+    return score_kind::none;
+  }
+  return score_kind::probabilities;
+}
+
+// The header names the class of each score column. Probabilities have one
+// column per class; decision values one per weight column, so a two-class
+// model (other than -s 4) has a single one, that of its first label
+// (positive: that label).
+void write_header(const classifier* model, score_kind scores, std::FILE* output) {
+  if (scores == score_kind::none) return;
+  const int columns = scores == score_kind::probabilities
+                          ? model->nr_class
+                          : weight_columns(model->nr_class, model->params.solver_type);
+  std::fputs("labels", output);
+  for (int k = 0; k < columns; ++k) std::fprintf(output, " %d", model->label[k]);
+  std::fputc('\n', output);
+}
+
+// One line per test row; returns how many rows got their own label. Decision
+// values are printed with 17 digits, so that ranks and ties (AUC) are those
+// of the scores themselves; probabilities keep the %g they always had.
+std::size_t write_predictions(const prediction_run& run, score_kind scores) {
+  const classifier* model = run.model;
   const sample_set& tests = run.data.samples;
+  const row_fit fit = row_fit_for(model);
   std::size_t longest_row = 0;
   for (int s = 0; s < tests.count; ++s) {
     std::size_t length = 0;
     while (tests.rows[s][length].index != -1) ++length;
     if (length > longest_row) longest_row = length;
   }
-  std::vector<feature_entry> row(longest_row + 2);
-  std::vector<double> probabilities(model->nr_class > 2 ? model->nr_class : 2);
+  std::vector<feature_entry> row(fitted_row_capacity(longest_row, fit));
+  std::vector<double> values(model->nr_class > 2 ? model->nr_class : 2);
+  const int columns = weight_columns(model->nr_class, model->params.solver_type);
 
-  if (probability != 0) {
-    std::fputs("labels", run.output);
-    for (int k = 0; k < model->nr_class; ++k) std::fprintf(run.output, " %d", model->label[k]);
-    std::fputc('\n', run.output);
-  }
-  int correct = 0;
+  write_header(model, scores, run.output);
+  std::size_t correct = 0;
   for (int s = 0; s < tests.count; ++s) {
-    fit_row_to_model(tests.rows[s], model, row.data());
+    fit_row(fit, tests.rows[s], row.data());
     int label;
-    if (probability != 0) {
-      label = predict_probabilities(model, row.data(), probabilities.data());
-      std::fprintf(run.output, "%d", label);
-      for (int k = 0; k < model->nr_class; ++k) std::fprintf(run.output, " %g", probabilities[k]);
-      std::fputc('\n', run.output);
-    } else {
-      label = predict_label(model, row.data());
-      std::fprintf(run.output, "%d\n", label);
+    switch (scores) {
+      case score_kind::probabilities:
+        label = predict_probabilities(model, row.data(), values.data());
+        std::fprintf(run.output, "%d", label);
+        for (int k = 0; k < model->nr_class; ++k) std::fprintf(run.output, " %g", values[k]);
+        std::fputc('\n', run.output);
+        break;
+      case score_kind::decision_values:
+        label = decision_values(model, row.data(), values.data());
+        std::fprintf(run.output, "%d", label);
+        for (int k = 0; k < columns; ++k) std::fprintf(run.output, " %.17g", values[k]);
+        std::fputc('\n', run.output);
+        break;
+      case score_kind::none:
+      default:
+        label = predict_label(model, row.data());
+        std::fprintf(run.output, "%d\n", label);
+        break;
     }
     correct += label == tests.labels[s];
   }
-  std::FILE* output = run.output;
-  run.output = nullptr;
+  return correct;
+}
+
+bool close_output(prediction_run* run) {
+  std::FILE* output = run->output;
+  run->output = nullptr;
   bool write_failed = std::ferror(output) != 0;
   if (std::fclose(output) != 0 || write_failed) {
-    std::fprintf(stderr, "Error: can't write output file %s\n", output_path);
-    return 1;
+    std::fprintf(stderr, "Error: can't write output file %s\n", run->output_path);
+    return false;
   }
+  return true;
+}
+
+int run(int argc, char** argv) {
+  prediction_run run;
+  if (!read_command_line(argc, argv, &run) || !load_model(&run)) return 1;
+  const score_kind scores = chosen_scores(&run);
+  if (!load_test_set(&run) || !open_output(&run)) return 1;
+  std::size_t correct = write_predictions(run, scores);
+  if (!close_output(&run)) return 1;
+  const std::size_t count = static_cast<std::size_t>(run.data.samples.count);
   // An empty test file has no accuracy to speak of; 0% reads better than nan.
-  double accuracy = tests.count == 0 ? 0.0 : static_cast<double>(correct) / tests.count * 100;
-  std::printf("Accuracy = %g%% (%d/%d)\n", accuracy, correct, tests.count);
+  double accuracy = count == 0 ? 0.0 : prediction_accuracy(correct, count);
+  std::printf("Accuracy = %g%% (%zu/%zu)\n", accuracy, correct, count);
   return 0;
 }
 

@@ -101,7 +101,8 @@ bool read_command_line(int argc, char** argv, training_run* run) {
 // Reads the training file and checks the parameters against it.
 bool load_training_set(training_run* run) {
   std::string error;
-  if (!read_svmlight_file(run->training_path, run->options.bias, &run->data, &error)) {
+  if (!read_svmlight_file(run->training_path, run->options.bias, &run->data, &error, nullptr,
+                          run->options.nr_thread)) {
     std::fprintf(stderr, "Error: %s\n", error.c_str());
     return false;
   }

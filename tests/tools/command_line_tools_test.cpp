@@ -234,6 +234,58 @@ TEST_F(CommandLineTools, ProbabilitiesOnANonLogisticModelFallBackToLabels) {
   EXPECT_EQ(read("b.out"), read("plain.out"));
 }
 
+// -d 1 writes, for every solver type, the label and the core's decision
+// values at full precision (they read back as the same doubles), under a
+// header naming each column's class; the reader's thread count changes nothing.
+TEST_F(CommandLineTools, DecisionValuesOfEveryModelTypeAreTheCoresExactly) {
+  for (const char* data : {"two.svm", "three.svm"}) {
+    for (int type = 0; type <= 6; ++type) {
+      SCOPED_TRACE(std::string(data) + " -s " + std::to_string(type));
+      std::string options = "-q -s " + std::to_string(type) + " ";
+      ASSERT_EQ(run(KELP_TRAIN_TOOL, options + data + " m.model").status, 0);
+      tool_result scored = run(KELP_PREDICT_TOOL, std::string("-d 1 ") + data + " m.model d.out");
+      ASSERT_EQ(scored.status, 0) << scored.err;
+      EXPECT_EQ(scored.err, "");
+      tool_result threaded =
+          run(KELP_PREDICT_TOOL, std::string("-n 3 -d 1 ") + data + " m.model d3.out");
+      EXPECT_EQ(threaded.out, scored.out);
+      EXPECT_EQ(read("d3.out"), read("d.out"));
+
+      classifier* model = read_classifier_file(path("m.model").c_str());
+      ASSERT_NE(model, nullptr);
+      const int columns = weight_columns(model->nr_class, model->params.solver_type);
+      std::istringstream lines(read("d.out"));
+      std::string header;
+      std::getline(lines, header);
+      std::string expected_header = "labels";
+      for (int k = 0; k < columns; ++k) expected_header += " " + std::to_string(model->label[k]);
+      EXPECT_EQ(header, expected_header);
+
+      svmlight_data set = load(data, -1);
+      for (int s = 0; s < set.samples.count; ++s) {
+        std::vector<feature_entry> row;
+        for (const feature_entry* e = set.samples.rows[s]; e->index != -1; ++e) row.push_back(*e);
+        row.push_back({model->nr_feature + 1, model->bias});
+        row.push_back({-1, 0});
+        std::vector<double> values(columns);
+        int label = decision_values(model, row.data(), values.data());
+        int printed_label = 0;
+        ASSERT_TRUE(lines >> printed_label);
+        EXPECT_EQ(printed_label, label) << "row " << s;
+        for (int k = 0; k < columns; ++k) {
+          std::string number;
+          lines >> number;
+          EXPECT_EQ(std::strtod(number.c_str(), nullptr), values[k]) << "row " << s << " col " << k;
+        }
+      }
+      std::string rest;
+      EXPECT_FALSE(lines >> rest) << "more output than rows: " << rest;
+      release_svmlight_data(&set);
+      release_classifier(model);
+    }
+  }
+}
+
 struct failure_case {
   const char* tool;
   const char* arguments;
@@ -245,6 +297,7 @@ TEST_F(CommandLineTools, EveryFailureExitsWithOneAndSaysWhy) {
   write("bad.svm", "1 1:1\n-1 5:1 3:2\n");
   write("bad.model", "solver_type L2_LR\neps 3\n");
   write("empty.svm", "# nothing\n");
+  std::system(("mkdir '" + path("folder.model") + "'").c_str());
   ASSERT_EQ(run(KELP_TRAIN_TOOL, "-q two.svm good.model").status, 0);
   const std::string train_usage = golden_usage("kelp-train");
   const std::string predict_usage = golden_usage("kelp-predict");
@@ -277,6 +330,15 @@ TEST_F(CommandLineTools, EveryFailureExitsWithOneAndSaysWhy) {
       {KELP_PREDICT_TOOL, "-b", "", true},
       {KELP_PREDICT_TOOL, "two.svm good.model", "", true},
       {KELP_PREDICT_TOOL, "-x 1 two.svm good.model out", "unknown option\n", true},
+      {KELP_PREDICT_TOOL, "-b abc two.svm good.model out",
+       "Error: -b abc: the value is not a number\n", true},
+      {KELP_PREDICT_TOOL, "-d 1 -b 1 two.svm good.model out",
+       "Error: -d 1: decision values and probabilities cannot be written together\n", true},
+      {KELP_PREDICT_TOOL, "-n 0 two.svm good.model out",
+       "Error: -n 0: the thread count must be a whole number from 1 to 1024\n", true},
+      {KELP_PREDICT_TOOL, "-v 1 two.svm good.model out", "unknown option\n", true},
+      {KELP_PREDICT_TOOL, "two.svm folder.model out",
+       "Error: can't read model file folder.model: Is a directory\n", false},
       {KELP_PREDICT_TOOL, "two.svm none.model out",
        "Error: can't open model file none.model: No such file or directory\n", false},
       {KELP_PREDICT_TOOL, "two.svm bad.model out",
