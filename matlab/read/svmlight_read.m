@@ -5,7 +5,9 @@
 %   [labels, instances, comments] = svmlight_read(...)
 %   labels = svmlight_read(...)
 %     Reads the data file that kelp-train and kelp-predict read, through the
-%     same reader, in the form train and predict take.
+%     same reader, in the form train and predict take. A regular file is
+%     parsed on all the machine's cores; the result never depends on their
+%     number.
 %
 % THE FILE
 %   One sample per line: label index:value index:value ..., separated by
@@ -26,7 +28,8 @@
 % OUTPUTS
 %   labels      l x 1 double: the label of each line with a sample
 %   instances   l x n sparse double, one instance per row; stored zeros
-%               (index:0) are dropped. Built only when asked for.
+%               (index:0) are dropped. Built only when asked for: with one
+%               output only the labels are made.
 %   comments    l x 1 cell of char: the text after each line's '#' ('' when
 %               the line has none)
 %

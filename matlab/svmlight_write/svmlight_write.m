@@ -1,0 +1,38 @@
+% SVMLIGHT_WRITE  Write labels and instances to an SVMlight text file.
+%
+%   svmlight_write(file, labels, instances)
+%   svmlight_write(file, labels, instances, 'col')
+%     Writes one line per instance, "label index:value index:value ...",
+%     features ascending, in the format that svmlight_read, kelp-train and
+%     kelp-predict read. svmlight_read reads the file back exactly: the same
+%     labels, and instances equal bit for bit (every value is written in the
+%     shortest form that reads back to the same double).
+%
+% INPUTS
+%   file       the file name (a character array); an existing file is
+%              replaced
+%   labels     one label per instance, an l x 1 column or a 1 x l row of
+%              whole numbers in the 32-bit integer range
+%   instances  l x n, one instance per row (n x l, one per column, with
+%              'col'), in any form train accepts: sparse or full, double,
+%              single, logical or integer. Zeros, stored or not, are not
+%              written; values must be finite.
+%   'col'      the 4th argument, exactly 'col', as in train
+%
+% OUTPUTS
+%   none. Read back with svmlight_read(file, n) to get all n columns: the
+%   file itself knows only the largest column that holds a non-zero.
+%
+%   Bad input (a label count that differs from the instance count, a
+%   fractional or out-of-range label, a NaN or infinite value, complex
+%   values, cells, structs) or a file that cannot be written raises an
+%   error that says why.
+%
+% EXAMPLE
+%   [y, X] = svmlight_read('data/names.svm');
+%   svmlight_write('first100.svm', y(1:100), X(1:100, :));
+%   [y2, X2] = svmlight_read('first100.svm', columns(X));
+%   isequal(y2, y(1:100)) && isequal(X2, X(1:100, :))     % true
+%   svmlight_write('dense.svm', [1; -1], [0.5 0 2; 0 0 1]);  % full input
+%
+% See also svmlight_read, train, classifier_write.
