@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/capture_output.h"
+#include "support/printed_number.h"
 #include "support/sample_data.h"
 
 // Reaches the private sub-problem of a solver built over an empty set.
@@ -110,12 +111,6 @@ double dual_objective(const sample_set& set, int k, const std::vector<double>& a
   return half_squared_norm(weights_of(set, k, alpha)) + linear;
 }
 
-double printed_number(const std::string& output, const std::string& key) {
-  std::size_t at = output.find(key);
-  EXPECT_NE(at, std::string::npos) << key << " missing in:\n" << output;
-  return at == std::string::npos ? NAN : std::atof(output.c_str() + at + key.size());
-}
-
 // The largest dual violation left: max_m G_i^m - min G_i^m over the variables
 // below their bound, over the non-empty rows.
 double largest_violation(const sample_set& set, int k, const std::vector<double>& costs,
@@ -159,8 +154,8 @@ void expect_optimal(const sample_set& set, int k, const std::vector<double>& cos
   for (std::size_t j = 0; j < r.w.size(); ++j) EXPECT_NEAR(r.w[j], rebuilt[j], 1e-9) << j;
 
   const double dual = dual_objective(set, k, r.alpha);
-  EXPECT_NEAR(printed_number(r.output, "Objective value = "), dual, 1e-6 * (1 + std::fabs(dual)));
-  EXPECT_EQ(printed_number(r.output, "nSV = "), nonzero);
+  EXPECT_NEAR(printed_number(r.output, "Objective value"), dual, 1e-6 * (1 + std::fabs(dual)));
+  EXPECT_EQ(printed_number(r.output, "nSV"), nonzero);
   EXPECT_NEAR(primal_objective(set, k, costs, r.w), -dual, gap_tolerance);
 }
 
@@ -470,7 +465,7 @@ TEST(CrammerSinger, WarmStartFromTheOptimumAtOtherCostsReachesTheOptimumAtTheNew
     EXPECT_NEAR(dual_objective(data.set, 3, warm.alpha), dual_objective(data.set, 3, cold.alpha),
                 1e-6);
     if (c.from == c.to) {  // already optimal: the warm run needs fewer passes
-      EXPECT_LT(printed_number(warm.output, "#iter = "), printed_number(cold.output, "#iter = "))
+      EXPECT_LT(printed_number(warm.output, "#iter"), printed_number(cold.output, "#iter"))
           << warm.output << cold.output;
     }
   }

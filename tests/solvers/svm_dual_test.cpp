@@ -16,6 +16,7 @@
 #include "solvers/sparse_rows.h"
 #include "solvers/trust_region_newton.h"
 #include "support/capture_output.h"
+#include "support/printed_number.h"
 #include "support/sample_data.h"
 
 namespace {
@@ -120,12 +121,6 @@ struct dense_dual {
     return alpha;
   }
 };
-
-double printed_number(const std::string& output, const std::string& key) {
-  std::smatch match;
-  if (!std::regex_search(output, match, std::regex(key + " = (-?[0-9.]+)\n"))) return std::nan("");
-  return std::stod(match[1]);
-}
 
 const char* loss_name(dual_loss type) { return type == hinge ? "hinge" : "squared hinge"; }
 
