@@ -71,7 +71,7 @@ void train(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     *mxGetPr(plhs[0]) = accuracy;
     return;
   }
-  call.model = train_classifier(&call.data.set, &call.options.params);
+  call.model = train_classifier(&call.data.set, &call.options.params, call.options.nr_thread);
   const char* error = classifier_to_struct(plhs, call.model);
   if (error != nullptr)
     mexPrintf("Error: can't convert dunvik model to matrix structure: %s\n", error);
