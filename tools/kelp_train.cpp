@@ -141,7 +141,7 @@ int train_and_save(training_run* run) {
   classifier* model;
   {
     scoped_progress_sink guard(solver_sink(run->options));
-    model = train_classifier(&run->data.samples, &run->options.params);
+    model = train_classifier(&run->data.samples, &run->options.params, run->options.nr_thread);
   }
   int written = write_classifier_file(run->model_path.c_str(), model);
   release_classifier(model);
