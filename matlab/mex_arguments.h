@@ -1,5 +1,5 @@
 // Argument handling shared by the train and predict modules: option texts of
-// any length, the transposition both importers need, and reading labels.
+// any length, and values shown in messages.
 #pragma once
 
 #include <cstddef>
@@ -21,15 +21,9 @@ std::vector<const char*> token_pointers(const std::vector<std::string>& tokens);
 // Exactly the word col (compared as C text, as the host passes it).
 bool is_column_word(const std::string& text);
 
-// The transpose of a double matrix through the host's "transpose", or nullptr
-// when the host reports failure. The result is a temporary of the call: the
-// host frees it when the call ends.
-mxArray* transposed_copy(const mxArray* matrix);
-
-// The first count values of a double array in storage order (its first column
-// when it has count rows), for full and sparse arrays alike: a sparse array
-// stores only its non-zeros, so its value array cannot be read by position.
-void read_leading_values(const mxArray* array, std::size_t count, double* out);
+// The shortest text that reads back as exactly value ("0.1", "2147483648.5",
+// "nan", "-inf"), for messages that name a value the user must find.
+std::string exact_text(double value);
 
 // True when truncating value toward zero gives a 32-bit int (false for NaN
 // and infinities).

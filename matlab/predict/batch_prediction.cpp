@@ -6,48 +6,43 @@
 // rows + 1 whenever the test data have a different number of features than
 // the model, where it meets an ordinary feature's weight (or none): the bias
 // weight is the model's row nr_feature + 1.
+//
+// The rows come straight from the matrix (matlab/data_import.h). In row format
+// all of them are built at once, since any row needs a pass over every column;
+// with 'col' a block of instances at a time, so that predicting never holds
+// more than a block's copy of the test data.
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "core/prediction.h"
-#include "matlab/mex_arguments.h"
+#include "matlab/data_import.h"
 #include "matlab/predict/predict_frontend.h"
 
 void empty_outputs(mxArray* plhs[], int slot_count) {
   for (int s = 0; s < slot_count && s < 3; ++s) plhs[s] = mxCreateDoubleMatrix(0, 0, mxREAL);
 }
 
-void read_test_instance(const mxArray* matrix, std::size_t i, feature_entry* row, int feature_limit,
-                        double bias) {
-  const double* values = mxGetPr(matrix);
-  const mwIndex* ir = mxGetIr(matrix);
-  const mwIndex* jc = mxGetJc(matrix);
-  const std::size_t limit = static_cast<std::size_t>(feature_limit);
-  for (std::size_t k = static_cast<std::size_t>(jc[i]); k < static_cast<std::size_t>(jc[i + 1]);
-       ++k) {
-    const std::size_t feature_row = static_cast<std::size_t>(ir[k]);
-    if (feature_row >= limit) break;  // rows ascend: the rest are beyond the model too
-    row->index = static_cast<int>(feature_row) + 1;
-    row->value = values[k];
-    ++row;
-  }
-  if (bias >= 0) {
-    row->index = feature_limit + 1;
-    row->value = bias;
-    ++row;
-  }
-  row->index = -1;
-}
-
 namespace {
 
-// The most stored elements of any instance (column) of the working matrix.
-std::size_t longest_instance(const mxArray* matrix, std::size_t count) {
-  const mwIndex* jc = mxGetJc(matrix);
-  std::size_t longest = 0;
-  for (std::size_t i = 0; i < count; ++i)
-    longest = std::max(longest, static_cast<std::size_t>(jc[i + 1] - jc[i]));
-  return longest;
+constexpr std::size_t column_block = 16384;  // instances per block with 'col'
+
+// The given labels: an N x 1 column, a 1 x N row, or [] for unlabelled data
+// (false in *labelled). Anything else is refused with its message, the length
+// tested first.
+bool check_labels(const mxArray* given, std::size_t n, bool* labelled) {
+  const std::size_t m = mxGetM(given), columns = mxGetN(given);
+  *labelled = m != 0 || columns != 0;
+  if (!*labelled || (m == 1 && columns == n)) return true;
+  if (m != n) {
+    mexPrintf("Length of label vector does not match # of instances.\n");
+    return false;
+  }
+  if (columns != 1) {
+    mexPrintf("label (1st argument) should be a vector (# of column is 1).\n");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -57,58 +52,54 @@ void predict_batch(mxArray* plhs[], int slot_count, const mxArray* prhs[], const
   const mxArray* given = prhs[0];
   const mxArray* instances = prhs[1];
   const int nr_class = classifier_nr_class(model);
-  const int feature_limit = classifier_nr_feature(model);
   const int columns = weight_columns(nr_class, model->params.solver_type);
-  const std::size_t n = column_format ? mxGetN(instances) : mxGetM(instances);
+  const std::size_t n = instance_count(instances, column_format);
 
-  if (mxGetM(given) != n) {
-    mexPrintf("Length of label vector does not match # of instances.\n");
-    return empty_outputs(plhs, slot_count);
-  }
-  if (mxGetN(given) != 1) {
-    mexPrintf("label (1st argument) should be a vector (# of column is 1).\n");
-    return empty_outputs(plhs, slot_count);
-  }
-  const mxArray* matrix = column_format ? instances : transposed_copy(instances);
-  if (matrix == nullptr) {
-    mexPrintf("Error: cannot transpose testing instance matrix\n");
-    return empty_outputs(plhs, slot_count);
-  }
+  bool labelled;
+  if (!check_labels(given, n, &labelled)) return empty_outputs(plhs, slot_count);
+  std::vector<double> given_labels(labelled ? n : 0);
+  read_leading_values(given, given_labels.size(), given_labels.data());
 
-  std::vector<double> given_labels(n);
-  read_leading_values(given, n, given_labels.data());
   const std::size_t scores = static_cast<std::size_t>(probability ? nr_class : columns);
   mxArray* labels_out = mxCreateDoubleMatrix(n, 1, mxREAL);
   mxArray* scores_out = mxCreateDoubleMatrix(n, scores, mxREAL);
   double* predicted = mxGetPr(labels_out);
   double* score_matrix = mxGetPr(scores_out);
-  // Room for the longest instance, its bias entry and its end entry, never
-  // more than the model's features allow: sizing it by nr_feature alone would
-  // let a model struct that claims billions of features (with no classes, and
-  // so no weights to show for them) demand gigabytes for a row.
-  const std::size_t row_capacity =
-      std::min(longest_instance(matrix, n), static_cast<std::size_t>(feature_limit)) + 2;
-  std::vector<feature_entry> row(row_capacity);
   std::vector<double> values(static_cast<std::size_t>(nr_class));
+  const row_shape shape{static_cast<std::size_t>(classifier_nr_feature(model)), model->bias};
+  const std::size_t block = column_format ? column_block : std::max<std::size_t>(n, 1);
 
+  instance_rows rows;
   std::size_t correct = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    read_test_instance(matrix, i, row.data(), feature_limit, model->bias);
-    int label;
-    if (probability) {
-      label = predict_probabilities(model, row.data(), values.data());
-    } else {
-      label = predict_label(model, row.data());
-      decision_values(model, row.data(), values.data());
+  try {
+    for (std::size_t first = 0; first < n; first += block) {
+      const std::size_t last = std::min(n, first + block);
+      build_instance_rows(instances, column_format, first, last, shape, &rows);
+      for (std::size_t i = first; i < last; ++i) {
+        const feature_entry* row = rows.rows[i - first];
+        int label;
+        if (probability) {
+          label = predict_probabilities(model, row, values.data());
+        } else {
+          label = predict_label(model, row);
+          decision_values(model, row, values.data());
+        }
+        predicted[i] = label;
+        // Row i of an n-row column-major matrix: element (i, k) at i + k * n.
+        for (std::size_t k = 0; k < scores; ++k) score_matrix[i + k * n] = values[k];
+        if (labelled && static_cast<double>(label) == given_labels[i]) ++correct;
+      }
     }
-    predicted[i] = label;
-    // Row i of an n-row column-major matrix: element (i, k) at i + k * n.
-    for (std::size_t k = 0; k < scores; ++k) score_matrix[i + k * n] = values[k];
-    if (static_cast<double>(label) == given_labels[i]) ++correct;
+  } catch (...) {
+    release_instance_rows(&rows);
+    throw;
   }
+  release_instance_rows(&rows);
+
   mxArray* accuracy = mxCreateDoubleMatrix(1, 1, mxREAL);
-  *mxGetPr(accuracy) =
-      static_cast<double>(correct) / static_cast<double>(n) * 100;  // NaN for n = 0
+  // NaN without labels, and for n = 0 (0 / 0).
+  *mxGetPr(accuracy) = labelled ? static_cast<double>(correct) / static_cast<double>(n) * 100
+                                : std::numeric_limits<double>::quiet_NaN();
 
   // Outputs beyond the slots the host provides are given up, not stored.
   mxArray* outputs[3] = {labels_out, accuracy, scores_out};

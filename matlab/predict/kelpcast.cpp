@@ -9,8 +9,12 @@
 #include <new>
 #include <string>
 
+#include "core/memory_check.h"
+#include "matlab/data_import.h"
+#include "matlab/host_interrupt.h"
 #include "matlab/mex_arguments.h"
 #include "matlab/model_struct.h"
+#include "matlab/output_slots.h"
 #include "matlab/predict/predict_frontend.h"
 #include "mex.h"
 
@@ -33,6 +37,7 @@ void predict(mxArray* plhs[], int slots, int nrhs, const mxArray* prhs[]) {
   predict_call call;
   bool column_format = false;
   int probability = 0;
+  if (!output_count_fits("predict", slots, 3)) return fail_with_usage(plhs, slots);
   if (nrhs < 3 || nrhs > 5) return fail_with_usage(plhs, slots);
   if (nrhs == 5) {  // read before the type tests
     std::string word;
@@ -40,7 +45,7 @@ void predict(mxArray* plhs[], int slots, int nrhs, const mxArray* prhs[]) {
       return fail_with_usage(plhs, slots);
     column_format = is_column_word(word);
   }
-  if (!mxIsDouble(prhs[0]) || !mxIsDouble(prhs[1])) {
+  if (!is_data_array(prhs[0]) || !is_data_array(prhs[1])) {
     mexPrintf("Error: label vector and instance matrix must be double\n");
     return empty_outputs(plhs, slots);
   }
@@ -74,10 +79,6 @@ void predict(mxArray* plhs[], int slots, int nrhs, const mxArray* prhs[]) {
     mexPrintf("probability output is only supported for logistic regression\n");
     probability = 0;
   }
-  if (!mxIsSparse(prhs[1])) {
-    mexPrintf("Testing_instance_matrix must be sparse\n");
-    return empty_outputs(plhs, slots);
-  }
   predict_batch(plhs, slots, prhs, call.model, probability, column_format);
 }
 
@@ -87,8 +88,13 @@ void predict(mxArray* plhs[], int slots, int nrhs, const mxArray* prhs[]) {
 // Outputs are stored only once complete, so the handlers below may overwrite them.
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const int slots = std::max(nlhs, 1);
+  clear_output_slots(plhs, slots);
+  host_interrupt_poll interrupt_poll;  // Ctrl-C ends a long prediction with interrupted_error
   try {
     predict(plhs, slots, nrhs, prhs);
+  } catch (const allocation_refused& refusal) {
+    mexPrintf("Error: %s\n", refusal.what());
+    empty_outputs(plhs, slots);
   } catch (const std::bad_alloc&) {
     mexPrintf("Error: out of memory\n");
     empty_outputs(plhs, slots);
@@ -99,4 +105,5 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     mexPrintf("Error: unexpected failure\n");
     empty_outputs(plhs, slots);
   }
+  fill_unset_output_slots(plhs, slots);
 }

@@ -3,12 +3,17 @@
 // Check the arguments, convert, call the core, convert back. Every failure
 // prints its message and leaves a 0x0 double as the result; no C++ exception
 // reaches the host.
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <new>
 
+#include "core/memory_check.h"
 #include "core/training.h"
+#include "matlab/data_import.h"
+#include "matlab/host_interrupt.h"
 #include "matlab/model_struct.h"
+#include "matlab/output_slots.h"
 #include "matlab/train/train_frontend.h"
 #include "mex.h"
 #include "solvers/progress.h"
@@ -30,13 +35,19 @@ struct train_call {
   }
 };
 
-void train(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+// The outputs this form of call gives: the model, or with -v the accuracy.
+int max_train_outputs(const train_options& options) {
+  (void)options;
+  return 1;
+}
+
+void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   train_call call;
   if (nrhs < 1 || nrhs > 4) {
     print_train_usage();
     return empty_result(plhs);
   }
-  if (!mxIsDouble(prhs[0]) || (nrhs > 1 && !mxIsDouble(prhs[1]))) {
+  if (!is_data_array(prhs[0]) || (nrhs > 1 && !is_data_array(prhs[1]))) {
     mexPrintf("Error: label vector and instance matrix must be double\n");
     return empty_result(plhs);
   }
@@ -50,8 +61,9 @@ void train(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     print_train_usage();
     return empty_result(plhs);
   }
-  if (!mxIsSparse(prhs[1])) {
-    mexPrintf("Training_instance_matrix must be sparse\n");
+  // Checked as soon as the options tell the form, before any work is done.
+  if (!output_count_fits("train", nlhs, max_train_outputs(call.options))) {
+    print_train_usage();
     return empty_result(plhs);
   }
 
@@ -82,10 +94,15 @@ void train(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 // plhs[0] is written only once the result is complete, so the handlers below
 // may overwrite it.
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  (void)nlhs;     // the host always provides the first slot, the only one written
+  const int slots = std::max(nlhs, 1);
+  clear_output_slots(plhs, slots);
   std::srand(1);  // every call repeats exactly: folds and solver orderings draw from rand
+  host_interrupt_poll interrupt_poll;  // Ctrl-C ends the solvers with interrupted_error
   try {
-    train(plhs, nrhs, prhs);
+    train(nlhs, plhs, nrhs, prhs);
+  } catch (const allocation_refused& refusal) {
+    mexPrintf("Error: %s\n", refusal.what());
+    empty_result(plhs);
   } catch (const std::bad_alloc&) {
     mexPrintf("Error: out of memory\n");
     empty_result(plhs);
@@ -96,4 +113,5 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     mexPrintf("Error: unexpected failure\n");
     empty_result(plhs);
   }
+  fill_unset_output_slots(plhs, slots);
 }

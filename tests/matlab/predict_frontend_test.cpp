@@ -38,7 +38,6 @@ struct failure_case {
   const char* name;
   std::function<std::vector<array_ptr>()> arguments;
   std::string printed;
-  bool transpose_fails = false;
 };
 
 TEST_F(predict_entry, every_failure_prints_its_message_and_returns_three_empty) {
@@ -58,11 +57,9 @@ TEST_F(predict_entry, every_failure_prints_its_message_and_returns_three_empty) 
       {"six arguments", [&] { return array_list(y(), x(), m(), text(""), text("col"), text("")); },
        usage},
       {"labels as text", [&] { return array_list(text("1"), x(), m()); }, not_double},
-      {"logical instances",
-       [&] {
-         return array_list(y(), standin::logical(2, 1, {true, false}), m());
-       },
-       not_double},
+      {"instances as text", [&] { return array_list(y(), text("12"), m()); }, not_double},
+      {"labels as a struct",
+       [&] { return array_list(standin::struct_array(1, 1, {"y"}), x(), m()); }, not_double},
       // Only the real parts are in the value array: a complex matrix would be
       // predicted from them with its imaginary parts dropped unseen.
       {"complex instances", [&] { return array_list(y(), standin::as_complex(x()), m()); },
@@ -84,33 +81,26 @@ TEST_F(predict_entry, every_failure_prints_its_message_and_returns_three_empty) 
       {"damaged model", [&] { return array_list(y(), x(), damaged()); },
        "Error: can't read model: the model struct must have 6 fields (Parameters, nr_class, "
        "nr_feature, bias, Label, w)\n"},
-      {"full instance matrix",
-       [&] {
-         return array_list(y(), standin::full(2, 1, {1, 2}), m());
-       },
-       "Testing_instance_matrix must be sparse\n"},
       {"label count", [&] { return array_list(standin::column({1}), x(), m()); }, mismatch},
-      {"1xN label row tests the length first",
+      {"1xN label row of another length tests the length first",
        [&] {
-         return array_list(standin::row_vector({1, -1}), x(), m());
+         return array_list(standin::row_vector({1, -1, 1}), x(), m());
        },
        mismatch},
+      {"0x1 labels are not the unlabelled []",
+       [&] { return array_list(standin::full(0, 1, {}), x(), m()); }, mismatch},
       {"Nx2 labels",
        [&] {
          return array_list(standin::full(2, 2, {1, -1, 1, -1}), x(), m());
        },
        "label (1st argument) should be a vector (# of column is 1).\n"},
-      {"transpose fails", [&] { return array_list(y(), x(), m()); },
-       "Error: cannot transpose testing instance matrix\n", true},
   };
   for (const failure_case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<array_ptr> owned = c.arguments();
     std::vector<const mxArray*> args;
     for (const array_ptr& a : owned) args.push_back(a.get());
-    standin::set_transpose_fails(c.transpose_fails);
     standin::call_result r = predict(3, args);
-    standin::set_transpose_fails(false);
     EXPECT_EQ(r.printed, c.printed);
     ASSERT_EQ(r.outputs.size(), 3u);
     for (std::size_t s = 0; s < 3; ++s) EXPECT_TRUE(is_empty_double(r.output(s))) << "slot " << s;
@@ -298,6 +288,86 @@ TEST_F(predict_entry, no_instances_give_empty_outputs_and_nan_accuracy) {
   EXPECT_EQ(mxGetM(r.output(2)), 0u);
   EXPECT_EQ(mxGetN(r.output(2)), 1u);
   EXPECT_TRUE(std::isnan(scalar_value(r.output(1))));
+}
+
+// What users naturally pass: each form predicts exactly as the double sparse
+// matrix with an N x 1 label column does.
+TEST_F(predict_entry, accepted_forms_predict_as_the_double_sparse_form) {
+  const std::vector<std::vector<double>> rows = {{1, 0, 2, 0}, {0, 0, 0, 3}, {0, 1, 0, 0}};
+  std::vector<double> column_major;
+  for (std::size_t j = 0; j < 4; ++j)
+    for (std::size_t i = 0; i < 3; ++i) column_major.push_back(rows[i][j]);
+  const std::vector<double> given = {1, -1, -1};
+  auto full = [&] { return standin::full(3, 4, column_major); };
+  array_ptr m = primal_model();
+  array_ptr sparse = standin::sparse_from_rows(rows), y = standin::column(given);
+  standin::call_result expected = predict(3, {y.get(), sparse.get(), m.get()});
+  struct form_case {
+    const char* name;
+    array_ptr labels, instances;
+  };
+  form_case cases[] = {
+      {"full double", standin::column(given), full()},
+      {"single", standin::column(given), standin::converted(full(), mxSINGLE_CLASS)},
+      {"uint16", standin::column(given), standin::converted(full(), mxUINT16_CLASS)},
+      {"int32 labels", standin::converted(standin::column(given), mxINT32_CLASS), full()},
+      {"label row", standin::row_vector(given), standin::sparse_from_rows(rows)},
+  };
+  for (const form_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    standin::call_result r = predict(3, {c.labels.get(), c.instances.get(), m.get()});
+    EXPECT_EQ(r.printed, "");
+    for (std::size_t s = 0; s < 3; ++s)
+      EXPECT_TRUE(same_bits(standin::values(r.output(s)), standin::values(expected.output(s))))
+          << "output " << s;
+  }
+  // A logical matrix holds ones where the values were: compare with that.
+  array_ptr ones = standin::sparse_from_rows({{1, 0, 1, 0}, {0, 0, 0, 1}, {0, 1, 0, 0}});
+  array_ptr logical = standin::converted(full(), mxLOGICAL_CLASS);
+  EXPECT_EQ(standin::values(predict(3, {y.get(), logical.get(), m.get()}).output(2)),
+            standin::values(predict(3, {y.get(), ones.get(), m.get()}).output(2)));
+}
+
+// predict([], X, model): unlabelled data still give labels and scores; with no
+// labels there is no accuracy to report.
+TEST_F(predict_entry, unlabelled_data_give_labels_scores_and_nan_accuracy) {
+  array_ptr m = primal_model();
+  array_ptr none = standin::text(""), col = standin::text("col");
+  array_ptr x = standin::sparse_from_rows({{1, 0, 0}, {0, 0, 1}});
+  array_ptr xt = standin::sparse_from_rows({{1, 0}, {0, 0}, {0, 1}});
+  array_ptr y = standin::column({1, 1}), unlabelled = standin::full(0, 0, {});
+  standin::call_result labelled = predict(3, {y.get(), x.get(), m.get()});
+  for (bool column_format : {false, true}) {
+    SCOPED_TRACE(column_format ? "col" : "rows");
+    standin::call_result r =
+        column_format ? predict(3, {unlabelled.get(), xt.get(), m.get(), none.get(), col.get()})
+                      : predict(3, {unlabelled.get(), x.get(), m.get()});
+    EXPECT_EQ(r.printed, "");
+    EXPECT_EQ(standin::values(r.output(0)), standin::values(labelled.output(0)));
+    EXPECT_EQ(standin::values(r.output(2)), standin::values(labelled.output(2)));
+    EXPECT_TRUE(std::isnan(scalar_value(r.output(1))));
+  }
+  // [] with no instances at all is unlabelled too (it used to be refused).
+  array_ptr empty = standin::sparse(0, 3, {});
+  standin::call_result r = predict(3, {unlabelled.get(), empty.get(), m.get()});
+  EXPECT_EQ(r.printed, "");
+  EXPECT_TRUE(std::isnan(scalar_value(r.output(1))));
+}
+
+// The transpose went through the host by name (a user's transpose.m answered
+// it); predict now reads the matrix itself in both formats.
+TEST_F(predict_entry, prediction_makes_no_call_into_the_host) {
+  array_ptr m = primal_model();
+  array_ptr x = standin::sparse_from_rows({{1, 2, 3, 4}, {0, 0, 0, 1}}),
+            y = standin::column({1, 1});
+  standin::call_result before = predict(3, {y.get(), x.get(), m.get()});
+  const int transposes = standin::transpose_count();
+  standin::set_transpose_fails(true);
+  standin::call_result r = predict(3, {y.get(), x.get(), m.get()});
+  EXPECT_EQ(r.printed, "");
+  EXPECT_EQ(standin::values(r.output(2)), (std::vector<double>{1321, 1000}));
+  EXPECT_EQ(standin::values(r.output(2)), standin::values(before.output(2)));
+  EXPECT_EQ(standin::transpose_count(), transposes);
 }
 
 // train makes a model without classes from data without instances; predict

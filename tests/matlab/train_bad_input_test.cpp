@@ -127,9 +127,9 @@ TEST_F(train_bad_input, no_instances_train_a_model_without_classes) {
   }
 }
 
-// The import sizes its one entry block from the stored elements, and the row
-// transpose of an instances x 10^7 matrix has 10^7 rows but only as many
-// stored elements: nothing of size instances x features is ever built.
+// The import sizes its one entry block from the stored elements, and counts
+// the rows of an instances x 10^7 matrix in one walk over its columns: nothing
+// of size instances x features is ever built.
 TEST_F(train_bad_input, ten_million_columns_with_few_non_zeros_train) {
   const std::size_t columns = 10000000;
   array_ptr y = standin::column(labels);

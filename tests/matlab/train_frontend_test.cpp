@@ -36,7 +36,6 @@ struct failure_case {
   const char* name;
   std::function<std::vector<array_ptr>()> arguments;
   std::string printed;
-  bool transpose_fails = false;
 };
 
 TEST_F(train_entry, every_failure_prints_its_message_and_returns_empty) {
@@ -57,10 +56,8 @@ TEST_F(train_entry, every_failure_prints_its_message_and_returns_empty) {
        usage},
       {"one double argument", [&] { return array_list(y()); }, usage},
       {"labels as text", [&] { return array_list(text("1"), x()); }, not_double},
-      {"logical instances",
-       [&] {
-         return array_list(y(), standin::logical(4, 1, {1, 0, 1, 0}));
-       },
+      {"instances as text", [&] { return array_list(y(), text("1234")); }, not_double},
+      {"instances as a struct", [&] { return array_list(y(), standin::struct_array(1, 1, {"X"})); },
        not_double},
       {"type test before option test", [&] { return array_list(text("1"), x(), text("-b 1")); },
        not_double},
@@ -73,13 +70,6 @@ TEST_F(train_entry, every_failure_prints_its_message_and_returns_empty) {
        "Error: the option text (3rd argument) must be a character array\n" + usage},
       {"col word not text", [&] { return array_list(y(), x(), text(""), standin::scalar(1)); },
        "Error: the 4th argument ('col') must be a character array\n" + usage},
-      {"full instance matrix",
-       [&] {
-         return array_list(y(), standin::full(4, 1, {1, 2, 3, 4}));
-       },
-       "Training_instance_matrix must be sparse\n"},
-      {"transpose fails", [&] { return array_list(y(), x()); },
-       "Error: cannot transpose training instance matrix\n", true},
       {"label count",
        [&] {
          return array_list(standin::column({1, 2}), x());
@@ -107,9 +97,7 @@ TEST_F(train_entry, every_failure_prints_its_message_and_returns_empty) {
     std::vector<array_ptr> owned = c.arguments();
     std::vector<const mxArray*> args;
     for (const array_ptr& a : owned) args.push_back(a.get());
-    standin::set_transpose_fails(c.transpose_fails);
     standin::call_result r = train(args);
-    standin::set_transpose_fails(false);
     EXPECT_EQ(r.printed, c.printed);
     ASSERT_EQ(r.outputs.size(), 1u);
     EXPECT_TRUE(is_empty_double(r.output(0)));
@@ -268,6 +256,65 @@ TEST_F(train_entry, column_format_trains_like_row_format) {
   EXPECT_EQ(standin::transpose_count(), transposes);  // col reads the matrix as it is
   EXPECT_TRUE(same_bits(standin::values(standin::field(by_rows.output(0), "w")),
                         standin::values(standin::field(by_columns.output(0), "w"))));
+}
+
+// What users naturally pass: full, logical, single or integer matrices and
+// label rows. Each trains exactly the model of the double sparse form.
+TEST_F(train_entry, accepted_forms_train_as_the_double_sparse_form) {
+  std::vector<double> column_major;
+  for (std::size_t j = 0; j < 3; ++j)
+    for (std::size_t i = 0; i < 4; ++i) column_major.push_back(dense[i][j]);
+  auto full = [&] { return standin::full(4, 3, column_major); };
+  auto y = [] { return standin::column(labels); };
+  struct form_case {
+    const char* name;
+    std::function<std::vector<array_ptr>()> given, reference;
+  };
+  auto reference = [&] { return array_list(y(), standin::sparse_from_rows(dense)); };
+  auto logical_reference = [&] {
+    std::vector<std::vector<double>> rows = dense;
+    for (auto& row : rows)
+      for (double& v : row) v = v != 0;
+    return array_list(y(), standin::sparse_from_rows(rows));
+  };
+  const std::vector<form_case> cases = {
+      {"full double", [&] { return array_list(y(), full()); }, reference},
+      {"single", [&] { return array_list(y(), standin::converted(full(), mxSINGLE_CLASS)); },
+       reference},
+      {"int32", [&] { return array_list(y(), standin::converted(full(), mxINT32_CLASS)); },
+       reference},
+      {"int8 labels", [&] { return array_list(standin::converted(y(), mxINT8_CLASS), full()); },
+       reference},
+      {"label row", [&] { return array_list(standin::row_vector(labels), full()); }, reference},
+      {"full logical", [&] { return array_list(y(), standin::converted(full(), mxLOGICAL_CLASS)); },
+       logical_reference},
+      {"sparse logical",
+       [&] {
+         return array_list(y(),
+                           standin::converted(standin::sparse_from_rows(dense), mxLOGICAL_CLASS));
+       },
+       logical_reference},
+  };
+  for (const form_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* options : {"-s 1", "-s 4 -B -1", "-v 2"}) {
+      SCOPED_TRACE(options);
+      std::vector<array_ptr> given = c.given(), expected = c.reference();
+      array_ptr o = standin::text(options);
+      standin::call_result a = train({given[0].get(), given[1].get(), o.get()});
+      standin::call_result b = train({expected[0].get(), expected[1].get(), o.get()});
+      EXPECT_EQ(a.printed, "");
+      if (mxIsStruct(b.output(0))) {
+        ASSERT_TRUE(mxIsStruct(a.output(0)));
+        EXPECT_TRUE(same_bits(standin::values(standin::field(a.output(0), "w")),
+                              standin::values(standin::field(b.output(0), "w"))));
+        EXPECT_EQ(standin::values(standin::field(a.output(0), "Label")),
+                  standin::values(standin::field(b.output(0), "Label")));
+      } else {
+        EXPECT_TRUE(same_bits(standin::values(a.output(0)), standin::values(b.output(0))));
+      }
+    }
+  }
 }
 
 TEST_F(train_entry, call_leaves_no_allocation_behind) {

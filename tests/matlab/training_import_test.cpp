@@ -35,7 +35,7 @@ imported import(const mxArray* labels, const mxArray* instances, double bias = 1
   training_data data{};
   imported result;
   {
-    standin::call_scope scope;  // the transpose is a temporary of the call
+    standin::call_scope scope;  // as inside a call: what the host made is freed after
     standin::clear_printed();
     result.status = import_training_data(labels, instances, options, &data);
     result.printed = standin::printed_text();
@@ -114,15 +114,73 @@ TEST_F(data_import, stored_zeros_and_spare_capacity_are_handled) {
   EXPECT_EQ(r.rows, (std::vector<entries>{{{1, 0.0}, {3, 4}}}));
 }
 
-TEST_F(data_import, labels_are_truncated_toward_zero) {
-  const std::vector<std::pair<double, int>> cases = {
-      {2.7, 2}, {-1.5, -1}, {-0.9, 0}, {2147483647.9, INT_MAX}, {-2147483648.9, INT_MIN}};
+TEST_F(data_import, whole_labels_are_kept_exactly) {
+  const std::vector<std::pair<double, int>> cases = {{2, 2},
+                                                     {-1, -1},
+                                                     {-0.0, 0},
+                                                     {1e9, 1000000000},
+                                                     {2147483647, INT_MAX},
+                                                     {-2147483648.0, INT_MIN}};
   for (const auto& c : cases) {
     array_ptr labels = standin::column({c.first});
     array_ptr instances = standin::sparse_from_rows({{1}});
     imported r = import(labels.get(), instances.get());
     ASSERT_EQ(r.status, 0) << c.first;
     EXPECT_EQ(r.labels, std::vector<int>{c.second}) << c.first;
+  }
+}
+
+// Truncation made -0.5 and 0.5 one class (label 0) without a word; a label
+// is a class name, so one that is not whole is refused with its place.
+TEST_F(data_import, fractional_labels_are_refused_with_their_place) {
+  const std::vector<std::pair<std::vector<double>, std::string>> cases = {
+      {{-0.5, 0.5, -1.5, 1.5}, "label -0.5 of instance 1"},
+      {{1, 2.7}, "label 2.7 of instance 2"},
+      {{1, -1, 0.1}, "label 0.1 of instance 3"},
+      {{1, 2147483646.5}, "label 2147483646.5 of instance 2"},
+      {{1, 1e-300}, "label 1e-300 of instance 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.second);
+    array_ptr labels = standin::column(c.first);
+    std::vector<std::vector<double>> rows(c.first.size(), std::vector<double>{1});
+    array_ptr instances = standin::sparse_from_rows(rows);
+    for (bool column_format : {false, true}) {
+      array_ptr by_columns = standin::sparse(1, c.first.size(), {});
+      imported r = import(labels.get(), column_format ? by_columns.get() : instances.get(), 1,
+                          column_format);
+      EXPECT_EQ(r.status, -1);
+      EXPECT_EQ(r.printed, "Error: " + c.second + " is not a whole number\n");
+    }
+  }
+}
+
+TEST_F(data_import, label_row_reads_as_the_label_column) {
+  // A 1 x l row is what y' or a literal [1 -1 1] gives; the row with a single
+  // instance (1 x 1) is both.
+  array_ptr instances = standin::sparse_from_rows({{1}, {2}, {3}});
+  array_ptr as_row = standin::row_vector({1, -1, 2}), as_column = standin::column({1, -1, 2});
+  imported r = import(as_row.get(), instances.get());
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.labels, (std::vector<int>{1, -1, 2}));
+  EXPECT_EQ(r.rows, import(as_column.get(), instances.get()).rows);
+}
+
+TEST_F(data_import, labels_of_other_classes_read_as_doubles) {
+  array_ptr instances = standin::sparse_from_rows({{1}, {2}, {3}});
+  struct class_case {
+    mxClassID id;
+    std::vector<double> given;
+  };
+  const std::vector<class_case> cases = {
+      {mxINT32_CLASS, {1, -1, 2}}, {mxSINGLE_CLASS, {1, -1, 2}}, {mxUINT8_CLASS, {1, 0, 2}},
+      {mxINT64_CLASS, {7, -7, 7}}, {mxLOGICAL_CLASS, {1, 0, 1}}, {mxINT8_CLASS, {-128, 127, 0}}};
+  for (const class_case& c : cases) {
+    SCOPED_TRACE(c.id);
+    array_ptr labels = standin::converted(standin::column(c.given), c.id);
+    imported r = import(labels.get(), instances.get());
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.labels, std::vector<int>(c.given.begin(), c.given.end()));
   }
 }
 
@@ -154,7 +212,9 @@ TEST_F(data_import, import_failures_print_their_message) {
     std::string printed;
   };
   failure_case cases[] = {
-      {"1x3 label row vector", standin::row_vector({1, 2, 3}),
+      {"1x2 label row vector for 3 instances", standin::row_vector({1, 2}),
+       standin::sparse_from_rows({{1}, {2}, {3}}), false, mismatch},
+      {"2x3 label array for 3 instances", standin::full(2, 3, {1, 2, 3, 4, 5, 6}),
        standin::sparse_from_rows({{1}, {2}, {3}}), false, mismatch},
       {"too few labels", standin::column({1}), standin::sparse_from_rows({{1}, {2}}), false,
        mismatch},
@@ -180,13 +240,40 @@ TEST_F(data_import, import_failures_print_their_message) {
   }
 }
 
-TEST_F(data_import, failed_transpose_is_reported) {
-  array_ptr labels = standin::column({1});
-  array_ptr instances = standin::sparse_from_rows({{1}});
+// The transpose went through the host by name: a user's own transpose.m
+// answered it, and a result of the wrong shape crashed the host. The rows now
+// come from the matrix itself, so a host whose transpose fails changes nothing.
+TEST_F(data_import, import_makes_no_call_into_the_host) {
+  array_ptr labels = standin::column({1, -1});
+  array_ptr instances = standin::sparse_from_rows({{0, 2}, {3, 0}});
+  const imported before = import(labels.get(), instances.get());
+  const int transposes = standin::transpose_count();
   standin::set_transpose_fails(true);
-  imported r = import(labels.get(), instances.get());
-  EXPECT_EQ(r.status, -1);
-  EXPECT_EQ(r.printed, "Error: cannot transpose training instance matrix\n");
+  for (bool column_format : {false, true}) {
+    imported r = import(labels.get(), instances.get(), 1, column_format);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.printed, "");
+    if (!column_format) {
+      EXPECT_EQ(r.rows, before.rows);
+    }
+  }
+  EXPECT_EQ(standin::transpose_count(), transposes);
+}
+
+TEST_F(data_import, full_matrix_reads_as_its_sparse_form) {
+  // Zeros are not stored in sparse(X), so a full matrix's zeros make no entry.
+  array_ptr labels = standin::column({1, -1});
+  array_ptr full = standin::full(2, 3, {0, 3, 2, 0, 0, 0});
+  array_ptr sparse = standin::sparse_from_rows({{0, 2, 0}, {3, 0, 0}});
+  for (bool column_format : {false, true}) {
+    array_ptr col_labels = standin::column({1, -1, 1});
+    const mxArray* y = column_format ? col_labels.get() : labels.get();
+    imported a = import(y, full.get(), 1, column_format),
+             b = import(y, sparse.get(), 1, column_format);
+    ASSERT_EQ(a.status, 0);
+    EXPECT_EQ(a.rows, b.rows);
+    EXPECT_EQ(a.feature_count, b.feature_count);
+  }
 }
 
 }  // namespace

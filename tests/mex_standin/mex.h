@@ -11,6 +11,26 @@ typedef struct standin_array mxArray;  // opaque to the front ends
 typedef std::size_t mwSize;
 typedef std::size_t mwIndex;
 typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+typedef unsigned char mxLogical;
+typedef enum {
+  mxUNKNOWN_CLASS = 0,
+  mxCELL_CLASS,
+  mxSTRUCT_CLASS,
+  mxLOGICAL_CLASS,
+  mxCHAR_CLASS,
+  mxVOID_CLASS,
+  mxDOUBLE_CLASS,
+  mxSINGLE_CLASS,
+  mxINT8_CLASS,
+  mxUINT8_CLASS,
+  mxINT16_CLASS,
+  mxUINT16_CLASS,
+  mxINT32_CLASS,
+  mxUINT32_CLASS,
+  mxINT64_CLASS,
+  mxUINT64_CLASS,
+  mxFUNCTION_CLASS
+} mxClassID;
 
 extern "C" {
 
@@ -31,11 +51,18 @@ bool mxIsStruct(const mxArray* array);
 bool mxIsChar(const mxArray* array);
 bool mxIsLogical(const mxArray* array);
 bool mxIsComplex(const mxArray* array);
+// Double, single and the integer classes (not logical, char, struct or cell).
+bool mxIsNumeric(const mxArray* array);
+mxClassID mxGetClassID(const mxArray* array);
 
 std::size_t mxGetM(const mxArray* array);
 std::size_t mxGetN(const mxArray* array);
 mwSize mxGetNzmax(const mxArray* array);
 double* mxGetPr(const mxArray* array);
+// The (real) values of a numeric or logical array in its own element type; for
+// a sparse array the stored values.
+void* mxGetData(const mxArray* array);
+mxLogical* mxGetLogicals(const mxArray* array);
 mwIndex* mxGetIr(const mxArray* array);
 mwIndex* mxGetJc(const mxArray* array);
 // Copies at most length - 1 characters and a null; 1 when the text did not fit
@@ -47,6 +74,9 @@ mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int field_count, const char** 
 void mxSetField(mxArray* array, mwIndex element, const char* field_name, mxArray* value);
 int mxGetNumberOfFields(const mxArray* array);
 mxArray* mxGetFieldByNumber(const mxArray* array, mwIndex element, int field_number);
+// nullptr for a position beyond the fields, as the host gives.
+const char* mxGetFieldNameByNumber(const mxArray* array, int field_number);
+mwSize mxGetNumberOfElements(const mxArray* array);
 mxArray* mxDuplicateArray(const mxArray* array);
 void mxDestroyArray(mxArray* array);
 

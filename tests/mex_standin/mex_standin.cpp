@@ -5,24 +5,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <new>
 #include <set>
+#include <type_traits>
 
 #include "standin.h"
 
 struct standin_array {
-  enum kind_type { double_kind, char_kind, logical_kind, struct_kind } kind = double_kind;
+  enum kind_type { double_kind, char_kind, logical_kind, struct_kind, numeric_kind };
+  kind_type kind = double_kind;
+  mxClassID numeric_class = mxUNKNOWN_CLASS;  // numeric_kind: single or an integer class
   std::size_t m = 0, n = 0;
   bool is_sparse = false, is_complex = false;
   std::vector<double> real, imaginary;  // full: m * n values; sparse: nzmax values
   std::vector<mwIndex> ir, jc;          // sparse only: nzmax row indices, n + 1 starts
   std::string characters;               // char: m * n, column-major
-  std::vector<unsigned char> flags;     // logical: m * n
+  std::vector<mxLogical> flags;         // logical: m * n, or nzmax when sparse
+  std::vector<unsigned char> bytes;     // numeric_kind: m * n elements of numeric_class
   std::vector<std::string> names;       // struct: field names
   std::vector<mxArray*> fields;         // struct: (m * n) * names.size(), element-major
   bool inside_struct = false;
@@ -165,6 +172,25 @@ bool mxIsStruct(const mxArray* a) { return checked(a)->kind == mxArray::struct_k
 bool mxIsChar(const mxArray* a) { return checked(a)->kind == mxArray::char_kind; }
 bool mxIsLogical(const mxArray* a) { return checked(a)->kind == mxArray::logical_kind; }
 bool mxIsComplex(const mxArray* a) { return checked(a)->is_complex; }
+bool mxIsNumeric(const mxArray* a) {
+  return checked(a)->kind == mxArray::double_kind || a->kind == mxArray::numeric_kind;
+}
+
+mxClassID mxGetClassID(const mxArray* a) {
+  switch (checked(a)->kind) {
+    case mxArray::double_kind:
+      return mxDOUBLE_CLASS;
+    case mxArray::char_kind:
+      return mxCHAR_CLASS;
+    case mxArray::logical_kind:
+      return mxLOGICAL_CLASS;
+    case mxArray::struct_kind:
+      return mxSTRUCT_CLASS;
+    case mxArray::numeric_kind:
+      return a->numeric_class;
+  }
+  return mxUNKNOWN_CLASS;
+}
 std::size_t mxGetM(const mxArray* a) { return checked(a)->m; }
 std::size_t mxGetN(const mxArray* a) { return checked(a)->n; }
 
@@ -177,6 +203,26 @@ double* mxGetPr(const mxArray* a) {
   checked(a);
   if (a->kind != mxArray::double_kind || a->real.empty()) return nullptr;
   return const_cast<double*>(a->real.data());
+}
+
+void* mxGetData(const mxArray* a) {
+  checked(a);
+  switch (a->kind) {
+    case mxArray::double_kind:
+      return a->real.empty() ? nullptr : const_cast<double*>(a->real.data());
+    case mxArray::logical_kind:
+      return a->flags.empty() ? nullptr : const_cast<mxLogical*>(a->flags.data());
+    case mxArray::numeric_kind:
+      return a->bytes.empty() ? nullptr : const_cast<unsigned char*>(a->bytes.data());
+    default:
+      return nullptr;
+  }
+}
+
+mxLogical* mxGetLogicals(const mxArray* a) {
+  checked(a);
+  if (a->kind != mxArray::logical_kind || a->flags.empty()) return nullptr;
+  return const_cast<mxLogical*>(a->flags.data());
 }
 
 mwIndex* mxGetIr(const mxArray* a) {
@@ -254,6 +300,16 @@ mxArray* mxGetFieldByNumber(const mxArray* a, mwIndex element, int field_number)
   }
   return a->fields[element * a->names.size() + static_cast<std::size_t>(field_number)];
 }
+
+const char* mxGetFieldNameByNumber(const mxArray* a, int field_number) {
+  checked(a);
+  if (a->kind != mxArray::struct_kind || field_number < 0 ||
+      static_cast<std::size_t>(field_number) >= a->names.size())
+    return nullptr;
+  return a->names[static_cast<std::size_t>(field_number)].c_str();
+}
+
+mwSize mxGetNumberOfElements(const mxArray* a) { return checked(a)->m * checked(a)->n; }
 
 mxArray* mxDuplicateArray(const mxArray* a) { return duplicate(checked(a)); }
 
@@ -422,6 +478,69 @@ array_ptr logical(std::size_t m, std::size_t n, const std::vector<bool>& column_
   array->m = m;
   array->n = n;
   array->flags.assign(column_major.begin(), column_major.end());
+  return array;
+}
+
+namespace {
+
+template <class T>
+void append_as(double value, std::vector<unsigned char>* bytes) {
+  T element;
+  if constexpr (std::is_integral_v<T>) {
+    const double low = static_cast<double>(std::numeric_limits<T>::min());
+    const double high = static_cast<double>(std::numeric_limits<T>::max());
+    const double rounded = std::round(value);
+    element = rounded <= low    ? std::numeric_limits<T>::min()
+              : rounded >= high ? std::numeric_limits<T>::max()
+                                : static_cast<T>(rounded);
+  } else {
+    element = static_cast<T>(value);
+  }
+  const auto* raw = reinterpret_cast<const unsigned char*>(&element);
+  bytes->insert(bytes->end(), raw, raw + sizeof(T));
+}
+
+void append_as(mxClassID to, double value, std::vector<unsigned char>* bytes) {
+  switch (to) {
+    case mxSINGLE_CLASS:
+      return append_as<float>(value, bytes);
+    case mxINT8_CLASS:
+      return append_as<std::int8_t>(value, bytes);
+    case mxUINT8_CLASS:
+      return append_as<std::uint8_t>(value, bytes);
+    case mxINT16_CLASS:
+      return append_as<std::int16_t>(value, bytes);
+    case mxUINT16_CLASS:
+      return append_as<std::uint16_t>(value, bytes);
+    case mxINT32_CLASS:
+      return append_as<std::int32_t>(value, bytes);
+    case mxUINT32_CLASS:
+      return append_as<std::uint32_t>(value, bytes);
+    case mxINT64_CLASS:
+      return append_as<std::int64_t>(value, bytes);
+    case mxUINT64_CLASS:
+      return append_as<std::uint64_t>(value, bytes);
+    default:
+      host_fault("converted: not a numeric class");
+  }
+}
+
+}  // namespace
+
+array_ptr converted(array_ptr array, mxClassID to) {
+  if (array->kind != mxArray::double_kind || array->is_complex)
+    host_fault("converted: not a real double array");
+  if (to == mxDOUBLE_CLASS) return array;
+  if (to == mxLOGICAL_CLASS) {
+    array->kind = mxArray::logical_kind;
+    for (double value : array->real) array->flags.push_back(value != 0 ? 1 : 0);
+  } else {
+    if (array->is_sparse) host_fault("converted: a sparse array is double or logical");
+    array->kind = mxArray::numeric_kind;
+    array->numeric_class = to;
+    for (double value : array->real) append_as(to, value, &array->bytes);
+  }
+  array->real.clear();
   return array;
 }
 

@@ -89,6 +89,11 @@ array_ptr sparse_from_rows(const std::vector<std::vector<double>>& rows);
 array_ptr text(const std::string& characters);  // 1 x N
 array_ptr char_matrix(std::size_t m, std::size_t n, const std::string& column_major);
 array_ptr logical(std::size_t m, std::size_t n, const std::vector<bool>& column_major);
+// The same double array as another class, as MATLAB's single(X), int32(X) or
+// logical(X) make it (integers rounded to nearest and saturated, logical true
+// for every non-zero): a full array to any numeric class or logical, a sparse
+// one to logical only (the host has no other sparse class).
+array_ptr converted(array_ptr array, mxClassID to);
 // The same double array (full or sparse) made complex: every stored value
 // gets an imaginary part of 1, so nothing about it looks real.
 array_ptr as_complex(array_ptr array);

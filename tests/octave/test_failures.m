@@ -19,10 +19,9 @@ function train_failures(y, X)
     'no arguments',          @() train(),                        usage
     'five arguments',        @() train(y, X, '', 'col', 1),      usage
     'one argument',          @() train(y),                       usage
-    'int32 labels',          @() train(int32(y), X),             double_message
-    'single instances',      @() train(y, single(full(X))),      double_message
-    'logical instances',     @() train(y, X > 0),                double_message
-    'full instances',        @() train(y, full(X)),              "Training_instance_matrix must be sparse\n"
+    'char labels',           @() train(char(y + 48), X),         double_message
+    'cell instances',        @() train(y, {X}),                  double_message
+    'struct instances',      @() train(y, struct('X', X)),       double_message
     '-v 1',                  @() train(y, X, '-v 1'),            ["n-fold cross validation: n must >= 2\n" usage]
     '-v x',                  @() train(y, X, '-v x'),            ["n-fold cross validation: n must >= 2\n" usage]
     '-c 0',                  @() train(y, X, '-c 0'),            "Error: C <= 0\n"
@@ -35,7 +34,7 @@ function train_failures(y, X)
     'an option without value', @() train(y, X, '-c 4 -e'),       usage
     'tab is no separator',   @() train(y, X, "-c\t2"),           usage
     'labels one short',      @() train(y(2:end), X),             mismatch
-    'labels as a row',       @() train(y', X),                   mismatch
+    'labels as a row one short', @() train(y(2:end)', X),        mismatch
     'labels one short, -c 0', @() train(y(2:end), X, '-c 0'),    [mismatch "Error: C <= 0\n"]
     'labels one short, cross-validation', @() train(y(2:end), X, '-v 3'), mismatch
   };
@@ -48,16 +47,15 @@ function predict_failures(y, X, model)
   table = {
     'two arguments',         @() predict(y, X),                          usage
     'six arguments',         @() predict(y, X, model, '', 'col', 1),     usage
-    'int32 labels',          @() predict(int32(y), X, model),            double_message
-    'logical instances',     @() predict(y, X > 0, model),               double_message
-    'type before model',     @() predict(int32(y), X, 5),                double_message
+    'char labels',           @() predict(char(y + 48), X, model),        double_message
+    'cell instances',        @() predict(y, {X}, model),                 double_message
+    'type before model',     @() predict(char(y + 48), X, 5),            double_message
     'model is a number',     @() predict(y, X, 5),                       "model file should be a struct array\n"
     'model is a cell',       @() predict(y, X, {model}),                 "model file should be a struct array\n"
     '-b without value',      @() predict(y, X, model, '-b'),             usage
     '-x 1',                  @() predict(y, X, model, '-x 1'),           ["unknown option\n" usage]
-    'full instances',        @() predict(y, full(X), model),             "Testing_instance_matrix must be sparse\n"
     'labels one short',      @() predict(y(2:end), X, model),            "Length of label vector does not match # of instances.\n"
-    'labels as a row',       @() predict(y', X, model),                  "Length of label vector does not match # of instances.\n"
+    'labels as a row one short', @() predict(y(2:end)', X, model),       "Length of label vector does not match # of instances.\n"
     'labels with 2 columns', @() predict([y, y], X, model),              "label (1st argument) should be a vector (# of column is 1).\n"
     'col: labels per row, not column', @() predict(y, X, model, '', 'col'), "Length of label vector does not match # of instances.\n"
   };
