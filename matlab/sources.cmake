@@ -10,7 +10,9 @@
 set(KELP_MEX_MODULES
     kelpfit:train:train
     kelpcast:predict:predict
-    kelpread:svmlight_read:read)
+    kelpread:svmlight_read:read
+    kelpmodelread:classifier_read:classifier_read
+    kelpmodelwrite:classifier_write:classifier_write)
 
 set(KELP_MATLAB_DIR ${CMAKE_CURRENT_LIST_DIR})
 # What every module may link: the argument reading and the struct conversion.

@@ -1,16 +1,22 @@
 // svmlight_read, the SVMlight reader of the core as a MEX function:
+//   labels = svmlight_read(filename)
 //   [labels, instances, comments] = svmlight_read(filename)
 //   [labels, instances, comments] = svmlight_read(filename, nr_feature)
 // labels: l-by-1 double; instances: l-by-n sparse double, one instance per row,
-// n the largest index, or nr_feature (a larger index is an error) so that a
-// test file lines up with its training file; comments: l-by-1 cell of the
-// texts after '#'. Stored zeros are dropped, as sparse matrices do. A reading
-// failure raises an error naming the file and line, as a MATLAB reader would:
-// every C++ resource is released before it is raised.
+// n the largest index, or nr_feature, in which case features above it are
+// dropped (as predict drops them) so that a test file lines up with its
+// training file; comments: l-by-1 cell of the texts after '#'. Stored zeros
+// are dropped, as sparse matrices do. The matrix is built only when asked for.
+// A reading failure raises an error naming the file and line, as a MATLAB
+// reader would: every C++ resource is released before it is raised.
+//
+// The file is parsed on every core of the machine; the result does not depend
+// on their number.
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/svmlight_reader.h"
@@ -23,6 +29,102 @@ struct read_call {
   std::vector<std::string> comments;
   ~read_call() { release_svmlight_data(&data); }
 };
+
+bool kept(const feature_entry* e, mwSize width) {
+  return e->value != 0 && static_cast<mwSize>(e->index) <= width;
+}
+
+mwSize stored_count(const sample_set& set, mwSize width) {
+  mwSize stored = 0;
+  for (int i = 0; i < set.count; ++i)
+    for (const feature_entry* e = set.rows[i]; e->index != -1; ++e) stored += kept(e, width);
+  return stored;
+}
+
+// The instances as an l-by-width sparse matrix, built in its own arrays: the
+// column starts are counted in jc itself, so nothing of width's size is held
+// beyond the matrix.
+mxArray* instance_matrix(const sample_set& set, mwSize width, mwSize stored) {
+  mxArray* instances =
+      mxCreateSparse(static_cast<mwSize>(set.count), width, stored > 0 ? stored : 1, mxREAL);
+  mwIndex* jc = mxGetJc(instances);
+  mwIndex* ir = mxGetIr(instances);
+  double* pr = mxGetPr(instances);
+  // jc[j] first counts column j's entries, then holds its start, then its next
+  // free slot, which ends as the next column's start: shifted by one, that is jc.
+  for (mwSize j = 0; j <= width; ++j) jc[j] = 0;
+  for (int i = 0; i < set.count; ++i)
+    for (const feature_entry* e = set.rows[i]; e->index != -1; ++e)
+      if (kept(e, width)) ++jc[e->index - 1];
+  mwIndex start = 0;
+  for (mwSize j = 0; j < width; ++j) {
+    const mwIndex column_count = jc[j];
+    jc[j] = start;
+    start += column_count;
+  }
+  jc[width] = start;
+  // Rows in order keep the row indices ascending within each column.
+  for (int i = 0; i < set.count; ++i) {
+    for (const feature_entry* e = set.rows[i]; e->index != -1; ++e) {
+      if (!kept(e, width)) continue;
+      const mwIndex slot = jc[e->index - 1]++;
+      ir[slot] = static_cast<mwIndex>(i);
+      pr[slot] = e->value;
+    }
+  }
+  for (mwSize j = width; j > 0; --j) jc[j] = jc[j - 1];
+  jc[0] = 0;
+  return instances;
+}
+
+// The instances as the columns of a width-by-l matrix: the rows as they are,
+// with column starts of l's size only.
+mxArray* instance_columns(const sample_set& set, mwSize width, mwSize stored) {
+  mxArray* columns =
+      mxCreateSparse(width, static_cast<mwSize>(set.count), stored > 0 ? stored : 1, mxREAL);
+  mwIndex* jc = mxGetJc(columns);
+  mwIndex* ir = mxGetIr(columns);
+  double* pr = mxGetPr(columns);
+  mwIndex slot = 0;
+  for (int i = 0; i < set.count; ++i) {
+    jc[i] = slot;
+    for (const feature_entry* e = set.rows[i]; e->index != -1; ++e) {
+      if (!kept(e, width)) continue;
+      ir[slot] = static_cast<mwIndex>(e->index - 1);
+      pr[slot++] = e->value;
+    }
+  }
+  jc[set.count] = slot;
+  return columns;
+}
+
+// Octave copies a MEX module's sparse result into a matrix of its own, so the
+// matrix is briefly held twice, column starts included: 4.7 GB for a file of
+// a few bytes naming feature 3 * 10^8. Where the column starts outweigh the
+// data (width above twice the stored values and rows), the rows go out as the
+// columns of the transpose and Octave's own transpose builds the result, the
+// large column starts made once. Otherwise the direct matrix, whose peak (two
+// copies of the data) the transpose would raise to three.
+const char* make_instances(read_call& call, mwSize width, mxArray** instances) {
+  const sample_set& set = call.data.samples;
+  const mwSize stored = stored_count(set, width);
+  const mwSize rows = static_cast<mwSize>(set.count);
+  if (width / 2 <= stored + rows) {
+    *instances = instance_matrix(set, width, stored);
+    return nullptr;
+  }
+  mxArray* columns = instance_columns(set, width, stored);
+  release_svmlight_data(&call.data);  // not needed any more: free it before the copy
+  mxArray* transposed[1] = {nullptr};
+  mxArray* failure = mexCallMATLABWithTrap(1, transposed, 1, &columns, "transpose");
+  mxDestroyArray(columns);
+  if (failure != nullptr) {
+    mxDestroyArray(failure);
+    return "out of memory";
+  }
+  *instances = transposed[0];
+  return nullptr;
+}
 
 // Fills plhs, or returns the reason it cannot.
 std::string read(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -43,62 +145,27 @@ std::string read(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (name == nullptr) return "the file name must be a character array";
   read_call call;
   std::string error;
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
   bool read =
-      read_svmlight_file(name, -1, &call.data, &error, nlhs >= 3 ? &call.comments : nullptr);
-  std::string file = name;
+      read_svmlight_file(name, -1, &call.data, &error, nlhs >= 3 ? &call.comments : nullptr, cores);
   mxFree(name);
   if (!read) return error;
 
   const sample_set& set = call.data.samples;
   const mwSize count = static_cast<mwSize>(set.count);
-  mwSize width = static_cast<mwSize>(call.data.max_index);
-  if (limit >= 0) {
-    if (call.data.max_index > limit) {
-      return file + " has feature index " + std::to_string(call.data.max_index) +
-             ", above nr_feature " + std::to_string(static_cast<long long>(limit));
-    }
-    width = static_cast<mwSize>(limit);
-  }
-
-  // The rows are the instances, the sparse matrix stores columns: count the
-  // non-zeros of each column, then place every row's entries in row order,
-  // which keeps the row indices ascending within each column.
-  std::vector<mwIndex> column_start(width + 1, 0);
-  for (int i = 0; i < set.count; ++i) {
-    for (const feature_entry* e = set.rows[i]; e->index != -1; ++e) {
-      if (e->value != 0) ++column_start[e->index];
-    }
-  }
-  for (mwSize j = 0; j < width; ++j) column_start[j + 1] += column_start[j];
-  const mwSize stored = column_start[width];
-
   plhs[0] = mxCreateDoubleMatrix(count, 1, mxREAL);
   double* labels = mxGetPr(plhs[0]);
   for (int i = 0; i < set.count; ++i) labels[i] = set.labels[i];
-
-  mxArray* instances = mxCreateSparse(count, width, stored > 0 ? stored : 1, mxREAL);
-  mwIndex* jc = mxGetJc(instances);
-  mwIndex* ir = mxGetIr(instances);
-  double* pr = mxGetPr(instances);
-  for (mwSize j = 0; j <= width; ++j) jc[j] = column_start[j];
-  std::vector<mwIndex>& next = column_start;  // next free slot of each column
-  for (int i = 0; i < set.count; ++i) {
-    for (const feature_entry* e = set.rows[i]; e->index != -1; ++e) {
-      if (e->value == 0) continue;
-      mwIndex slot = next[e->index - 1]++;
-      ir[slot] = static_cast<mwIndex>(i);
-      pr[slot] = e->value;
-    }
-  }
-  if (nlhs >= 2)
-    plhs[1] = instances;
-  else
-    mxDestroyArray(instances);
 
   if (nlhs >= 3) {
     plhs[2] = mxCreateCellMatrix(count, 1);
     for (mwSize i = 0; i < count; ++i)
       mxSetCell(plhs[2], i, mxCreateString(call.comments[i].c_str()));
+  }
+  if (nlhs >= 2) {
+    const mwSize width = static_cast<mwSize>(limit >= 0 ? limit : call.data.max_index);
+    const char* failure = make_instances(call, width, &plhs[1]);
+    if (failure != nullptr) return failure;
   }
   return "";
 }

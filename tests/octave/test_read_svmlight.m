@@ -3,7 +3,9 @@ function cases = test_read_svmlight(context)
   cases = {
     'well-formed files give labels, sparse rows and comments', @() well_formed()
     'malformed lines raise an error naming the file and line', @() malformed()
-    'nr_feature widens the matrix and refuses larger indices', @() nr_feature(context)
+    'nr_feature sets the width, dropping features above it', @() nr_feature(context)
+    'one output reads the labels alone', @() labels_alone(context)
+    'a feature index far beyond the data gives the matrix of that width', @() wide_index()
     'bad arguments raise an error with the usage', @() bad_arguments()
     'the shipped names dataset has its documented shape', @() shipped_dataset(context)
   };
@@ -62,9 +64,36 @@ end
 function nr_feature(c)
   [~, X] = read_text("1 2:1\n", 5);
   assert(isequal(size(X), [1 5]), 'size %s', mat2str(size(X)));
+  % Features above nr_feature are left out, as predict leaves them out, so a
+  % test file lines up with the file its model was trained on.
+  [y, X, comments] = read_text("1 2:1 7:3 # a\n-1 9:2\n2 1:4 3:0.5\n", 3);
+  assert(isequal(y, [1; -1; 2]) && isequal(comments, {'a'; ''; ''}), 'labels or comments');
+  assert(isequal(size(X), [3 3]) && isequal(full(X), [0 1 0; 0 0 0; 4 0 0.5]), ...
+         'instances %s', mat2str(full(X)));
+  [~, X] = read_text("1 2:1\n", 0);
+  assert(isequal(size(X), [1 0]), 'nr_feature 0: size %s', mat2str(size(X)));
   names = fullfile(c.source_dir, 'data', 'names.svm');
-  expect_error(@() svmlight_read(names, 10), ...
-               ['svmlight_read: ' names ' has feature index 4231, above nr_feature 10']);
+  [~, X_all] = svmlight_read(names);
+  [~, X_10] = svmlight_read(names, 10);
+  assert(isequal(X_10, X_all(:, 1:10)), 'names.svm cut to 10 features');
+end
+
+function labels_alone(c)
+  names = fullfile(c.source_dir, 'data', 'names.svm');
+  [y, ~] = svmlight_read(names);
+  assert(isequal(svmlight_read(names), y), 'labels differ');
+end
+
+% The matrix goes out through Octave's transpose when its column starts
+% outweigh the data: the same matrix as built directly.
+function wide_index()
+  [y, X, c] = read_text("1 1:2 # first\n\n-1 2999999:0 3000000:0.5\n2\n");
+  assert(isequal(y, [1; -1; 2]) && isequal(c, {'first'; ''; ''}), 'labels or comments');
+  assert(issparse(X) && isequal(size(X), [3 3000000]) && nnz(X) == 2, 'size %s, %d stored', ...
+         mat2str(size(X)), nnz(X));
+  assert(X(1, 1) == 2 && X(2, 3000000) == 0.5, 'values');
+  [~, X_cut] = read_text("1 1:2\n-1 3000000:0.5\n", 2999999);
+  assert(isequal(size(X_cut), [2 2999999]) && nnz(X_cut) == 1, 'cut: size %s', mat2str(size(X_cut)));
 end
 
 function bad_arguments()

@@ -1,0 +1,71 @@
+#include "core/svmlight_writer.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Text is gathered in a block and written a block at a time: fprintf per
+// entry would be several times slower than the reader.
+class block_writer {
+ public:
+  explicit block_writer(std::FILE* file) : file_(file) {}
+  bool ok() const { return ok_; }
+
+  // Room for one entry: an int, a ':' or blank, and a double's shortest form.
+  char* room() {
+    if (sizeof block_ - used_ < 64) flush();
+    return block_ + used_;
+  }
+  void advance(char* to) { used_ = static_cast<std::size_t>(to - block_); }
+  void flush() {
+    if (used_ > 0 && std::fwrite(block_, 1, used_, file_) != used_) ok_ = false;
+    used_ = 0;
+  }
+
+ private:
+  std::FILE* file_;
+  char block_[1 << 16];
+  std::size_t used_ = 0;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+bool write_svmlight_file(const char* path, const sample_set& samples, std::string* error) {
+  auto fail = [&] {
+    *error = std::string(path) + ": cannot write: " + std::strerror(errno);
+    return false;
+  };
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) return fail();
+  std::unique_ptr<block_writer> out(new block_writer(file));
+  for (int i = 0; i < samples.count && out->ok(); ++i) {
+    char* p = out->room();
+    p = std::to_chars(p, p + 16, samples.labels[i]).ptr;
+    out->advance(p);
+    for (const feature_entry* e = samples.rows[i]; e->index != -1; ++e) {
+      if (e->value == 0) continue;
+      p = out->room();
+      *p++ = ' ';
+      p = std::to_chars(p, p + 16, e->index).ptr;
+      *p++ = ':';
+      p = std::to_chars(p, p + 40, e->value).ptr;
+      out->advance(p);
+    }
+    p = out->room();
+    *p++ = '\n';
+    out->advance(p);
+  }
+  out->flush();
+  const bool written = out->ok() && std::ferror(file) == 0;
+  const int saved = errno;
+  if (std::fclose(file) != 0 || !written) {
+    if (!written) errno = saved;
+    return fail();
+  }
+  return true;
+}

@@ -1,0 +1,22 @@
+// Writing a sample_set as SVMlight text that read_svmlight_file reads back
+// exactly.
+//
+// FORMAT. One line per sample, "label index:value index:value ...\n": the
+// label as an int, the row's entries in their order (ascending indices, as
+// rows are), each value in the shortest form that reads back as the same
+// double (std::to_chars), so a written set read back is equal bit for bit.
+// Entries whose value is zero are left out, as sparse matrices leave them
+// out; a row without any gives a line holding its label alone.
+//
+// requires: samples.bias < 0 (a bias entry is the reader's to add, not the
+//           file's); every value finite (the reader refuses the others).
+// ensures:  true and the file, created or truncated; or false with
+//           "path: cannot write: <reason>" in *error when opening, writing or
+//           closing fails (the file may then be partly written).
+#pragma once
+
+#include <string>
+
+#include "core/records.h"
+
+bool write_svmlight_file(const char* path, const sample_set& samples, std::string* error);

@@ -1,0 +1,129 @@
+#include "core/svmlight_writer.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/svmlight_reader.h"
+#include "support/sample_data.h"
+
+namespace {
+
+class SvmlightWriter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kelp_svmlight_writer_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    file_ = directory_ + "/data.svm";
+  }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+
+  std::string contents() const {
+    std::ifstream in(file_, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::string directory_, file_;
+};
+
+// Rows given as (index, value) lists, zeros included, as a sparse matrix may
+// store them.
+owned_samples samples_of(const std::vector<int>& labels,
+                         const std::vector<std::vector<feature_entry>>& rows) {
+  owned_samples samples;
+  samples.labels = labels;
+  for (std::vector<feature_entry> row : rows) {
+    row.push_back(feature_entry{-1, 0});
+    samples.row_storage.push_back(row);
+  }
+  samples.set.count = static_cast<int>(labels.size());
+  samples.set.bias = -1;
+  samples.link();
+  return samples;
+}
+
+TEST_F(SvmlightWriter, WritesOneLinePerSampleWithoutZeros) {
+  owned_samples samples =
+      samples_of({1, -1, INT_MIN, INT_MAX},
+                 {{{1, 0.5}, {2, 0}, {3, 2}}, {}, {{7, -0.0}}, {{2147483647, 1e-300}}});
+  std::string error;
+  ASSERT_TRUE(write_svmlight_file(file_.c_str(), samples.set, &error)) << error;
+  EXPECT_EQ(contents(), "1 1:0.5 3:2\n-1\n-2147483648\n2147483647 2147483647:1e-300\n");
+}
+
+// The shortest form must still name the double exactly: random bit patterns
+// over the whole finite range, subnormals and values next to powers of ten
+// included, read back through the reader's fast decimal path and its general one.
+TEST_F(SvmlightWriter, ValuesReadBackBitForBit) {
+  std::mt19937_64 random(17);
+  std::vector<feature_entry> row;
+  for (int index = 1; index <= 30000; ++index) {
+    double value;
+    const int kind = index % 4;
+    if (kind == 0) {
+      const std::uint64_t bits = random();
+      std::memcpy(&value, &bits, sizeof value);
+      if (!std::isfinite(value)) value = 1.5;
+    } else if (kind == 1) {
+      value = std::ldexp(static_cast<double>(random() % 1000000),
+                         -1074 + static_cast<int>(random() % 60));
+    } else if (kind == 2) {
+      value = std::nextafter(std::pow(10.0, static_cast<int>(random() % 40) - 20),
+                             random() % 2 ? 0.0 : 1e300);
+    } else {
+      value = static_cast<double>(static_cast<std::int64_t>(random() % 2000001) - 1000000) / 1000;
+    }
+    if (value == 0) value = std::numeric_limits<double>::denorm_min();
+    row.push_back(feature_entry{index, value});
+  }
+  row.push_back(feature_entry{30001, std::numeric_limits<double>::max()});
+  row.push_back(feature_entry{30002, -std::numeric_limits<double>::min()});
+  owned_samples samples = samples_of({3, 4}, {row, row});
+  std::string error;
+  ASSERT_TRUE(write_svmlight_file(file_.c_str(), samples.set, &error)) << error;
+  svmlight_data read;
+  ASSERT_TRUE(read_svmlight_file(file_.c_str(), -1, &read, &error)) << error;
+  ASSERT_EQ(read.samples.count, 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(read.samples.labels[i], i + 3);
+    const feature_entry* e = read.samples.rows[i];
+    for (const feature_entry& expected : row) {
+      ASSERT_EQ(e->index, expected.index);
+      ASSERT_EQ(std::memcmp(&e->value, &expected.value, sizeof(double)), 0)
+          << expected.value << " read back as " << e->value;
+      ++e;
+    }
+    EXPECT_EQ(e->index, -1);
+  }
+  release_svmlight_data(&read);
+}
+
+TEST_F(SvmlightWriter, FailuresNameTheFileAndTheReason) {
+  owned_samples samples = samples_of({1}, {{{1, 1}}});
+  std::string error;
+  const std::string missing = directory_ + "/no/such.svm";
+  EXPECT_FALSE(write_svmlight_file(missing.c_str(), samples.set, &error));
+  EXPECT_EQ(error, missing + ": cannot write: No such file or directory");
+  // /dev/full opens, then the buffered text fails when it is written.
+  if (access("/dev/full", W_OK) == 0) {
+    EXPECT_FALSE(write_svmlight_file("/dev/full", samples.set, &error));
+    EXPECT_EQ(error, "/dev/full: cannot write: No space left on device");
+  }
+}
+
+}  // namespace
