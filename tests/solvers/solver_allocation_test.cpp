@@ -1,6 +1,7 @@
 // No solver allocates per step: a counting operator new shows that a solve's
-// allocations do not grow with its number of steps, and that the objectives'
-// operations allocate nothing. A per-step l- or n-sized array (the Hessian
+// allocations do not grow with its number of steps, that the objectives'
+// operations allocate nothing, and that a solve left by an exception releases
+// what it allocated. A per-step l- or n-sized array (the Hessian
 // product's scratch, the conjugate gradients' d and Hd) made a 10^6-row solve
 // allocate and free 8 MB per product.
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 #include "solvers/crammer_singer.h"
 #include "solvers/primal_objectives.h"
+#include "solvers/sparse_rows.h"
 #include "solvers/svm_dual.h"
 #include "solvers/trust_region_newton.h"
 #include "support/capture_output.h"
@@ -23,7 +25,8 @@
 
 namespace {
 std::atomic<long> allocations{0};
-}
+std::atomic<long> releases{0};
+}  // namespace
 
 // The replacements pair malloc with free themselves; GCC sees only the
 // operator new / free pair once it inlines them.
@@ -37,10 +40,13 @@ void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  if (p != nullptr) ++releases;
+  std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -157,6 +163,83 @@ TEST(SolverAllocations, DualSolversAllocateOncePerSolveWhateverTheirPasses) {
     ASSERT_EQ(printed_passes(loose), 1) << loose;
     ASSERT_GE(printed_passes(tight), 20) << tight;
     EXPECT_EQ(many, few);
+  }
+}
+
+// An interrupt or a failure raised inside a pass (the host's interrupt poll, a
+// throwing objective) leaves the solver by an exception: everything it
+// allocated must be released on the way out.
+struct stop_signal {};
+
+int draw_until_stopped(void* context) {
+  int& left = *static_cast<int*>(context);
+  if (--left < 0) throw stop_signal();
+  return left;
+}
+
+class throws_at_product : public function {
+ public:
+  throws_at_product(function& inner, int products) : inner(inner), left(products) {}
+  double evaluate(const double* w) override { return inner.evaluate(w); }
+  void gradient(const double* w, double* g) override { inner.gradient(w, g); }
+  void hessian_times(const double* s, double* Hs) override {
+    if (--left < 0) throw stop_signal();
+    inner.hessian_times(s, Hs);
+  }
+  int dimension() override { return inner.dimension(); }
+  function& inner;
+  int left;
+};
+
+TEST(SolverAllocations, ExceptionInsideAPassReleasesEverything) {
+  owned_samples two_class = owned_samples::random(300, 40, 6, 7, 0.2);
+  owned_samples three_class = owned_samples::random(300, 40, 6, 8);
+  for (int i = 0; i < three_class.set.count; ++i) three_class.labels[i] = i % 3;
+  const std::vector<double> costs = {1, 2, 0.5};
+  std::vector<double> w(40 * 3), alpha(300 * 3);
+  l2_lr_fun logistic(&two_class.set, 1, 1);
+  struct {
+    const char* name;
+    std::function<void()> solve;
+  } cases[] = {
+      {"hinge dual",
+       [&] { solve_svm_dual(&two_class.set, w.data(), 1e-6, 1, 1, dual_loss::hinge); }},
+      {"squared hinge dual, warm",
+       [&] {
+         solve_svm_dual_from_alpha(&two_class.set, w.data(), alpha.data(), 1e-6, 1, 1,
+                                   dual_loss::squared_hinge);
+       }},
+      {"Crammer-Singer",
+       [&] {
+         crammer_singer_solver(&three_class.set, 3, costs.data(), 1e-6, 100000).optimize(w.data());
+       }},
+      {"trust region",
+       [&] {
+         throws_at_product failing(logistic, 7);
+         trust_region_newton(&failing, 1e-8, 1000).minimize(w.data());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int draws_left = 1000;  // a few passes in
+    scoped_random_source stopping({draw_until_stopped, &draws_left});
+    std::fill(alpha.begin(), alpha.end(), 0.1);
+    std::string output;
+    long live_before = 0, live_after = 0;
+    bool stopped = false;
+    allocations_of(
+        [&] {
+          live_before = allocations.load() - releases.load();
+          try {
+            c.solve();
+          } catch (const stop_signal&) {
+            stopped = true;
+          }
+          live_after = allocations.load() - releases.load();
+        },
+        &output);
+    EXPECT_TRUE(stopped) << output;
+    EXPECT_EQ(live_after, live_before);
   }
 }
 
