@@ -57,7 +57,7 @@ classifier_ptr example_model() {
 const char* const example_text =
     "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\nw\n0.5 \n-0.25 \n0.125 \n";
 
-class ClassifierFile : public ::testing::Test {
+class classifier_file : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/kelp_classifier_file_XXXXXX";
@@ -95,7 +95,7 @@ class ClassifierFile : public ::testing::Test {
   std::string directory_;
 };
 
-TEST_F(ClassifierFile, WritesTheDocumentedLinesByteForByte) {
+TEST_F(classifier_file, WritesTheDocumentedLinesByteForByte) {
   struct {
     const char* what;
     classifier_ptr model;
@@ -121,7 +121,7 @@ TEST_F(ClassifierFile, WritesTheDocumentedLinesByteForByte) {
   }
 }
 
-TEST_F(ClassifierFile, RoundTripKeepsHeaderAndWeightsForEverySolverType) {
+TEST_F(classifier_file, RoundTripKeepsHeaderAndWeightsForEverySolverType) {
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> weight(-1e3, 1e3);
   const std::vector<std::vector<int>> label_sets = {{1, -1}, {5, -2, 9}};
@@ -160,7 +160,7 @@ TEST_F(ClassifierFile, RoundTripKeepsHeaderAndWeightsForEverySolverType) {
 
 // train makes a model without classes from data without instances; the reader
 // refused the "nr_class 0" and empty label line the writer gives it.
-TEST_F(ClassifierFile, ModelWithoutClassesReadsBack) {
+TEST_F(classifier_file, ModelWithoutClassesReadsBack) {
   for (double bias : {-1.0, 1.0}) {
     classifier_ptr model = make_classifier(L2LOSS_SVM, {}, 3, bias, {});
     const std::string file = path("no_classes");
@@ -175,7 +175,7 @@ TEST_F(ClassifierFile, ModelWithoutClassesReadsBack) {
   }
 }
 
-TEST_F(ClassifierFile, ReadsKeysInAnyOrderAndWeightsSpreadOverLinesInAnyWay) {
+TEST_F(classifier_file, ReadsKeysInAnyOrderAndWeightsSpreadOverLinesInAnyWay) {
   const char* const texts[] = {
       example_text,
       "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\nw\n0.5 -0.25 0.125\n",
@@ -198,7 +198,7 @@ TEST_F(ClassifierFile, ReadsKeysInAnyOrderAndWeightsSpreadOverLinesInAnyWay) {
   }
 }
 
-TEST_F(ClassifierFile, MalformedFilesGiveNoneWithOneMessage) {
+TEST_F(classifier_file, MalformedFilesGiveNoneWithOneMessage) {
   const std::string header = "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\n";
   const std::string weights = "w\n0.5 \n-0.25 \n0.125 \n";
   const std::string long_word(100, 'k');
@@ -253,7 +253,7 @@ TEST_F(ClassifierFile, MalformedFilesGiveNoneWithOneMessage) {
 // The variant with an error text prints nothing and names the file and the
 // line the reader stopped on: the failing word's, or for a file that ended
 // early its last line with text.
-TEST_F(ClassifierFile, ErrorTextNamesFileAndLine) {
+TEST_F(classifier_file, ErrorTextNamesFileAndLine) {
   const std::string header = "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\n";
   struct {
     std::string text;
@@ -287,7 +287,7 @@ TEST_F(ClassifierFile, ErrorTextNamesFileAndLine) {
   expect_same_model(*example_model(), *read, "example");
 }
 
-TEST_F(ClassifierFile, EveryKeyMustComeBeforeTheWeightBlock) {
+TEST_F(classifier_file, EveryKeyMustComeBeforeTheWeightBlock) {
   const std::string lines[] = {"solver_type L2_LR\n", "nr_class 2\n", "label 1 -1\n",
                                "nr_feature 2\n", "bias 1\n"};
   struct {
@@ -310,7 +310,7 @@ TEST_F(ClassifierFile, EveryKeyMustComeBeforeTheWeightBlock) {
   }
 }
 
-TEST_F(ClassifierFile, FilesThatCannotBeOpenedOrWrittenFail) {
+TEST_F(classifier_file, FilesThatCannotBeOpenedOrWrittenFail) {
   {
     captured_stream stderr_capture(captured_stream::standard_error);
     EXPECT_EQ(read_classifier_file(path("absent").c_str()), nullptr);
@@ -326,7 +326,7 @@ TEST_F(ClassifierFile, FilesThatCannotBeOpenedOrWrittenFail) {
 
 // An unknown solver type would index past solver_names and a missing label
 // array would be dereferenced; both are refused before an existing file is truncated.
-TEST_F(ClassifierFile, WriterRefusesRecordsItCannotWriteAndKeepsTheOldFile) {
+TEST_F(classifier_file, WriterRefusesRecordsItCannotWriteAndKeepsTheOldFile) {
   const std::string file = path("kept");
   std::ofstream(file) << "old";
   classifier_ptr unknown_type = example_model();

@@ -143,14 +143,14 @@ minimized minimize(function& objective, double eps) {
   return result;
 }
 
-class PrimalObjective : public ::testing::TestWithParam<loss_case> {
+class primal_objective : public ::testing::TestWithParam<loss_case> {
  protected:
   owned_samples data = sparse_problem();
   std::unique_ptr<function> objective = GetParam().create(&data.set, positive_cost, negative_cost);
   int n = data.set.feature_count;
 };
 
-TEST_P(PrimalObjective, ValueFollowsTheLossAndGradientItsDifferences) {
+TEST_P(primal_objective, ValueFollowsTheLossAndGradientItsDifferences) {
   EXPECT_EQ(objective->dimension(), 6);  // the bias column counts
   const double h = 1e-6;
   for (unsigned seed : {0u, 1u, 2u}) {
@@ -169,7 +169,7 @@ TEST_P(PrimalObjective, ValueFollowsTheLossAndGradientItsDifferences) {
   }
 }
 
-TEST_P(PrimalObjective, HessianProductIsTheDifferenceOfGradients) {
+TEST_P(primal_objective, HessianProductIsTheDifferenceOfGradients) {
   const double h = 1e-6;
   for (unsigned seed : {1u, 2u, 3u}) {
     const vector w = random_vector(n, 0.8, seed);
@@ -192,7 +192,7 @@ TEST_P(PrimalObjective, HessianProductIsTheDifferenceOfGradients) {
 
 // The solver evaluates rejected trial points between a gradient and the
 // Hessian products at that gradient's point.
-TEST_P(PrimalObjective, HessianProductIgnoresEvaluationsInBetween) {
+TEST_P(primal_objective, HessianProductIgnoresEvaluationsInBetween) {
   const vector w = random_vector(n, 0.8, 5);
   const vector s = random_vector(n, 1.0, 6);
   gradient_at(*objective, w);
@@ -209,7 +209,7 @@ TEST_P(PrimalObjective, HessianProductIgnoresEvaluationsInBetween) {
 // the minimiser is at most |grad f(w)|: a small reference gradient pins w.
 // (With f near 10 the reductions fall under 1e-12 |f| once |g| is near 1e-6,
 // which bounds how tight eps can be here.)
-TEST_P(PrimalObjective, MinimizeMeetsTheRelativeGradientTolerance) {
+TEST_P(primal_objective, MinimizeMeetsTheRelativeGradientTolerance) {
   const double eps = 1e-5;
   const minimized result = minimize(*objective, eps);
   const double g0_norm = norm(reference_gradient(GetParam(), data.set, vector(n, 0.0)));
@@ -221,7 +221,7 @@ TEST_P(PrimalObjective, MinimizeMeetsTheRelativeGradientTolerance) {
 // must stop on the same rule as a cold one (|grad f| <= eps |grad f(0)| at the
 // new cost), so both land within the tolerance of the one minimiser; started
 // at that minimiser it must try no step at all and leave w as it is.
-TEST_P(PrimalObjective, MinimizeFromTheOptimumAtAnotherCostMeetsTheToleranceAtTheNewCost) {
+TEST_P(primal_objective, MinimizeFromTheOptimumAtAnotherCostMeetsTheToleranceAtTheNewCost) {
   const double eps = 1e-5;
   const double g0_norm = norm(reference_gradient(GetParam(), data.set, vector(n, 0.0)));
   const minimized cold = minimize(*objective, eps);
@@ -252,7 +252,7 @@ TEST_P(PrimalObjective, MinimizeFromTheOptimumAtAnotherCostMeetsTheToleranceAtTh
 // trials used to follow one another without end. The run now ends at once,
 // at w = 0. (The squared hinge never counts a NaN margin as active, m < 1
 // being false, so there the sample simply drops out and the run is normal.)
-TEST_P(PrimalObjective, NaNFeatureValuesEndTheRun) {
+TEST_P(primal_objective, NaNFeatureValuesEndTheRun) {
   data.row_storage[3][0].value = std::numeric_limits<double>::quiet_NaN();
   const minimized result = minimize(*objective, 1e-3);  // throws if it spins
   for (double x : result.w) EXPECT_TRUE(std::isfinite(x)) << result.output;
@@ -264,7 +264,7 @@ TEST_P(PrimalObjective, NaNFeatureValuesEndTheRun) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Losses, PrimalObjective, ::testing::ValuesIn(loss_cases),
+INSTANTIATE_TEST_SUITE_P(Losses, primal_objective, ::testing::ValuesIn(loss_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // One feature, one sample, costs 1 (label +1) and 3 (label -1): value,

@@ -43,7 +43,7 @@ std::string svmlight_text(const sample_set& set) {
   return text;
 }
 
-class CommandLineTools : public ::testing::Test {
+class command_line_tools : public ::testing::Test {
  protected:
   void SetUp() override {
     char name[] = "/tmp/kelp_tools_test_XXXXXX";
@@ -106,7 +106,7 @@ const option_case option_cases[] = {
     {"-s 5 -q", "three.svm", {L2_LS, 0.01, 1, 0, nullptr, nullptr}, 1},
 };
 
-TEST_F(CommandLineTools, TrainWritesTheModelTheCoreWrites) {
+TEST_F(command_line_tools, TrainWritesTheModelTheCoreWrites) {
   for (const option_case& c : option_cases) {
     SCOPED_TRACE(c.arguments);
     tool_result trained =
@@ -131,7 +131,7 @@ TEST_F(CommandLineTools, TrainWritesTheModelTheCoreWrites) {
   }
 }
 
-TEST_F(CommandLineTools, CrossValidationAccuracyIsTheCoresAndWritesNoModel) {
+TEST_F(command_line_tools, CrossValidationAccuracyIsTheCoresAndWritesNoModel) {
   for (const option_case& c : option_cases) {
     SCOPED_TRACE(c.arguments);
     tool_result validated = run(KELP_TRAIN_TOOL, std::string("-v 4 ") + c.arguments + " " + c.data);
@@ -160,7 +160,7 @@ TEST_F(CommandLineTools, CrossValidationAccuracyIsTheCoresAndWritesNoModel) {
   }
 }
 
-TEST_F(CommandLineTools, DefaultModelNameIsTheBaseNamePlusModel) {
+TEST_F(command_line_tools, DefaultModelNameIsTheBaseNamePlusModel) {
   std::system(("mkdir '" + path("sub") + "' && cp '" + path("two.svm") + "' '" + path("sub") + "'")
                   .c_str());
   ASSERT_EQ(run(KELP_TRAIN_TOOL, "-q sub/two.svm").status, 0);
@@ -171,7 +171,7 @@ TEST_F(CommandLineTools, DefaultModelNameIsTheBaseNamePlusModel) {
 // Row 1 has only feature 1: its bias must go at index 3, not after the row's
 // own largest index (2 would meet the weight -5). Row 2 carries feature 3,
 // which the model never saw: dropped, it must not meet the bias weight.
-TEST_F(CommandLineTools, PredictCutsRowsToTheModelAndPlacesTheBias) {
+TEST_F(command_line_tools, PredictCutsRowsToTheModelAndPlacesTheBias) {
   write("hand.model",
         "solver_type L2LOSS_SVM\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\n"
         "w\n1 \n-5 \n2 \n");
@@ -182,7 +182,7 @@ TEST_F(CommandLineTools, PredictCutsRowsToTheModelAndPlacesTheBias) {
   EXPECT_EQ(predicted.out, "Accuracy = 50% (1/2)\n");
 }
 
-TEST_F(CommandLineTools, PredictGivesTheCoresLabelsAndProbabilities) {
+TEST_F(command_line_tools, PredictGivesTheCoresLabelsAndProbabilities) {
   ASSERT_EQ(run(KELP_TRAIN_TOOL, "-q -s 0 three.svm lr.model").status, 0);
   // The training file as test file, with an extra feature the model never saw.
   write("wide.svm", read("three.svm") + "2 3:0.5 40:7\n");
@@ -225,7 +225,7 @@ TEST_F(CommandLineTools, PredictGivesTheCoresLabelsAndProbabilities) {
   EXPECT_EQ(with_b.out, number);
 }
 
-TEST_F(CommandLineTools, ProbabilitiesOnANonLogisticModelFallBackToLabels) {
+TEST_F(command_line_tools, ProbabilitiesOnANonLogisticModelFallBackToLabels) {
   ASSERT_EQ(run(KELP_TRAIN_TOOL, "-q two.svm svm.model").status, 0);
   ASSERT_EQ(run(KELP_PREDICT_TOOL, "two.svm svm.model plain.out").status, 0);
   tool_result with_b = run(KELP_PREDICT_TOOL, "-b 1 two.svm svm.model b.out");
@@ -237,7 +237,7 @@ TEST_F(CommandLineTools, ProbabilitiesOnANonLogisticModelFallBackToLabels) {
 // -d 1 writes, for every solver type, the label and the core's decision
 // values at full precision (they read back as the same doubles), under a
 // header naming each column's class; the reader's thread count changes nothing.
-TEST_F(CommandLineTools, DecisionValuesOfEveryModelTypeAreTheCoresExactly) {
+TEST_F(command_line_tools, DecisionValuesOfEveryModelTypeAreTheCoresExactly) {
   for (const char* data : {"two.svm", "three.svm"}) {
     for (int type = 0; type <= 6; ++type) {
       SCOPED_TRACE(std::string(data) + " -s " + std::to_string(type));
@@ -293,7 +293,7 @@ struct failure_case {
   bool then_usage;
 };
 
-TEST_F(CommandLineTools, EveryFailureExitsWithOneAndSaysWhy) {
+TEST_F(command_line_tools, EveryFailureExitsWithOneAndSaysWhy) {
   write("bad.svm", "1 1:1\n-1 5:1 3:2\n");
   write("bad.model", "solver_type L2_LR\neps 3\n");
   write("empty.svm", "# nothing\n");
