@@ -22,6 +22,9 @@ namespace {
 constexpr std::chrono::milliseconds poll_interval(20);
 
 thread_local bool worker_thread = false;
+// The threads a pool made on this worker may have: the share of its pool's
+// thread count left to each of the pool's workers (1 when they use them all).
+thread_local int nested_budget = 0;
 
 // One task's text, channel by channel in the order written.
 struct task_text {
@@ -79,8 +82,11 @@ struct task_pool::shared_state {
     cancel.store(true);
   }
 
+  int nested_threads = 0;  // each worker's nested_budget
+
   void work() {
     worker_thread = true;
+    nested_budget = nested_threads;
     interrupt_flag_poll relay(&cancel);
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
@@ -108,8 +114,12 @@ struct task_pool::shared_state {
 task_pool::task_pool(int nr_thread, int max_tasks) : state_(new shared_state) {
   // A pool inside a task would multiply the threads: nested runs go inline.
   // One worker would only make the caller wait for it: one thread runs inline.
-  int wanted = worker_thread ? 0 : std::min(nr_thread, max_tasks);
+  // Inside a task, a pool gets the task's share of the threads, so that fewer
+  // tasks than threads (three classes on 15) still keep every thread busy.
+  const int total = worker_thread ? std::min(nr_thread, nested_budget) : nr_thread;
+  int wanted = std::min(total, max_tasks);
   if (wanted <= 1) wanted = 0;
+  state_->nested_threads = wanted > 0 ? total / wanted : 0;
   state_->workers.reserve(static_cast<std::size_t>(wanted));
   for (int k = 0; k < wanted; ++k) {
     try {
@@ -134,7 +144,7 @@ int task_pool::size() const { return static_cast<int>(state_->workers.size()); }
 void task_pool::run(int count, const std::function<void(int)>& task) {
   if (count <= 0) return;
   shared_state& s = *state_;
-  if (s.workers.empty() || count == 1 || worker_thread) {
+  if (s.workers.empty() || count == 1) {
     for (int i = 0; i < count; ++i) task(i);
     return;
   }

@@ -24,14 +24,18 @@
 // the failed and abandoned ones is dropped. Nothing is leaked and no thread
 // outlives the pool; the pool stays usable after a failed run.
 //
-// INLINE. With one thread, one task, or when called from inside a task (the
-// nesting of a fold's one-versus-rest classes), run calls the tasks in order
-// on the calling thread under the calling thread's own sink and poll: the same
-// text in the same order, and no thread beyond the pool's is ever started.
+// INLINE. With fewer than two workers, or one task, run calls the tasks in
+// order on the calling thread under the calling thread's own sink and poll:
+// the same text in the same order.
 //
 // THREADS. The pool starts min(nr_thread, max_tasks) workers when constructed
-// (none when that is 1, or inside a task) and joins them when destroyed. If the system refuses a
-// thread the pool runs on those it got (a result never depends on the count); with none, inline.
+// (none when that is 1) and joins them when destroyed. A pool made inside a
+// task (a fold's classes, a class's row blocks) gets that task's share of its
+// pool's threads instead, nr_thread / workers: ten folds on 15 threads run
+// their classes inline, three classes on 15 threads run their row blocks on 5
+// threads each, so the threads in use stay about nr_thread. If the system
+// refuses a thread the pool runs on those it got (a result never depends on
+// the count); with none, inline.
 #pragma once
 
 #include <functional>
@@ -59,5 +63,5 @@ class task_pool {
 // One pool for one batch: task(0 .. count - 1) on up to nr_thread threads.
 void run_tasks(int count, int nr_thread, const std::function<void(int)>& task);
 
-// Whether the calling thread is one of a pool's workers (nested runs go inline).
+// Whether the calling thread is one of a pool's workers.
 bool on_task_worker();

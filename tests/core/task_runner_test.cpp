@@ -77,22 +77,30 @@ TEST(task_runner, pool_runs_repeated_batches_on_the_same_workers) {
   EXPECT_EQ(sum, 50L * (63 * 64 / 2));
 }
 
-TEST(task_runner, nested_runs_go_inline_on_the_worker) {
-  std::atomic<int> nested_workers{0}, inner_runs{0}, wrong_thread{0};
-  run_tasks(8, 4, [&](int) {
-    EXPECT_TRUE(on_task_worker());
-    task_pool inner(8);
-    nested_workers += inner.size();
-    const std::thread::id self = std::this_thread::get_id();
-    inner.run(5, [&](int) {
-      ++inner_runs;
-      if (std::this_thread::get_id() != self) ++wrong_thread;
+// A pool made inside a task gets the task's share of the threads: ten tasks
+// on 15 threads nest inline, three on 15 nest on 5 threads each, and a nested
+// pool's own tasks then nest inline.
+TEST(task_runner, nested_pools_get_their_tasks_share_of_the_threads) {
+  struct nesting {
+    int outer_tasks, threads, nested_workers;
+  };
+  for (nesting n : {nesting{10, 15, 0}, nesting{3, 15, 5}, nesting{2, 4, 2}, nesting{8, 4, 0}}) {
+    std::atomic<int> wrong_size{0}, inner_runs{0}, deeper_workers{0};
+    run_tasks(n.outer_tasks, n.threads, [&](int) {
+      EXPECT_TRUE(on_task_worker());
+      task_pool inner(n.threads);
+      if (inner.size() != n.nested_workers) ++wrong_size;
+      inner.run(5, [&](int) {
+        ++inner_runs;
+        task_pool deeper(n.threads);
+        deeper_workers += deeper.size();
+      });
     });
-  });
-  EXPECT_FALSE(on_task_worker());
-  EXPECT_EQ(nested_workers, 0);
-  EXPECT_EQ(inner_runs, 40);
-  EXPECT_EQ(wrong_thread, 0);
+    EXPECT_FALSE(on_task_worker());
+    EXPECT_EQ(wrong_size, 0) << n.outer_tasks << " tasks on " << n.threads;
+    EXPECT_EQ(inner_runs, 5 * n.outer_tasks);
+    EXPECT_EQ(deeper_workers, 0);
+  }
 }
 
 // A failure in one task reaches the caller as itself, after every thread has
