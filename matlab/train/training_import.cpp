@@ -44,8 +44,8 @@ bool read_labels(const mxArray* label_array, std::size_t l, int* labels) {
   for (std::size_t i = 0; i < l; ++i) {
     const double value = values[i];
     if (!truncates_to_int(value)) {
-      mexPrintf("Error: label %g of instance %zu is not a number within the 32-bit integer range\n",
-                value, i + 1);
+      mexPrintf("Error: label %s of instance %zu is not a number within the 32-bit integer range\n",
+                exact_text(value).c_str(), i + 1);
       return false;
     }
     if (value != std::trunc(value)) {

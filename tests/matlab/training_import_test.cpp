@@ -224,8 +224,12 @@ TEST_F(data_import, import_failures_print_their_message) {
        false, "Error: label nan of instance 2 is not a number within the 32-bit integer range\n"},
       {"infinite label", standin::column({-inf}), standin::sparse_from_rows({{1}}), false,
        "Error: label -inf of instance 1 is not a number within the 32-bit integer range\n"},
+      // Printed exactly: %g made 2^31 read as 2.14748e+09, a value inside the range.
       {"label 2^31", standin::column({2147483648.0}), standin::sparse_from_rows({{1}}), false,
-       "Error: label 2.14748e+09 of instance 1 is not a number within the 32-bit integer "
+       "Error: label 2147483648 of instance 1 is not a number within the 32-bit integer "
+       "range\n"},
+      {"label -2^31 - 1", standin::column({-2147483649.0}), standin::sparse_from_rows({{1}}), false,
+       "Error: label -2147483649 of instance 1 is not a number within the 32-bit integer "
        "range\n"},
       // A feature number is row + 1 and the bias takes rows + 1: both must fit an int.
       {"features beyond int", standin::column({1}), standin::sparse(2147483647u, 1, {}), true,
