@@ -21,11 +21,11 @@ struct feature_entry {
 };
 
 struct sample_set {
-  int count;              // number of samples
-  int feature_count;      // feature columns, the bias column included when bias >= 0
-  int* labels;            // count class labels
-  feature_entry** rows;   // count rows; rows may share one storage block
-  double bias;            // negative: the rows carry no bias entry
+  int count;             // number of samples
+  int feature_count;     // feature columns, the bias column included when bias >= 0
+  int* labels;           // count class labels
+  feature_entry** rows;  // count rows; rows may share one storage block
+  double bias;           // negative: the rows carry no bias entry
 };
 
 struct solver_params {
@@ -52,8 +52,8 @@ struct classifier {
   int nr_class;
   int nr_feature;  // without the bias column
   double* w;
-  int* label;      // nr_class labels, or nullptr
-  double bias;     // negative: no bias column
+  int* label;   // nr_class labels, or nullptr
+  double bias;  // negative: no bias column
 };
 
 enum solver_kind {
