@@ -155,11 +155,13 @@ function fractional_labels(X)
 end
 
 % A transpose.m of the user's answered the modules' call of "transpose" by
-% name, and Octave crashed on a result of the wrong shape. The modules now read
-% the matrix themselves; in a child, so that a crash fails only this case.
+% name: on a square matrix, one returning a full matrix crashed Octave (the
+% module read it as sparse), one returning its argument trained on the columns
+% unseen. The modules now read the matrix themselves; in a child, so that a
+% crash fails only this case.
 function user_transpose(context)
   code = [
-    'rand(''state'', 1); X = sprand(40, 10, 0.3); y = 1 + (sum(X, 2) > median(sum(X, 2)));' ...
+    'rand(''state'', 1); X = sprand(40, 40, 0.3); y = 1 + (sum(X, 2) > median(sum(X, 2)));' ...
     'expected = train(y, X, ''-s 1''); reference = cell(1, 3); [reference{:}] = predict(y, X, expected);' ...
     'bodies = {''r = full(x);'', ''r = x;'', ''r = 1;'', ''r = sparse(3, 2);''};' ...
     'for k = 1:numel(bodies),' ...
