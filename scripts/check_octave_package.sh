@@ -35,11 +35,15 @@ echo "package: installed into a throwaway prefix"
 octave_in_scratch "$throwaway pkg('load', 'kelp');
   here = fileparts(which('train'));
   assert(strncmp(here, '$scratch/packages', numel('$scratch/packages')), 'train is from %s', here);
-  for name = {'train', 'predict', 'svmlight_read'}
+  modules = dir(fullfile(here, '*.mex'));
+  names = regexprep({modules.name}, '\\.mex$', '');
+  assert(all(ismember({'train', 'predict', 'svmlight_read'}, names)), 'modules: %s', strjoin(names));
+  for name = names
     [~, ~, kind] = fileparts(which(name{1}));
     assert(strcmp(kind, '.mex'), '%s is a %s file', name{1}, kind);
     assert(numel(evalc(['help ' name{1}])) > 500, 'help %s prints no text', name{1});
   end
+  printf('package: %s with their help\n', strjoin(names, ', '));
   [y, X] = svmlight_read('$root/data/names.svm');
   model = train(y(1:6400), X(1:6400, :), '-s 0 -c 4 -e 0.1');
   [labels, accuracy, p] = predict(y(6401:end), X(6401:end, :), model, '-b 1');

@@ -49,8 +49,9 @@ OUR_CXXFLAGS := $(shell $(MKOCTFILE) -p CXXFLAGS) -std=c++17 -fvisibility=hidden
 CORE := $(patsubst %.cpp,%.o,$(wildcard core/*.cpp solvers/*.cpp))
 SHARED := $(patsubst %.cpp,%.o,$(wildcard matlab/*.cpp))
 
-# The front ends alone see the MEX header (the core never includes one).
-matlab/%.o: FRONT_END = -include matlab/octave_mex_export.h
+# The front ends alone see the MEX header (the core never includes one); they
+# name the shared front-end headers by their own names, as the CMake build allows.
+matlab/%.o: FRONT_END = -Imatlab -include matlab/octave_mex_export.h
 %.o: %.cpp
 	CXXFLAGS='$(OUR_CXXFLAGS) $(FRONT_END)' $(MKOCTFILE) -I. -c -o $@ $<
 
