@@ -1,13 +1,16 @@
 #include "core/cross_validation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
+#include <limits>
 #include <utility>
 
 #include "core/owned.h"
 #include "core/prediction.h"
+#include "core/task_random.h"
+#include "core/task_runner.h"
 #include "core/training.h"
 #include "solvers/sparse_rows.h"
 
@@ -24,43 +27,149 @@ int fold_bound(int f, int count, int fold_count) {
   return static_cast<int>(static_cast<std::int64_t>(f) * count / fold_count);
 }
 
+// Moves one fold classifier's decision values into the whole set's columns
+// (the rules are in the header).
+void place_scores(const classifier* model, const score_layout& layout, const double* raw,
+                  double* out) {
+  const int columns = layout.columns;
+  if (model->nr_class == 0) {
+    std::fill(out, out + columns, std::numeric_limits<double>::quiet_NaN());
+    return;
+  }
+  const double inf = std::numeric_limits<double>::infinity();
+  const int whole_classes = static_cast<int>(layout.labels.size());
+  auto column_of = [&](int label) {
+    return static_cast<int>(std::find(layout.labels.begin(), layout.labels.end(), label) -
+                            layout.labels.begin());
+  };
+  const int model_columns = weight_columns(model->nr_class, model->params.solver_type);
+  if (columns == 1 && whole_classes == 2) {
+    if (model->nr_class == 2)
+      out[0] = model->label[0] == layout.labels[0] ? raw[0] : -raw[0];
+    else
+      out[0] = model->label[0] == layout.labels[0] ? inf : -inf;
+    return;
+  }
+  std::fill(out, out + columns, -inf);
+  if (model_columns == 1 && model->nr_class == 2) {
+    out[column_of(model->label[0])] = raw[0];
+    out[column_of(model->label[1])] = -raw[0];
+    return;
+  }
+  for (int k = 0; k < model_columns; ++k) out[column_of(model->label[k])] = raw[k];
+}
+
+void run_folds(const sample_set* samples, const solver_params* params, int fold_count,
+               int nr_thread, int* predicted_labels, const score_layout* layout, double* scores) {
+  const fold_split split = draw_folds(samples->count, fold_count, nr_thread);
+  if (nr_thread == 0) {
+    fold_training training;
+    for (int f = 0; f < split.fold_count(); ++f) {
+      fold_training_set(samples, split, f, &training);
+      classifier_ptr model(train_classifier(&training.set, params));
+      predict_fold(samples, split, f, model.get(), predicted_labels, layout, scores);
+    }
+    return;
+  }
+  run_each_fold(split.fold_count(), nr_thread, [&](int f) {
+    fold_training training;
+    fold_training_set(samples, split, f, &training);
+    classifier_ptr model(train_classifier(&training.set, params, nr_thread));
+    predict_fold(samples, split, f, model.get(), predicted_labels, layout, scores);
+  });
+}
+
 }  // namespace
 
-void cross_validate(const sample_set* samples, const solver_params* params, int fold_count,
-                    int* predicted_labels) {
-  const int count = samples->count;
-  malloc_array<int> order = new_malloc_array<int>(count);
-  shuffle(order.get(), count);
+fold_split draw_folds(int count, int fold_count, int nr_thread) {
+  fold_split split;
+  split.order.resize(static_cast<std::size_t>(count));
+  if (nr_thread == 0) {
+    shuffle(split.order.data(), count);
+  } else {
+    task_random_source shuffle_source(0);
+    shuffle(split.order.data(), count);
+  }
   // With fold_count >= count every non-empty fold holds one sample, in shuffled
   // order, exactly as with count folds. The empty ones would each train on the
   // whole set and predict nothing: -v 2000000000 on a few samples spent 8 GB on
   // bounds and then two billion trainings, a call that never returned.
   fold_count = std::min(fold_count, count);
-  if (fold_count == 0) return;  // no sample, nothing to predict
-  malloc_array<int> bounds = new_malloc_array<int>(static_cast<std::size_t>(fold_count) + 1);
-  for (int f = 0; f <= fold_count; ++f) bounds[f] = fold_bound(f, count, fold_count);
+  split.bounds.assign(static_cast<std::size_t>(fold_count) + 1, 0);
+  for (int f = 1; f <= fold_count; ++f) split.bounds[f] = fold_bound(f, count, fold_count);
+  return split;
+}
 
-  for (int f = 0; f < fold_count; ++f) {
-    const int begin = bounds[f], end = bounds[f + 1];
-    const int training_count = count - (end - begin);
-    malloc_array<int> labels = new_malloc_array<int>(training_count);
-    malloc_array<feature_entry*> rows = new_malloc_array<feature_entry*>(training_count);
-    int placed = 0;
-    auto take = [&](int position) {
-      const int s = order[position];
-      labels[placed] = samples->labels[s];
-      rows[placed] = samples->rows[s];
-      ++placed;
-    };
-    for (int j = 0; j < begin; ++j) take(j);
-    for (int j = end; j < count; ++j) take(j);
+void fold_training_set(const sample_set* samples, const fold_split& split, int fold,
+                       fold_training* training) {
+  const int count = samples->count;
+  const int begin = split.bounds[fold], end = split.bounds[fold + 1];
+  training->labels.clear();
+  training->rows.clear();
+  auto take = [&](int position) {
+    const int s = split.order[position];
+    training->labels.push_back(samples->labels[s]);
+    training->rows.push_back(samples->rows[s]);
+  };
+  for (int j = 0; j < begin; ++j) take(j);
+  for (int j = end; j < count; ++j) take(j);
+  training->set = sample_set{static_cast<int>(training->labels.size()), samples->feature_count,
+                             training->labels.data(), training->rows.data(), samples->bias};
+}
 
-    const sample_set training{training_count, samples->feature_count, labels.get(), rows.get(),
-                              samples->bias};
-    classifier_ptr model(train_classifier(&training, params));
-    for (int j = begin; j < end; ++j) {
-      const int s = order[j];
-      predicted_labels[s] = predict_label(model.get(), samples->rows[s]);
-    }
+score_layout whole_set_layout(const sample_set* samples, int solver_type) {
+  score_layout layout;
+  for (int i = 0; i < samples->count; ++i) {
+    const int label = samples->labels[i];
+    if (std::find(layout.labels.begin(), layout.labels.end(), label) == layout.labels.end())
+      layout.labels.push_back(label);
   }
+  layout.columns = weight_columns(static_cast<int>(layout.labels.size()), solver_type);
+  return layout;
+}
+
+void predict_fold(const sample_set* samples, const fold_split& split, int fold,
+                  const classifier* model, int* predicted_labels, const score_layout* layout,
+                  double* scores) {
+  // decision_values writes weight_columns values; a fold classifier never has
+  // more classes than the whole set.
+  std::vector<double> raw(std::max(1, model->nr_class));
+  for (int j = split.bounds[fold]; j < split.bounds[fold + 1]; ++j) {
+    const int s = split.order[j];
+    if (layout == nullptr) {
+      predicted_labels[s] = predict_label(model, samples->rows[s]);
+      continue;
+    }
+    predicted_labels[s] = decision_values(model, samples->rows[s], raw.data());
+    place_scores(model, *layout, raw.data(),
+                 scores + static_cast<std::size_t>(s) * static_cast<std::size_t>(layout->columns));
+  }
+}
+
+void run_each_fold(int fold_count, int nr_thread, const std::function<void(int)>& fold) {
+  if (nr_thread == 0) {
+    for (int f = 0; f < fold_count; ++f) fold(f);
+    return;
+  }
+  run_tasks(fold_count, nr_thread, [&](int f) {
+    task_random_source source(f);
+    fold(f);
+  });
+}
+
+void cross_validate(const sample_set* samples, const solver_params* params, int fold_count,
+                    int* predicted_labels) {
+  run_folds(samples, params, fold_count, 0, predicted_labels, nullptr, nullptr);
+}
+
+void cross_validate(const sample_set* samples, const solver_params* params, int fold_count,
+                    int* predicted_labels, int nr_thread) {
+  run_folds(samples, params, fold_count, nr_thread, predicted_labels, nullptr, nullptr);
+}
+
+void cross_validate_with_scores(const sample_set* samples, const solver_params* params,
+                                int fold_count, int* predicted_labels, double* scores,
+                                int nr_thread) {
+  const score_layout layout = whole_set_layout(samples, params->solver_type);
+  run_folds(samples, params, fold_count, nr_thread, predicted_labels, &layout, scores);
 }

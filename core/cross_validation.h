@@ -21,14 +21,97 @@
 // the classifier has no classes: the sample is then predicted as 0 (correct
 // only if its label happens to be 0).
 //
+// OUT-OF-FOLD SCORES. cross_validate_with_scores also writes, for every
+// sample, the decision values of the fold classifier that did not train on
+// it, in the columns predict gives for a classifier trained on the whole set
+// (score_layout): the classes in first-appearance order of the whole set, one
+// column scoring label[0] against label[1] for two classes (two columns for
+// MCSVM_CS). A fold's training part may meet the classes in another order or
+// lack some; its scores are moved to the whole set's columns:
+//   - one-column layout: the fold's score, negated when the fold met the two
+//     classes the other way round; +inf when the fold saw only label[0],
+//     -inf when it saw only label[1] (it can only ever answer that class);
+//   - one column per class: each of the fold's columns goes to its class's
+//     column (a two-class fold's single score s to its first class, -s to its
+//     second); a class the fold never saw gets -inf, a score that never wins;
+//   - a fold without training samples (a set of one sample) gives NaN in
+//     every column: it has no score to give.
+// The labels are the fold classifiers' own answers, the same as cross_validate
+// gives; where a fold's score is exactly 0 its answer follows its own class
+// order, which the moved score does not show.
+//
 // RANDOMNESS. The generator advances by the count draws of the shuffle and by
 // whatever the fold trainings draw; seed it (srand) for a repeatable run.
+// With or without scores the draws are the same.
 //
 // OUTPUT. The solvers' progress and the driver's warnings, once per fold.
 // A failed allocation propagates as std::bad_alloc without leaking.
+//
+// PIECES. draw_folds, fold_training_set and predict_fold are one run cut into
+// its steps, so that a caller can run the folds in its own way (a cost
+// search training each fold at several costs, a parallel runner): each fold
+// reads the split and the set and writes only its own samples' results.
 #pragma once
+
+#include <functional>
+#include <vector>
 
 #include "core/records.h"
 
+// The shuffled sample numbers and the fold bounds of one run.
+struct fold_split {
+  std::vector<int> order;   // order[position] = sample number
+  std::vector<int> bounds;  // fold f holds positions bounds[f] .. bounds[f+1]-1
+  int fold_count() const { return static_cast<int>(bounds.size()) - 1; }
+};
+
+// Draws the shuffle (count draws of rand(); in parallel mode, nr_thread > 0,
+// from task_random_source(0) instead) and cuts it into min(fold_count, count)
+// folds, none when count is 0.
+fold_split draw_folds(int count, int fold_count, int nr_thread = 0);
+
+// fold(0 .. fold_count - 1): in order on this thread when nr_thread is 0; else
+// as tasks of run_tasks (task_runner.h), fold f drawing from
+// task_random_source(f), its text replayed in fold order. Each call must write
+// only its own fold's results.
+void run_each_fold(int fold_count, int nr_thread, const std::function<void(int)>& fold);
+
+// The training part of one fold: the samples before the fold, then those
+// after it, in shuffled order. Borrows the set's rows.
+struct fold_training {
+  std::vector<int> labels;
+  std::vector<feature_entry*> rows;
+  sample_set set{};
+};
+void fold_training_set(const sample_set* samples, const fold_split& split, int fold,
+                       fold_training* training);
+
+// The out-of-fold score columns: those of a classifier trained on the whole set.
+struct score_layout {
+  std::vector<int> labels;  // the whole set's classes, in first-appearance order
+  int columns = 0;          // weight_columns(labels.size(), solver_type)
+};
+score_layout whole_set_layout(const sample_set* samples, int solver_type);
+
+// Predicts the fold's samples with its classifier: predicted_labels[s] for
+// every sample s of the fold, and with a layout also scores[s * columns ..
+// s * columns + columns - 1] (scores may then not be null).
+void predict_fold(const sample_set* samples, const fold_split& split, int fold,
+                  const classifier* model, int* predicted_labels, const score_layout* layout,
+                  double* scores);
+
 void cross_validate(const sample_set* samples, const solver_params* params, int fold_count,
                     int* predicted_labels);
+
+// The parallel mode on nr_thread threads (0: the call above, exactly): the
+// folds run as tasks, each training with train_classifier(..., nr_thread).
+// The labels and the text are the same for every nr_thread > 0.
+void cross_validate(const sample_set* samples, const solver_params* params, int fold_count,
+                    int* predicted_labels, int nr_thread);
+
+// The same labels and draws as cross_validate with the same nr_thread, plus
+// the out-of-fold scores: scores has room for samples->count *
+// whole_set_layout(samples, type).columns doubles, one row per sample.
+void cross_validate_with_scores(const sample_set* samples, const solver_params* params,
+                                int fold_count, int* predicted_labels, double* scores,
+                                int nr_thread = 0);
