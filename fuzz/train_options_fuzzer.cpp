@@ -1,8 +1,9 @@
 // Arbitrary bytes as a training option text, through the core's token walk,
 // the tolerance default and validate_params, as every front end runs them.
 // Besides the sanitizers' checks: an accepted text leaves parameters that are
-// valid or refused with one of the known texts, and a text the walk refuses
-// still leaves its weight arrays releasable (a leak shows at exit).
+// valid or refused with one of the known texts and a thread count in range, a
+// text the walk refuses has its message, and still leaves its weight arrays
+// releasable (a leak shows at exit).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -40,9 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   train_options options;
   set_default_options(&options);
-  option_status status =
-      apply_option_tokens(&options, static_cast<int>(pointers.size()), pointers.data());
-  if (status == option_status::ok) {
+  const int count = static_cast<int>(pointers.size());
+  option_walk walk = walk_option_tokens(&options, count, pointers.data());
+  if (walk.next < 0 || walk.next > count) broken("walk stopped outside the tokens");
+  // Every refusal has its message (a missing value may have none) naming the option.
+  std::string message = option_failure_text(walk);
+  if (walk.status != option_status::ok && walk.status != option_status::missing_value &&
+      message.empty())
+    broken("a refused walk without a message");
+  if (walk.status == option_status::ok) {
+    if (walk.next < count && pointers[walk.next][0] == '-') broken("stopped at an option token");
+    if (options.nr_thread < 0 || options.nr_thread > max_thread_count)
+      broken("thread count outside 0 .. max_thread_count accepted");
     set_default_tolerance(&options);
     if (options.cv_enabled && options.fold_count < 2) broken("fold count below 2 accepted");
     if (options.params.weight_count < 0 ||
