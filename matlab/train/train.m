@@ -65,12 +65,17 @@
 %   -C          search C (see above), over the default range
 %   -C low:high search C from low to high; either end may be left out
 %               (-C :64, -C 0.01:) to keep its default
-%   -n threads  parallel mode with this many threads, 1 to 1024 [serial
-%               mode]. Every thread count gives the same result bit for
-%               bit; the parallel mode may differ slightly from the serial
-%               one (sums taken in fixed blocks, one random stream per
-%               class and per fold)
+%   -n threads  parallel mode with this many threads, a whole number from
+%               1 to 1024 [serial mode]. Every thread count gives the same
+%               result bit for bit; the parallel mode may differ slightly
+%               from the serial one (sums taken in fixed blocks, one random
+%               stream per class and per fold)
 %   -q          quiet: no solver progress; messages and warnings still show
+%
+%   Option values must be numbers: -c 2x or -s abc is refused with the
+%   option, its value and the usage text. Whole-number options truncate
+%   toward zero (-v 2.9 is -v 2); a later option overrides an earlier one,
+%   except -wi, which adds a weight each time.
 %
 % OUTPUTS
 %   model       a 1 x 1 struct with the fields, in this order:
