@@ -17,6 +17,7 @@
 
 #include "solvers/crammer_singer.h"
 #include "solvers/primal_objectives.h"
+#include "solvers/row_blocks.h"
 #include "solvers/sparse_rows.h"
 #include "solvers/svm_dual.h"
 #include "solvers/trust_region_newton.h"
@@ -74,35 +75,50 @@ int count_of(const std::string& text, const std::string& word) {
 }
 
 template <class objective_type>
-std::unique_ptr<function> make(const sample_set* set) {
-  return std::unique_ptr<function>(new objective_type(set, 1.5, 0.5));
+std::unique_ptr<function> make(const sample_set* set, row_block_executor* blocks) {
+  return std::unique_ptr<function>(new objective_type(set, 1.5, 0.5, blocks));
 }
 
+// Runs the blocks one after the other on the calling thread, but says they
+// may run at once, so the objectives take their blocked path with its
+// partial vectors.
+class inline_blocks : public row_block_executor {
+ public:
+  void run(int count, void (*body)(void*, int), void* context) override {
+    for (int b = 0; b < count; ++b) body(context, b);
+  }
+  bool concurrent() const override { return true; }
+};
+
 TEST(SolverAllocations, ObjectivesAllocateNothingAfterConstruction) {
-  owned_samples data = owned_samples::random(200, 30, 5, 3);
+  owned_samples data = owned_samples::random(400, 20, 6, 3);
+  ASSERT_GT(row_block_count(data.set), 1);
+  inline_blocks blocked;
   struct {
     const char* name;
-    std::unique_ptr<function> (*build)(const sample_set*);
+    std::unique_ptr<function> (*build)(const sample_set*, row_block_executor*);
   } cases[] = {{"logistic", make<l2_lr_fun>},
                {"squared hinge", make<l2loss_svm_fun>},
                {"squared error", make<l2_ls_fun>},
                {"exponential", make<l2_exp_fun>}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::unique_ptr<function> f = c.build(&data.set);
-    std::vector<double> w(30, 0.1), g(30), s(30, 0.2), Hs(30);
-    std::string output;
-    const long made = allocations_of(
-        [&] {
-          f->evaluate(w.data());
-          f->gradient(w.data(), g.data());
-          for (int k = 0; k < 5; ++k) f->hessian_times(s.data(), Hs.data());
-          f->evaluate(s.data());  // a rejected trial between products
-          f->hessian_times(s.data(), Hs.data());
-        },
-        &output);
-    EXPECT_EQ(made, 0);
-  }
+  for (const auto& c : cases)
+    for (row_block_executor* blocks :
+         {static_cast<row_block_executor*>(nullptr), static_cast<row_block_executor*>(&blocked)}) {
+      SCOPED_TRACE(std::string(c.name) + (blocks ? ", row blocks" : ", serial"));
+      std::unique_ptr<function> f = c.build(&data.set, blocks);
+      std::vector<double> w(20, 0.1), g(20), s(20, 0.2), Hs(20);
+      std::string output;
+      const long made = allocations_of(
+          [&] {
+            f->evaluate(w.data());
+            f->gradient(w.data(), g.data());
+            for (int k = 0; k < 5; ++k) f->hessian_times(s.data(), Hs.data());
+            f->evaluate(s.data());  // a rejected trial between products
+            f->hessian_times(s.data(), Hs.data());
+          },
+          &output);
+      EXPECT_EQ(made, 0);
+    }
 }
 
 TEST(SolverAllocations, TrustRegionAllocatesOncePerMinimisationWhateverItsSteps) {
