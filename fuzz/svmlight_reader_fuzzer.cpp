@@ -4,6 +4,8 @@
 // storage, indices from 1, ascending, within feature_count, finite values, the
 // bias entry last), and a failure gives a message and nothing to release.
 // Small sets are then trained, so that whatever the reader accepts trains.
+// The same bytes parsed in chunks on threads (a count picked by the second
+// byte) must give the serial result exactly: success, message, rows, labels.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -51,11 +53,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* text = reinterpret_cast<const char*>(data + 1);
   if (!parse_svmlight(text, size - 1, "fuzz", bias, &set, &error)) {
     if (error.empty()) broken("failure without a message");
+    if (size > 1) {
+      svmlight_data chunked{};
+      std::string chunked_error;
+      if (parse_svmlight_chunks(text, size - 1, "fuzz", bias, &chunked, &chunked_error, nullptr, 2,
+                                2 + data[1] % 13) ||
+          chunked_error != error)
+        broken("a chunked parse reported otherwise");
+    }
     if (set.samples.labels != nullptr || set.samples.rows != nullptr || set.entries != nullptr)
       broken("failure left arrays behind");
     return 0;
   }
   check_set(set, bias);
+  if (size > 1) {
+    svmlight_data chunked{};
+    std::string chunked_error;
+    const int chunks = 2 + data[1] % 13;
+    if (!parse_svmlight_chunks(text, size - 1, "fuzz", bias, &chunked, &chunked_error, nullptr, 2,
+                               chunks))
+      broken("a chunked parse failed where the serial one read");
+    if (chunked.samples.count != set.samples.count ||
+        chunked.samples.feature_count != set.samples.feature_count)
+      broken("a chunked parse counted otherwise");
+    for (int i = 0; i < set.samples.count; ++i) {
+      if (chunked.samples.labels[i] != set.samples.labels[i]) broken("chunked labels differ");
+      const feature_entry* a = set.samples.rows[i];
+      const feature_entry* b = chunked.samples.rows[i];
+      for (; a->index != -1; ++a, ++b)
+        if (a->index != b->index || a->value != b->value) broken("chunked rows differ");
+      if (b->index != -1) broken("a chunked row runs longer");
+    }
+    release_svmlight_data(&chunked);
+  }
   if (set.samples.count <= 64 && set.samples.feature_count <= 4096) {
     const int type = data[0] >> 1 & 7;
     solver_params params{type == 7 ? 1 : type, 0.1, 1, 0, nullptr, nullptr};

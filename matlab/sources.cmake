@@ -11,6 +11,7 @@ set(KELP_MEX_MODULES
     kelpfit:train:train
     kelpcast:predict:predict
     kelpread:svmlight_read:read
+    kelpwrite:svmlight_write:svmlight_write
     kelpmodelread:classifier_read:classifier_read
     kelpmodelwrite:classifier_write:classifier_write)
 

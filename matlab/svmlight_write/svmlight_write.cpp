@@ -1,0 +1,106 @@
+// svmlight_write, the SVMlight writer of the core as a MEX function:
+//   svmlight_write(filename, labels, instances)
+//   svmlight_write(filename, labels, instances, 'col')
+// labels: a vector of l whole numbers in the int range; instances: l-by-n (or
+// with 'col' n-by-l) in any form train accepts. Writes the file svmlight_read
+// reads back exactly: its labels, and instances equal bit for bit, with n the
+// largest column holding a non-zero. A failure raises an error, as
+// svmlight_read does, after every C++ resource is released.
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "core/svmlight_writer.h"
+#include "data_import.h"
+#include "mex.h"
+#include "mex_arguments.h"
+
+namespace {
+
+const char* const usage = "usage: svmlight_write(filename, labels, instances, 'col')";
+
+struct write_call {
+  instance_rows rows;
+  std::vector<int> labels;
+  ~write_call() { release_instance_rows(&rows); }
+};
+
+// The labels as ints, or the reason they cannot be written.
+std::string read_labels(const mxArray* array, std::size_t count, std::vector<int>* labels) {
+  const std::size_t rows = mxGetM(array), columns = mxGetN(array);
+  const bool empty = count == 0 && mxGetNumberOfElements(array) == 0;
+  if (!is_data_array(array) || mxIsComplex(array) || (rows != 1 && columns != 1 && !empty) ||
+      mxGetNumberOfElements(array) != count) {
+    return "labels must be a real vector with one label per instance (" + std::to_string(count) +
+           ")";
+  }
+  std::vector<double> values(count);
+  if (count > 0) read_leading_values(array, count, values.data());
+  labels->resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    // The reader takes whole numbers in the int range only.
+    if (!truncates_to_int(values[i]) || values[i] != std::trunc(values[i])) {
+      return "label " + exact_text(values[i]) + " of instance " + std::to_string(i + 1) +
+             " is not a whole number in the int range";
+    }
+    (*labels)[i] = static_cast<int>(values[i]);
+  }
+  return "";
+}
+
+// Writes the file, or returns the reason it cannot.
+std::string write(int nlhs, int nrhs, const mxArray* prhs[]) {
+  if (nlhs > 0 || nrhs < 3 || nrhs > 4 || !mxIsChar(prhs[0])) return usage;
+  bool columns = false;
+  if (nrhs == 4) {
+    char* word = mxIsChar(prhs[3]) ? mxArrayToString(prhs[3]) : nullptr;
+    columns = word != nullptr && is_column_word(word);
+    if (word != nullptr) mxFree(word);
+    if (!columns) return usage;
+  }
+  const mxArray* matrix = prhs[2];
+  if (!is_data_array(matrix) || mxIsComplex(matrix) || mxGetNumberOfDimensions(matrix) != 2) {
+    return "instances must be a real matrix (sparse or full, numeric or logical)";
+  }
+  const std::size_t count = instance_count(matrix, columns);
+  const std::size_t features = feature_count(matrix, columns);
+  if (features > 2147483647u) return "instances have more than 2147483647 features";
+  if (count > 2147483647u) return "instances are more than 2147483647";
+  write_call call;
+  std::string reason = read_labels(prhs[1], count, &call.labels);
+  if (!reason.empty()) return reason;
+  value_place place;
+  if (find_non_finite(matrix, columns, &place)) {
+    return "value " + exact_text(place.value) + " of instance " + std::to_string(place.instance) +
+           ", feature " + std::to_string(place.feature) +
+           " is not finite: the file could not be read back";
+  }
+
+  char* name = mxArrayToString(prhs[0]);
+  if (name == nullptr) return "the file name must be a character array";
+  const std::string file = name;
+  mxFree(name);
+  build_instance_rows(matrix, columns, 0, count, row_shape{features, -1}, &call.rows);
+  sample_set samples{static_cast<int>(count), static_cast<int>(features), call.labels.data(),
+                     call.rows.rows, -1};
+  std::string error;
+  if (!write_svmlight_file(file.c_str(), samples, &error)) return error;
+  return "";
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
+  // The message is copied out so that nothing of ours is alive when the error
+  // leaves the function, whether the host unwinds or jumps.
+  char message[1024] = "";
+  try {
+    std::string error = write(nlhs, nrhs, prhs);
+    std::snprintf(message, sizeof message, "%s", error.c_str());
+  } catch (const std::exception&) {
+    std::snprintf(message, sizeof message, "out of memory");
+  }
+  if (message[0] != '\0') mexErrMsgIdAndTxt("kelp:svmlight_write", "%s", message);
+}

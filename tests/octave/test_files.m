@@ -1,0 +1,228 @@
+function cases = test_files(context)
+% svmlight_write.mex, classifier_read.mex and classifier_write.mex: data and
+% models moved between Octave, files and the shell tools, in both directions.
+  cases = {
+    'svmlight_write files read back bit for bit, the same bytes every trip', @() svmlight_round_trip()
+    'svmlight_write takes every form train takes, with the same bytes', @() svmlight_input_forms()
+    'the shipped file read, written and read again is unchanged', @() shipped_file_round_trip(context)
+    'svmlight_write refuses what the file could not carry back', @() svmlight_write_refusals()
+    'a model trained in Octave predicts the same in kelp-predict', @() octave_model_to_shell(context)
+    'a model trained by kelp-train predicts the same in Octave', @() shell_model_to_octave(context)
+    'classifier_write then classifier_read gives the model back', @() classifier_round_trip(context)
+    'bad model files and structs raise errors naming the fault', @() classifier_refusals()
+  };
+end
+
+function svmlight_round_trip()
+  % Values of every magnitude, subnormals, ones the shortest form rounds
+  % near, an empty row and an empty column.
+  rand('seed', 3);
+  X = sprand(40, 30, 0.3);
+  X(X ~= 0) = (X(X ~= 0) - 0.5) .* 10 .^ round(600 * (rand(nnz(X), 1) - 0.5));
+  X(1, 1:4) = [1/3, 0.1, realmin / 3, -realmax];
+  X(:, 30) = 1;
+  X(5, :) = 0;
+  X(:, 29) = 0;
+  y = round(10 * randn(40, 1));
+  y(5) = -6;
+  y(2) = -2147483648;
+  y(3) = 2147483647;
+  first = [tempname() '.svm'];
+  second = [tempname() '.svm'];
+  cleanup = onCleanup(@() delete_files({first, second}));
+  svmlight_write(first, y, X);
+  [y_read, X_read] = svmlight_read(first, columns(X));
+  assert(isequal(y_read, y), 'labels differ');
+  assert(isequal(X_read, X), 'instances differ: largest difference %g', full(max(max(abs(X_read - X)))));
+  % A value's text is the shortest that reads back: the same on every trip.
+  svmlight_write(second, y_read, X_read);
+  assert(strcmp(fileread(first), fileread(second)), 'the second trip wrote other bytes');
+  lines = strsplit(fileread(first), "\n");
+  assert(strcmp(lines{5}, '-6'), 'the empty instance 5 gives "%s"', lines{5});
+  assert(~isempty(strfind(lines{1}, ' 2:0.1 ')), 'the value 0.1 is not written shortest: %s', lines{1});
+end
+
+function svmlight_input_forms()
+  X = sparse([0 2 0 1.5; 0 0 0 0; -1 0 4 0]);
+  y = [1; -1; 2];
+  reference = written(y, X);
+  assert(strcmp(reference, "1 2:2 4:1.5\n-1\n2 1:-1 3:4\n"), 'written "%s"', ...
+         undo_string_escapes(reference));
+  %  labels      instances            the 'col' word
+  table = {
+    y',          X,                   {}
+    y,           full(X),             {}
+    int32(y),    single(full(X)),     {}
+    y,           X',                  {'col'}
+    y,           full(X)',            {'col'}
+  };
+  for k = 1:rows(table)
+    [labels, instances, extra] = table{k, :};
+    assert(strcmp(written(labels, instances, extra{:}), reference), 'form %d writes other bytes', k);
+  end
+  assert(strcmp(written(y, X ~= 0), "1 2:1 4:1\n-1\n2 1:1 3:1\n"), 'logical instances');
+  assert(isempty(written(zeros(0, 1), sparse(0, 3))), 'no instances');
+end
+
+function shipped_file_round_trip(c)
+  names = fullfile(c.source_dir, 'data', 'names.svm');
+  [y, X] = svmlight_read(names);
+  file = [tempname() '.svm'];
+  cleanup = onCleanup(@() delete_files({file}));
+  svmlight_write(file, y, X);
+  [y_again, X_again] = svmlight_read(file);
+  assert(isequal(y_again, y) && isequal(X_again, X), 'the shipped data changed on the way');
+end
+
+function svmlight_write_refusals()
+  X = sparse([1 0; 0 2]);
+  file = [tempname() '.svm'];
+  usage = 'svmlight_write: usage: svmlight_write(filename, labels, instances, ''col'')';
+  bad_X = X;
+  bad_X(2, 1) = Inf;
+  %  call                                              message
+  table = {
+    @() svmlight_write(file, [1; 2.5], X),            'svmlight_write: label 2.5 of instance 2 is not a whole number in the int range'
+    @() svmlight_write(file, [1; 2147483648], X),     'svmlight_write: label 2147483648 of instance 2 is not a whole number in the int range'
+    @() svmlight_write(file, [1; NaN], X),            'svmlight_write: label nan of instance 2 is not a whole number in the int range'
+    @() svmlight_write(file, [1; 2; 3], X),           'svmlight_write: labels must be a real vector with one label per instance (2)'
+    @() svmlight_write(file, {1, 2}, X),              'svmlight_write: labels must be a real vector with one label per instance (2)'
+    @() svmlight_write(file, [1; 2], bad_X),          'svmlight_write: value inf of instance 2, feature 1 is not finite: the file could not be read back'
+    @() svmlight_write(file, [1; 2], X * 1i),         'svmlight_write: instances must be a real matrix (sparse or full, numeric or logical)'
+    @() svmlight_write(file, [1; 2], 'ab'),           'svmlight_write: instances must be a real matrix (sparse or full, numeric or logical)'
+    @() svmlight_write(file, [1; 2], X, 'row'),       usage
+    @() svmlight_write(file, [1; 2]),                 usage
+    @() svmlight_write(3, [1; 2], X),                 usage
+  };
+  for k = 1:rows(table)
+    [call, message] = table{k, :};
+    expect_error(call, message);
+    assert(~exist(file, 'file'), 'case %d wrote the file', k);
+  end
+  missing = fullfile(tempname(), 'data.svm');
+  expect_error(@() svmlight_write(missing, [1; 2], X), ...
+               ['svmlight_write: ' missing ': cannot write: No such file or directory']);
+end
+
+function octave_model_to_shell(c)
+  [y, X] = deal(c.y_test, c.X_test);
+  for options = {'-s 2 -B 1 -q', '-s 4 -q', '-s 0 -q'}
+    model = train(c.y_train, c.X_train, options{1});
+    [expected, ~, ~] = predict(y, X, model);
+    files = temp_files(3);
+    cleanup = onCleanup(@() delete_files(files));
+    classifier_write(files{1}, model);
+    svmlight_write(files{2}, y, X);
+    shell(c, 'kelp-predict', sprintf('"%s" "%s" "%s"', files{2}, files{1}, files{3}));
+    labels = str2double(strsplit(strtrim(fileread(files{3})), "\n"))';
+    assert(isequal(labels, expected), '%s: %d of %d labels differ', options{1}, ...
+           sum(labels ~= expected), numel(expected));
+  end
+end
+
+function shell_model_to_octave(c)
+  files = temp_files(4);
+  cleanup = onCleanup(@() delete_files(files));
+  svmlight_write(files{1}, c.y_train, c.X_train);
+  svmlight_write(files{2}, c.y_test, c.X_test);
+  shell(c, 'kelp-train', sprintf('-q -s 1 -B 1 "%s" "%s"', files{1}, files{3}));
+  shell(c, 'kelp-predict', sprintf('"%s" "%s" "%s"', files{2}, files{3}, files{4}));
+  model = classifier_read(files{3});
+  assert(isequal(fieldnames(model)', {'Parameters', 'nr_class', 'nr_feature', 'bias', 'Label', 'w'}), ...
+         'fields %s', strjoin(fieldnames(model)', ' '));
+  assert(model.Parameters == 1 && model.nr_class == 2 && model.bias == 1 && ...
+         model.nr_feature == columns(c.X_train) && isequal(size(model.w), [1, model.nr_feature + 1]), ...
+         'the model read has the wrong shape');
+  expected = str2double(strsplit(strtrim(fileread(files{4})), "\n"))';
+  [labels, accuracy] = predict(c.y_test, c.X_test, model);
+  assert(isequal(labels, expected), '%d labels differ from kelp-predict''s', sum(labels ~= expected));
+  assert(accuracy(1) > c.chance + 10, 'accuracy %g', accuracy(1));
+  % The same weights as train's, to the file's 16 digits.
+  octave_model = train(c.y_train, c.X_train, '-q -s 1 -B 1');
+  assert(max(abs(model.w - octave_model.w)) <= 1e-15 * max(abs(octave_model.w)), 'weights differ');
+end
+
+function classifier_round_trip(c)
+  models = {train(c.y_train, c.X_train, '-q -s 4'), train(c.y_train, c.X_train, '-q -s 0 -B 1'), ...
+            train(zeros(0, 1), sparse(0, 3), '-q')};
+  file = [tempname() '.model'];
+  cleanup = onCleanup(@() delete_files({file}));
+  for k = 1:numel(models)
+    model = models{k};
+    classifier_write(file, model);
+    read = classifier_read(file);
+    assert(isequal(fieldnames(read), fieldnames(model)), 'model %d: fields', k);
+    for name = {'Parameters', 'nr_class', 'nr_feature', 'bias', 'Label'}
+      assert(isequal(read.(name{1}), model.(name{1})), 'model %d: %s differs', k, name{1});
+    end
+    assert(isequal(size(read.w), size(model.w)), 'model %d: size of w', k);
+    assert(all(abs(read.w(:) - model.w(:)) <= 1e-15 * abs(model.w(:))), 'model %d: weights', k);
+  end
+end
+
+function classifier_refusals()
+  file = [tempname() '.model'];
+  cleanup = onCleanup(@() delete_files({file}));
+  handle = fopen(file, 'w');
+  fprintf(handle, 'solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature two\n');
+  fclose(handle);
+  expect_error(@() classifier_read(file), ...
+               ['classifier_read: ' file ':4: invalid value of nr_feature in model file: [two]']);
+  missing = [tempname() '.model'];
+  expect_error(@() classifier_read(missing), ...
+               ['classifier_read: ' missing ': cannot open: No such file or directory']);
+  expect_error(@() classifier_read(), 'classifier_read: usage: model = classifier_read(filename)');
+  model = struct('Parameters', 9, 'nr_class', 2, 'nr_feature', 1, 'bias', -1, 'Label', [1; 2], 'w', 1);
+  raised = error_of(@() classifier_write(file, model));
+  assert(strncmp(raised, 'classifier_write: field 1 (Parameters)', 38), 'raised "%s"', raised);
+  expect_error(@() classifier_write(file, 3), ...
+               'classifier_write: the model must be the struct train returns');
+  expect_error(@() classifier_write(file), 'classifier_write: usage: classifier_write(filename, model)');
+  model.Parameters = 1;
+  missing = fullfile(tempname(), 'm.model');
+  expect_error(@() classifier_write(missing, model), ...
+               ['classifier_write: ' missing ': cannot write: No such file or directory']);
+end
+
+% ------------------------------------------------------------ helpers
+
+function text = written(varargin)
+  file = [tempname() '.svm'];
+  cleanup = onCleanup(@() delete_files({file}));
+  svmlight_write(file, varargin{:});
+  text = fileread(file);
+end
+
+% Runs one of the command-line tools built beside the modules.
+function shell(c, tool, arguments)
+  program = fullfile(fileparts(c.mex_dir), 'tools', tool);
+  assert(exist(program, 'file') == 2, 'no %s in %s', tool, fileparts(program));
+  [status, output] = system(sprintf('"%s" %s 2>&1', program, arguments));
+  assert(status == 0, '%s %s failed (%d): %s', tool, arguments, status, output);
+end
+
+function files = temp_files(count)
+  files = arrayfun(@(k) [tempname() '.txt'], 1:count, 'UniformOutput', false);
+end
+
+function delete_files(files)
+  for k = 1:numel(files)
+    if exist(files{k}, 'file')
+      delete(files{k});
+    end
+  end
+end
+
+function raised = error_of(call)
+  try
+    call();
+    raised = '';
+  catch err
+    raised = err.message;
+  end
+end
+
+function expect_error(call, message)
+  raised = error_of(call);
+  assert(strcmp(raised, message), 'raised "%s", expected "%s"', raised, message);
+end
