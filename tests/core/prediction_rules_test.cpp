@@ -1,0 +1,141 @@
+// The prediction rules both front ends share: the option walk of predict and
+// kelp-predict, fitting a test instance to a model, and the two accuracy
+// roundings.
+#include "core/prediction_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct predict_case {
+  const char* letters;
+  const char* text;
+  option_status status;
+  int next, probability, decision, nr_thread;
+  const char* message;  // option_failure_text
+};
+
+TEST(PredictionOptionWalk, EachFrontEndTakesItsLettersAndRefusesTheRest) {
+  const std::vector<predict_case> cases = {
+      {"b", "", option_status::ok, 0, 0, 0, 0, ""},
+      {"b", "-b 1", option_status::ok, 2, 1, 0, 0, ""},
+      {"b", "-bx 1 -b 0", option_status::ok, 4, 0, 0, 0, ""},   // a later -b overrides
+      {"b", "-b 2.9 file", option_status::ok, 2, 2, 0, 0, ""},  // truncated as atoi did
+      {"b", "-b", option_status::missing_value, 0, 0, 0, 0, ""},
+      {"b", "-d 1", option_status::unknown_option, 2, 0, 0, 0, "unknown option\n"},
+      {"b", "-n 2", option_status::unknown_option, 2, 0, 0, 0, "unknown option\n"},
+      {"b", "- 1", option_status::unknown_option, 2, 0, 0, 0, "unknown option\n"},
+      {"b", "-b abc", option_status::not_a_number, 2, 0, 0, 0,
+       "Error: -b abc: the value is not a number\n"},
+      {"b", "-b 1e10", option_status::out_of_range, 2, 0, 0, 0,
+       "Error: -b 1e10: the value is outside the integer range\n"},
+      {"bdn", "-d 1 -n 4 t.svm m.model out", option_status::ok, 4, 0, 1, 4, ""},
+      {"bdn", "-b 1 -d 1 -d 0", option_status::ok, 6, 1, 0, 0, ""},  // -d 0 takes it back
+      {"bdn", "-d 1 -b 1", option_status::conflicting_options, 4, 1, 1, 0,
+       "Error: -d 1: decision values and probabilities cannot be written together\n"},
+      {"bdn", "-n 0", option_status::bad_thread_count, 2, 0, 0, 0,
+       "Error: -n 0: the thread count must be a whole number from 1 to 1024\n"},
+      {"bdn", "-n", option_status::missing_value, 0, 0, 0, 0,
+       "Error: -n needs a thread count, a whole number from 1 to 1024\n"},
+  };
+  for (const predict_case& c : cases) {
+    SCOPED_TRACE(std::string(c.letters) + ": '" + c.text + "'");
+    std::vector<std::string> tokens = split_at_spaces(c.text);
+    std::vector<const char*> pointers;
+    for (const std::string& token : tokens) pointers.push_back(token.c_str());
+    predict_options options;
+    set_default_predict_options(&options);
+    option_walk walk = walk_predict_option_tokens(
+        &options, c.letters, static_cast<int>(pointers.size()), pointers.data());
+    EXPECT_EQ(walk.status, c.status);
+    EXPECT_EQ(walk.next, c.next);
+    EXPECT_EQ(option_failure_text(walk), c.message);
+    if (c.status == option_status::ok || c.status == option_status::conflicting_options) {
+      EXPECT_EQ(options.probability, c.probability);
+      EXPECT_EQ(options.decision, c.decision);
+      EXPECT_EQ(options.nr_thread, c.nr_thread);
+    }
+  }
+}
+
+std::vector<feature_entry> entries(const feature_entry* begin, const feature_entry* end) {
+  return std::vector<feature_entry>(begin, end);
+}
+
+bool same(const std::vector<feature_entry>& a, const std::vector<feature_entry>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (a[k].index != b[k].index) return false;
+    if (a[k].index != -1 && a[k].value != b[k].value) return false;
+  }
+  return true;
+}
+
+// A model of 3 features: features 4 and 9 of a longer test vocabulary are
+// dropped, and the bias goes at 4 (the model's bias weight), not after the
+// instance's own largest feature.
+TEST(RowFitting, FeaturesBeyondTheModelAreDroppedAndTheBiasTakesNrFeaturePlusOne) {
+  struct fit_case {
+    const char* name;
+    row_fit fit;
+    std::vector<feature_entry> row;  // ended by -1
+    std::vector<feature_entry> fitted;
+  };
+  const std::vector<fit_case> cases = {
+      {"longer row, bias",
+       {3, 0.5},
+       {{1, 1}, {3, 2}, {4, 7}, {9, 8}, {-1, 0}},
+       {{1, 1}, {3, 2}, {4, 0.5}, {-1, 0}}},
+      {"shorter row, bias", {3, 1}, {{2, -1}, {-1, 0}}, {{2, -1}, {4, 1}, {-1, 0}}},
+      {"no bias", {3, -1}, {{1, 1}, {5, 2}, {-1, 0}}, {{1, 1}, {-1, 0}}},
+      {"empty row", {3, 2}, {{-1, 0}}, {{4, 2}, {-1, 0}}},
+      {"model without features", {0, 1}, {{1, 3}, {-1, 0}}, {{1, 1}, {-1, 0}}},
+  };
+  for (const fit_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t stored = c.row.size() - 1;
+    std::vector<feature_entry> out(fitted_row_capacity(stored, c.fit));
+    feature_entry* end = fit_row(c.fit, c.row.data(), out.data());
+    ASSERT_LE(static_cast<std::size_t>(end - out.data()), out.size());
+    EXPECT_TRUE(same(entries(out.data(), end), c.fitted));
+
+    // The same instance as a sparse column: 0-based rows and values.
+    std::vector<std::size_t> rows;
+    std::vector<double> values;
+    for (std::size_t k = 0; k < stored; ++k) {
+      rows.push_back(static_cast<std::size_t>(c.row[k].index - 1));
+      values.push_back(c.row[k].value);
+    }
+    std::vector<feature_entry> column_out(fitted_row_capacity(stored, c.fit));
+    feature_entry* column_end =
+        fit_sparse_column(c.fit, rows.data(), values.data(), stored, column_out.data());
+    EXPECT_TRUE(same(entries(column_out.data(), column_end), c.fitted));
+  }
+}
+
+TEST(RowFitting, RowCapacityIsBoundedByTheInstanceNotByAHugeNrFeature) {
+  // A model struct may claim 2^31 - 2 features without a weight to show for
+  // them: a row is still sized by what the instance stores.
+  EXPECT_EQ(fitted_row_capacity(3, row_fit{2147483646, 1}), 5u);
+  EXPECT_EQ(fitted_row_capacity(30, row_fit{4, 1}), 6u);
+  EXPECT_EQ(fitted_row_capacity(30, row_fit{-5, 1}), 2u);
+}
+
+TEST(Accuracy, EachFrontEndKeepsItsRounding) {
+  // 1/3: dividing first and multiplying first differ in the last bit.
+  EXPECT_EQ(prediction_accuracy(1, 3), 1.0 / 3 * 100);
+  int labels[] = {1, 2, 3};
+  int predicted[] = {1, 1, 1};
+  sample_set set{3, 1, labels, nullptr, -1};
+  EXPECT_EQ(cross_validation_accuracy(&set, predicted), 100.0 / 3);
+  EXPECT_NE(100.0 / 3, 1.0 / 3 * 100);
+  EXPECT_TRUE(std::isnan(prediction_accuracy(0, 0)));
+  EXPECT_EQ(cross_validation_accuracy_line(87.5), "Cross Validation Accuracy = 87.5%\n");
+}
+
+}  // namespace
