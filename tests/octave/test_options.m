@@ -7,6 +7,7 @@ function cases = test_options(context)
     'values that are not numbers are refused with their option and the usage', @() not_numbers()
     'numbers parse as they always did: -e 1e999, -v 2.9, -s 2.9', @() numbers_as_before(context)
     '-n: a bad thread count is refused with the usage', @() bad_thread_counts()
+    'predict: a -b value that is not a number is refused with the usage', @() predict_not_numbers()
   };
 end
 
@@ -104,4 +105,24 @@ function bad_thread_counts()
   printed = captured_call(@() train(y, X, '-n'), 1);
   expected = [sprintf('Error: -n needs a thread count, a whole number from 1 to 1024\n') usage];
   assert(strcmp(printed, expected), '-n alone printed [%s]', printed);
+end
+
+function predict_not_numbers()
+  y = [1; -1; 1];
+  X = sparse([1 0; 0 1; 1 1]);
+  model = train(y, X, '-q -s 0');
+  usage = usage_text('predict');
+  cases = {
+    '-b abc', "Error: -b abc: the value is not a number\n"
+    '-b 1e10', "Error: -b 1e10: the value is outside the integer range\n"
+  };
+  for k = 1:rows(cases)
+    [printed, out] = captured_call(@() predict(y, X, model, cases{k, 1}), 3);
+    assert(strcmp(printed, [cases{k, 2} usage]), '%s printed [%s]', cases{k, 1}, printed);
+    assert(all(cellfun(@(o) isequal(size(o), [0 0]), out)), '%s: outputs not empty', cases{k, 1});
+  end
+  % -b 0.5 is -b 0 as before (whole values truncate).
+  [~, out] = captured_call(@() predict(y, X, model, '-b 0.5'), 3);
+  [~, plain] = captured_call(@() predict(y, X, model), 3);
+  assert(isequal(out, plain), '-b 0.5 is not -b 0');
 end
