@@ -35,10 +35,11 @@
 //                         smallest change of a variable carried into w
 //   10                    passes per progress mark "."; "*" marks a reset
 //
-// OUTPUT (standard output, through emit_info): ".", "*" (each flushed), then
-// "\noptimization finished, #iter = %d\n", "Warning: reaching max number of
-// iterations\n" when the pass limit was reached, "Objective value = %lf\n" (the
-// dual objective D above) and "nSV = %d\n" (the number of non-zero alphas).
+// OUTPUT (the progress sink, through dual_progress.h, as the two-class dual
+// solver): ".", "*" (each flushed), then "\noptimization finished, #iter = %d\n",
+// "Warning: reaching max number of iterations\n" when the pass limit was
+// reached, "Objective value = %lf\n" (the dual objective D above) and
+// "nSV = %d\n" (the number of non-zero alphas).
 //
 // REQUIRES. samples->labels are class numbers 0 .. nr_class-1; class_costs has
 // nr_class entries > 0; every row index lies in 1 .. samples->feature_count.
