@@ -57,42 +57,35 @@ struct storage {
         jc(mxIsSparse(matrix) ? mxGetJc(matrix) : nullptr) {}
 };
 
-// Calls take(row, value) for the elements of column j with a row below
-// row_limit, by ascending row: every stored element of a sparse matrix, the
-// non-zeros of a full one.
+// Calls take(row, value) for the elements of column j that the fit keeps
+// (0-based row r is feature r + 1 in column format), by ascending row: every
+// stored element of a sparse matrix, the non-zeros of a full one. Row format
+// keeps whole columns, hence keep_all.
 template <class T, class action>
-inline void for_each_in_column(const storage& s, const T* values, std::size_t j,
-                               std::size_t row_limit, action&& take) {
+inline void for_each_in_column(const storage& s, const T* values, std::size_t j, const row_fit* fit,
+                               action&& take) {
   if (s.jc != nullptr) {
     const std::size_t end = static_cast<std::size_t>(s.jc[j + 1]);
     for (std::size_t k = static_cast<std::size_t>(s.jc[j]); k < end; ++k) {
       const std::size_t row = static_cast<std::size_t>(s.ir[k]);
-      if (row >= row_limit) break;  // rows ascend: the rest are beyond it too
+      // Rows ascend: once one is refused, the rest are beyond the model too.
+      if (fit != nullptr && !row_fit_keeps(*fit, static_cast<long long>(row) + 1)) break;
       take(row, values[k]);
     }
   } else {
     const T* column = values + j * s.m;
-    const std::size_t rows = std::min(s.m, row_limit);
-    for (std::size_t i = 0; i < rows; ++i)
+    for (std::size_t i = 0; i < s.m; ++i) {
+      if (fit != nullptr && !row_fit_keeps(*fit, static_cast<long long>(i) + 1)) break;
       if (column[i] != 0) take(i, column[i]);
+    }
   }
 }
-
-// The end entry, preceded by the bias entry when there is one.
-inline feature_entry* close_row(feature_entry* next, const row_shape& shape) {
-  if (shape.bias >= 0) {
-    next->index = static_cast<int>(shape.feature_limit) + 1;
-    next->value = shape.bias;
-    ++next;
-  }
-  next->index = -1;
-  return next + 1;
-}
+constexpr const row_fit* keep_all = nullptr;
 
 // Lays the rows out back to back from their entry counts: rows[i] is where
 // row i starts; counts[i] becomes its offset in the block.
-void lay_out_rows(std::vector<std::size_t>& counts, const row_shape& shape, instance_rows* out) {
-  const std::size_t closing = shape.bias >= 0 ? 2 : 1;
+void lay_out_rows(std::vector<std::size_t>& counts, const row_fit& fit, instance_rows* out) {
+  const std::size_t closing = fit.bias >= 0 ? 2 : 1;
   std::size_t total = 0;
   for (std::size_t& count : counts) {
     const std::size_t start = total;
@@ -106,42 +99,42 @@ void lay_out_rows(std::vector<std::size_t>& counts, const row_shape& shape, inst
 }
 
 template <class T>
-void build_row_format(const storage& s, const T* values, const row_shape& shape,
-                      instance_rows* out) {
-  // Columns at or beyond the limit hold only features that are left out.
-  const std::size_t columns = std::min(s.n, shape.feature_limit);
+void build_row_format(const storage& s, const T* values, const row_fit& fit, instance_rows* out) {
+  // Column j holds feature j + 1 of every instance: a column the fit does not
+  // keep holds nothing the rows keep, and neither do the columns after it.
+  std::size_t columns = 0;
+  while (columns < s.n && row_fit_keeps(fit, static_cast<long long>(columns) + 1)) ++columns;
   std::vector<std::size_t> cursor(s.m, 0);
   for (std::size_t j = 0; j < columns; ++j)
-    for_each_in_column(s, values, j, s.m, [&](std::size_t row, T) { ++cursor[row]; });
-  lay_out_rows(cursor, shape, out);
+    for_each_in_column(s, values, j, keep_all, [&](std::size_t row, T) { ++cursor[row]; });
+  lay_out_rows(cursor, fit, out);
   feature_entry* entries = out->entries;
   for (std::size_t j = 0; j < columns; ++j) {
     const int index = static_cast<int>(j) + 1;
-    for_each_in_column(s, values, j, s.m, [&](std::size_t row, T value) {
+    for_each_in_column(s, values, j, keep_all, [&](std::size_t row, T value) {
       feature_entry& entry = entries[cursor[row]++];
       entry.index = index;
       entry.value = static_cast<double>(value);
     });
   }
-  for (std::size_t i = 0; i < s.m; ++i) close_row(entries + cursor[i], shape);
+  for (std::size_t i = 0; i < s.m; ++i) end_fitted_row(fit, entries + cursor[i]);
 }
 
 template <class T>
 void build_column_format(const storage& s, const T* values, std::size_t first, std::size_t last,
-                         const row_shape& shape, instance_rows* out) {
+                         const row_fit& fit, instance_rows* out) {
   std::vector<std::size_t> counts(last - first, 0);
   for (std::size_t i = first; i < last; ++i)
-    for_each_in_column(s, values, i, shape.feature_limit,
-                       [&](std::size_t, T) { ++counts[i - first]; });
-  lay_out_rows(counts, shape, out);
+    for_each_in_column(s, values, i, &fit, [&](std::size_t, T) { ++counts[i - first]; });
+  lay_out_rows(counts, fit, out);
   for (std::size_t i = first; i < last; ++i) {
     feature_entry* next = out->rows[i - first];
-    for_each_in_column(s, values, i, shape.feature_limit, [&](std::size_t row, T value) {
+    for_each_in_column(s, values, i, &fit, [&](std::size_t row, T value) {
       next->index = static_cast<int>(row) + 1;
       next->value = static_cast<double>(value);
       ++next;
     });
-    close_row(next, shape);
+    end_fitted_row(fit, next);
   }
 }
 
@@ -172,16 +165,16 @@ void release_instance_rows(instance_rows* rows) {
 }
 
 void build_instance_rows(const mxArray* matrix, bool instances_are_columns, std::size_t first,
-                         std::size_t last, const row_shape& shape, instance_rows* out) {
+                         std::size_t last, const row_fit& fit, instance_rows* out) {
   release_instance_rows(out);
   const storage s(matrix);
   assert(last <= instance_count(matrix, instances_are_columns) && first <= last);
   assert(instances_are_columns || (first == 0 && last == s.m));
   visit_values(matrix, [&](const auto* values) {
     if (instances_are_columns)
-      build_column_format(s, values, first, last, shape, out);
+      build_column_format(s, values, first, last, fit, out);
     else
-      build_row_format(s, values, shape, out);
+      build_row_format(s, values, fit, out);
   });
 }
 
@@ -191,7 +184,7 @@ bool find_non_finite(const mxArray* matrix, bool instances_are_columns, value_pl
   visit_values(matrix, [&](const auto* values) {
     for (std::size_t j = 0; j < s.n; ++j) {
       bool in_column = false;  // only the first of a column can come first
-      for_each_in_column(s, values, j, s.m, [&](std::size_t row, auto value) {
+      for_each_in_column(s, values, j, keep_all, [&](std::size_t row, auto value) {
         if (in_column || is_finite_value(value)) return;
         in_column = true;
         // By columns the instance is j and the first one found wins; by rows

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 
+#include "core/prediction_rules.h"
 #include "core/records.h"
 #include "mex.h"
 
@@ -36,13 +37,10 @@ bool is_data_array(const mxArray* array);
 std::size_t instance_count(const mxArray* matrix, bool instances_are_columns);
 std::size_t feature_count(const mxArray* matrix, bool instances_are_columns);
 
-// What each row holds: the features numbered up to feature_limit (the others
-// are left out), then, when bias >= 0, the entry (feature_limit + 1, bias),
-// then the end entry (index -1). feature_limit + 1 must fit an int.
-struct row_shape {
-  std::size_t feature_limit;
-  double bias;
-};
+// What each row holds is the core's fitting rule (core/prediction_rules.h):
+// the features the row_fit keeps, then its bias entry, then the end entry.
+// train fits every row to all of its features, {features, bias}; predict to
+// the model, row_fit_for(model).
 
 // rows[i] points into entries, where the rows lie back to back. Both blocks
 // are malloc'ed (allocate_array) and belong to whoever holds the record;
@@ -59,7 +57,7 @@ void release_instance_rows(instance_rows* rows);
 // range; with instances_are_columns any range costs only its own columns.
 // Throws std::bad_alloc when memory runs out (out is then releasable).
 void build_instance_rows(const mxArray* matrix, bool instances_are_columns, std::size_t first,
-                         std::size_t last, const row_shape& shape, instance_rows* out);
+                         std::size_t last, const row_fit& fit, instance_rows* out);
 
 // The first NaN or infinite value in instance order (then feature order), as
 // the rows would meet it: false when every value is finite.

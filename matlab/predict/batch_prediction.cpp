@@ -1,11 +1,10 @@
 // predict_batch: the test matrix, row by row, through the core's prediction
 // functions, into predict's three outputs.
 //
-// The feature limit is the model's nr_feature in both formats. Taking the
-// column-format matrix's row count instead would move the bias entry to
-// rows + 1 whenever the test data have a different number of features than
-// the model, where it meets an ordinary feature's weight (or none): the bias
-// weight is the model's row nr_feature + 1.
+// Each test row is fitted to the model by the core's rule (row_fit_for, in
+// core/prediction_rules.h), in both formats: features above nr_feature are
+// dropped and the bias entry goes at nr_feature + 1, where the model keeps
+// its bias weight, whatever the test matrix's own feature count.
 //
 // The rows come straight from the matrix (matlab/data_import.h). In row format
 // all of them are built at once, since any row needs a pass over every column;
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "core/prediction.h"
+#include "core/prediction_rules.h"
 #include "matlab/data_import.h"
 #include "matlab/predict/predict_frontend.h"
 
@@ -66,7 +66,7 @@ void predict_batch(mxArray* plhs[], int slot_count, const mxArray* prhs[], const
   double* predicted = mxGetPr(labels_out);
   double* score_matrix = mxGetPr(scores_out);
   std::vector<double> values(static_cast<std::size_t>(nr_class));
-  const row_shape shape{static_cast<std::size_t>(classifier_nr_feature(model)), model->bias};
+  const row_fit fit = row_fit_for(model);
   const std::size_t block = column_format ? column_block : std::max<std::size_t>(n, 1);
 
   instance_rows rows;
@@ -74,7 +74,7 @@ void predict_batch(mxArray* plhs[], int slot_count, const mxArray* prhs[], const
   try {
     for (std::size_t first = 0; first < n; first += block) {
       const std::size_t last = std::min(n, first + block);
-      build_instance_rows(instances, column_format, first, last, shape, &rows);
+      build_instance_rows(instances, column_format, first, last, fit, &rows);
       for (std::size_t i = first; i < last; ++i) {
         const feature_entry* row = rows.rows[i - first];
         int label;
@@ -98,8 +98,8 @@ void predict_batch(mxArray* plhs[], int slot_count, const mxArray* prhs[], const
 
   mxArray* accuracy = mxCreateDoubleMatrix(1, 1, mxREAL);
   // NaN without labels, and for n = 0 (0 / 0).
-  *mxGetPr(accuracy) = labelled ? static_cast<double>(correct) / static_cast<double>(n) * 100
-                                : std::numeric_limits<double>::quiet_NaN();
+  *mxGetPr(accuracy) =
+      labelled ? prediction_accuracy(correct, n) : std::numeric_limits<double>::quiet_NaN();
 
   // Outputs beyond the slots the host provides are given up, not stored.
   mxArray* outputs[3] = {labels_out, accuracy, scores_out};

@@ -82,7 +82,8 @@ std::string write(int nlhs, int nrhs, const mxArray* prhs[]) {
   if (name == nullptr) return "the file name must be a character array";
   const std::string file = name;
   mxFree(name);
-  build_instance_rows(matrix, columns, 0, count, row_shape{features, -1}, &call.rows);
+  build_instance_rows(matrix, columns, 0, count, row_fit{static_cast<int>(features), -1},
+                      &call.rows);
   sample_set samples{static_cast<int>(count), static_cast<int>(features), call.labels.data(),
                      call.rows.rows, -1};
   std::string error;

@@ -93,7 +93,9 @@ int import_training_data(const mxArray* label_array, const mxArray* instance_arr
 
   instance_rows rows;
   try {
-    build_instance_rows(instance_array, by_columns, 0, l, row_shape{m, options.bias}, &rows);
+    // Every feature is kept: the fit to the matrix's own m features.
+    const row_fit all_features{static_cast<int>(m), options.bias};
+    build_instance_rows(instance_array, by_columns, 0, l, all_features, &rows);
   } catch (...) {
     release_instance_rows(&rows);
     throw;

@@ -34,10 +34,10 @@ exact_row read_row(const feature_entry* row) {
   return entries;
 }
 
-std::vector<exact_row> new_rows(const mxArray* matrix, bool by_columns, const row_shape& shape) {
+std::vector<exact_row> new_rows(const mxArray* matrix, bool by_columns, const row_fit& fit) {
   instance_rows rows;
   const std::size_t count = instance_count(matrix, by_columns);
-  build_instance_rows(matrix, by_columns, 0, count, shape, &rows);
+  build_instance_rows(matrix, by_columns, 0, count, fit, &rows);
   std::vector<exact_row> result;
   for (std::size_t i = 0; i < rows.count; ++i) result.push_back(read_row(rows.rows[i]));
   release_instance_rows(&rows);
@@ -48,7 +48,7 @@ std::vector<exact_row> new_rows(const mxArray* matrix, bool by_columns, const ro
 // then each column of the working matrix read as a row in storage order,
 // stopping at the feature limit, with the bias entry at limit + 1.
 std::vector<exact_row> rows_through_transpose(const mxArray* matrix, bool by_columns,
-                                              const row_shape& shape) {
+                                              const row_fit& fit) {
   standin::call_scope scope;  // the duplicate and the transpose are temporaries
   const mxArray* working = matrix;
   if (!by_columns) {
@@ -65,11 +65,10 @@ std::vector<exact_row> rows_through_transpose(const mxArray* matrix, bool by_col
   for (std::size_t i = 0; i < mxGetN(working); ++i) {
     exact_row row;
     for (std::size_t k = jc[i]; k < jc[i + 1]; ++k) {
-      if (ir[k] >= shape.feature_limit) break;
+      if (ir[k] >= static_cast<std::size_t>(fit.feature_limit)) break;
       row.emplace_back(static_cast<int>(ir[k]) + 1, bits(values[k]));
     }
-    if (shape.bias >= 0)
-      row.emplace_back(static_cast<int>(shape.feature_limit) + 1, bits(shape.bias));
+    if (fit.bias >= 0) row.emplace_back(fit.feature_limit + 1, bits(fit.bias));
     rows.push_back(row);
   }
   return rows;
@@ -99,17 +98,18 @@ TEST_F(instance_import, rows_match_the_transpose_based_import_on_random_matrices
     array_ptr matrix = random_sparse(random, m, n, densities[trial % 5]);
     for (bool by_columns : {false, true}) {
       const std::size_t features = feature_count(matrix.get(), by_columns);
-      // train's shape (every feature, bias at features + 1), then predict's
+      // train's fit (every feature, bias at features + 1), then predict's
       // with a model of fewer, as many and more features than the matrix.
-      const std::size_t limits[] = {features, features / 2, 0, features + 3};
-      for (std::size_t limit : limits)
+      const int f = static_cast<int>(features);
+      const int limits[] = {f, f / 2, 0, f + 3};
+      for (int limit : limits)
         for (double bias : {1.0, -1.0, 0.0, 0.25}) {
           SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << m << " x " << n
                                           << (by_columns ? " col" : " rows") << ", limit " << limit
                                           << ", bias " << bias);
-          const row_shape shape{limit, bias};
-          ASSERT_EQ(new_rows(matrix.get(), by_columns, shape),
-                    rows_through_transpose(matrix.get(), by_columns, shape));
+          const row_fit fit{limit, bias};
+          ASSERT_EQ(new_rows(matrix.get(), by_columns, fit),
+                    rows_through_transpose(matrix.get(), by_columns, fit));
           ++compared;
         }
     }
@@ -121,12 +121,12 @@ TEST_F(instance_import, rows_match_the_transpose_based_import_on_random_matrices
 TEST_F(instance_import, column_blocks_give_the_rows_of_the_whole) {
   std::mt19937 random(7);
   array_ptr matrix = random_sparse(random, 9, 11, 0.4);
-  const row_shape shape{6, 1};
-  const std::vector<exact_row> whole = new_rows(matrix.get(), true, shape);
+  const row_fit fit{6, 1};
+  const std::vector<exact_row> whole = new_rows(matrix.get(), true, fit);
   for (std::size_t first = 0; first <= 11; first += 3) {
     instance_rows block;
     const std::size_t last = std::min<std::size_t>(11, first + 3);
-    build_instance_rows(matrix.get(), true, first, last, shape, &block);
+    build_instance_rows(matrix.get(), true, first, last, fit, &block);
     ASSERT_EQ(block.count, last - first);
     for (std::size_t i = first; i < last; ++i)
       EXPECT_EQ(read_row(block.rows[i - first]), whole[i]) << "instance " << i;
@@ -173,9 +173,9 @@ TEST_F(instance_import, every_accepted_form_reads_as_the_double_sparse_matrix) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(is_data_array(c.matrix.get()));
     for (bool by_columns : {false, true})
-      for (const row_shape& shape : {row_shape{4, 1}, row_shape{2, -1}})
-        EXPECT_EQ(new_rows(c.matrix.get(), by_columns, shape),
-                  new_rows(c.reference, by_columns, shape));
+      for (const row_fit& fit : {row_fit{4, 1}, row_fit{2, -1}})
+        EXPECT_EQ(new_rows(c.matrix.get(), by_columns, fit),
+                  new_rows(c.reference, by_columns, fit));
   }
   EXPECT_FALSE(is_data_array(standin::text("1").get()));
   EXPECT_FALSE(is_data_array(standin::struct_array(1, 1, {"a"}).get()));
@@ -184,7 +184,7 @@ TEST_F(instance_import, every_accepted_form_reads_as_the_double_sparse_matrix) {
 TEST_F(instance_import, single_values_widen_exactly) {
   // 0.1f is not 0.1: the row must hold the float's own value, as double(X) does.
   array_ptr x = standin::converted(standin::full(1, 2, {0.1, -3.5}), mxSINGLE_CLASS);
-  EXPECT_EQ(new_rows(x.get(), false, {2, -1}),
+  EXPECT_EQ(new_rows(x.get(), false, row_fit{2, -1}),
             (std::vector<exact_row>{{{1, bits(static_cast<double>(0.1f))}, {2, bits(-3.5)}}}));
 }
 
