@@ -21,28 +21,32 @@
 
 #include "solvers/sparse_rows.h"
 
+// The seed of the innermost task_random_source alive on this thread (0: none).
+// A task pool hands it from the thread that runs a batch to the workers that
+// run its tasks, so a nested task seeds alike wherever it runs.
+inline std::uint32_t& enclosing_task_seed() {
+  thread_local std::uint32_t seed = 0;
+  return seed;
+}
+
 class task_random_source {
  public:
   explicit task_random_source(int task_index)
-      : previous_seed_(enclosing_seed()),
+      : previous_seed_(enclosing_task_seed()),
         seed_(static_cast<std::uint32_t>(
             (1 + static_cast<std::uint64_t>(task_index) + 1000003ull * previous_seed_) %
             2147483647ull)),
         generator_(seed_),
         guard_({draw, &generator_}) {
-    enclosing_seed() = seed_;
+    enclosing_task_seed() = seed_;
   }
-  ~task_random_source() { enclosing_seed() = previous_seed_; }
+  ~task_random_source() { enclosing_task_seed() = previous_seed_; }
   task_random_source(const task_random_source&) = delete;
   task_random_source& operator=(const task_random_source&) = delete;
 
  private:
   static int draw(void* context) {
     return static_cast<int>((*static_cast<std::minstd_rand*>(context))());
-  }
-  static std::uint32_t& enclosing_seed() {
-    thread_local std::uint32_t seed = 0;
-    return seed;
   }
 
   std::uint32_t previous_seed_;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/task_random.h"
 #include "solvers/interrupt.h"
 #include "solvers/progress.h"
 
@@ -66,6 +68,7 @@ struct task_pool::shared_state {
   int running = 0;  // tasks started and not ended
   bool stopping = false;
   std::exception_ptr failure;
+  std::uint32_t task_seed = 0;  // the caller's enclosing_task_seed, for the tasks
   std::vector<task_status> status;
   // Written by the task's own worker outside the lock, read by the caller
   // only after status says it ended.
@@ -96,12 +99,14 @@ struct task_pool::shared_state {
       ++running;
       lock.unlock();
       std::exception_ptr thrown;
+      enclosing_task_seed() = task_seed;  // as if the task ran on the caller's thread
       try {
         scoped_progress_sink collect({write_to_buffer, &texts[i]});
         (*task)(i);
       } catch (...) {
         thrown = std::current_exception();
       }
+      enclosing_task_seed() = 0;
       lock.lock();
       --running;
       status[i] = thrown ? failed : ended;
@@ -160,6 +165,7 @@ void task_pool::run(int count, const std::function<void(int)>& task) {
     s.next = 0;
     s.running = 0;
     s.count = count;
+    s.task_seed = enclosing_task_seed();
     s.task = &task;
   }
   s.work_ready.notify_all();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cross_validation.h"
 #include "core/owned.h"
 #include "core/training.h"
 #include "solvers/progress.h"
@@ -86,6 +87,31 @@ TEST(parallel_training, same_weights_and_text_for_every_thread_count) {
         EXPECT_TRUE(same_bits(one.weights, many.weights)) << "type " << type << ", -n " << threads;
         EXPECT_EQ(one.text, many.text) << "type " << type << ", -n " << threads;
       }
+    }
+  }
+}
+
+// The folds and, inside each, the classes are tasks: every thread count
+// gives every sample the same label and the same out-of-fold scores bit for
+// bit, whether a fold's classes run inline (-n 4) or on threads of their own
+// (-n 64: 12 threads a fold).
+TEST(parallel_training, same_cross_validation_labels_and_scores_for_every_thread_count) {
+  owned_samples data = four_classes(300, 40, 9);
+  for (int type : solver_types) {
+    const solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
+    const std::size_t columns = static_cast<std::size_t>(whole_set_layout(&data.set, type).columns);
+    auto run_with = [&](int threads, std::vector<double>* scores) {
+      std::vector<int> predicted(static_cast<std::size_t>(data.set.count));
+      scores->assign(predicted.size() * columns, 0.0);
+      scoped_progress_sink silent(quiet_sink());
+      cross_validate_with_scores(&data.set, &params, 5, predicted.data(), scores->data(), threads);
+      return predicted;
+    };
+    std::vector<double> one_scores, many_scores;
+    const std::vector<int> one = run_with(1, &one_scores);
+    for (int threads : {2, 4, 7, 64}) {
+      EXPECT_EQ(run_with(threads, &many_scores), one) << "type " << type << ", -n " << threads;
+      EXPECT_TRUE(same_bits(many_scores, one_scores)) << "type " << type << ", -n " << threads;
     }
   }
 }

@@ -103,6 +103,25 @@ TEST(task_runner, nested_pools_get_their_tasks_share_of_the_threads) {
   }
 }
 
+// A class inside a fold seeds from the fold's seed whether it runs inline or
+// on a nested pool's worker, which starts with no enclosing seed of its own:
+// -n 64 gave another cross-validation accuracy than -n 4 for that reason.
+TEST(task_runner, nested_tasks_seed_alike_inline_and_on_nested_workers) {
+  auto first_draws = [](int threads) {
+    std::vector<int> draws(9);
+    run_tasks(3, threads, [&](int fold) {
+      task_random_source fold_source(fold);
+      run_tasks(3, threads, [&](int k) {
+        task_random_source class_source(k);
+        draws[static_cast<std::size_t>(3 * fold + k)] = draw_random();
+      });
+    });
+    return draws;
+  };
+  const std::vector<int> inline_draws = first_draws(1);
+  for (int threads : {4, 9, 64}) EXPECT_EQ(first_draws(threads), inline_draws) << threads;
+}
+
 // A failure in one task reaches the caller as itself, after every thread has
 // ended; the text of the failed task is dropped, that of the tasks before it
 // comes out whole and in order, and the pool is usable again.
