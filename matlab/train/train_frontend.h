@@ -20,9 +20,9 @@ void print_train_usage();
 void empty_result(mxArray* plhs[]);
 
 // Percentage of samples that n-fold cross-validation predicts correctly
-// (NaN for an empty set).
+// (NaN for an empty set), in the parallel mode when nr_thread > 0.
 double cross_validation_accuracy(const sample_set* samples, const solver_params* params,
-                                 int fold_count);
+                                 int fold_count, int nr_thread);
 
 // Fills options from the 3rd (option text) and 4th ('col') arguments, starting
 // from the defaults. 0 on success, 1 on failure, after printing the parser's
