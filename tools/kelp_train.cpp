@@ -130,7 +130,8 @@ int report_cross_validation(training_run* run) {
   std::vector<int> predicted(samples->count);
   {
     scoped_progress_sink guard(solver_sink(run->options));
-    cross_validate(samples, &run->options.params, run->options.fold_count, predicted.data());
+    cross_validate(samples, &run->options.params, run->options.fold_count, predicted.data(),
+                   run->options.nr_thread);
   }
   double accuracy = cross_validation_accuracy(samples, predicted.data());
   std::fputs(cross_validation_accuracy_line(accuracy).c_str(), stdout);

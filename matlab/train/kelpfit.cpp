@@ -63,8 +63,8 @@ void train(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   // -q: no solver progress; the messages above and the core's warnings stay.
   scoped_progress_sink guard(call.options.quiet ? quiet_sink() : current_progress_sink());
   if (call.options.cv_enabled) {
-    double accuracy =
-        cross_validation_accuracy(&call.data.set, &call.options.params, call.options.fold_count);
+    double accuracy = cross_validation_accuracy(&call.data.set, &call.options.params,
+                                                call.options.fold_count, call.options.nr_thread);
     plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
     *mxGetPr(plhs[0]) = accuracy;
     return;
