@@ -67,7 +67,8 @@ TEST_F(train_parallel_failure, worker_out_of_memory_prints_the_serial_message_an
   worker_allocations_left = 0;
   train_three_classes("-s 0 -n 4");
   worker_allocations_left = -1;
-  for (const char* options : {"-s 0 -n 4", "-s 1 -n 4", "-s 2 -n 3", "-s 3 -n 64"}) {
+  for (const char* options :
+       {"-s 0 -n 4", "-s 1 -n 4", "-s 2 -n 3", "-s 3 -n 64", "-s 1 -v 3 -n 4", "-s 0 -v 4 -n 64"}) {
     for (long after : {0L, 1L, 3L, 10L}) {
       SCOPED_TRACE(std::string(options) + ", failing worker allocation " + std::to_string(after));
       const long before = live_allocations.load();
