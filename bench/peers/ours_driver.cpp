@@ -1,9 +1,11 @@
-// peers_ours TRAIN.bin TEST.bin TYPE C REPEATS EPS...
+// peers_ours [-n THREADS] TRAIN.bin TEST.bin TYPE C REPEATS EPS...
 //
 // Trains kelp through train_classifier (bias 1, as MATLAB's default) once per
 // tolerance, REPEATS times, and prints the best time with the objective and
-// test accuracy of the model (peer_driver.h). The generator is seeded with 1
-// before every run, as MATLAB's train does, so the repeats solve identically.
+// test accuracy of the model (peer_driver.h). With -n, in the parallel mode on
+// THREADS threads; the contestant is then named kelp-nTHREADS. The generator
+// is seeded with 1 before every run, as MATLAB's train does, so the repeats
+// solve identically.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,10 +14,18 @@
 #include "core/training.h"
 
 int main(int argc, char** argv) {
-  if (argc < 7) {
-    std::fprintf(stderr, "usage: peers_ours TRAIN.bin TEST.bin TYPE C REPEATS EPS...\n");
+  int nr_thread = 0;
+  if (argc > 2 && std::string(argv[1]) == "-n") {
+    nr_thread = std::atoi(argv[2]);
+    argv += 2;
+    argc -= 2;
+  }
+  if (argc < 7 || nr_thread < 0) {
+    std::fprintf(stderr,
+                 "usage: peers_ours [-n THREADS] TRAIN.bin TEST.bin TYPE C REPEATS EPS...\n");
     return 2;
   }
+  const std::string contestant = nr_thread > 0 ? "kelp-n" + std::to_string(nr_thread) : "kelp";
   const peer_data train = read_peer_data(argv[1]);
   const peer_data test = read_peer_data(argv[2]);
   const int type = std::atoi(argv[3]);
@@ -47,7 +57,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < repeats; ++r) {
       std::srand(1);
       double start = seconds_now();
-      classifier* trained = train_classifier(&set, &params);
+      classifier* trained = train_classifier(&set, &params, nr_thread);
       const double elapsed = seconds_now() - start;
       best = std::min(best, elapsed);
       const bool last = r == repeats - 1 || elapsed > long_run_seconds;
@@ -64,7 +74,8 @@ int main(int argc, char** argv) {
       release_classifier(trained);
       if (last) break;
     }
-    print_result(quiet.results(), "kelp", type, params.eps, best, train, test, model, C);
+    print_result(quiet.results(), contestant.c_str(), type, params.eps, best, train, test, model,
+                 C);
   }
   return 0;
 }
