@@ -59,9 +59,9 @@ void predict(mxArray* plhs[], int slots, int nrhs, const mxArray* prhs[]) {
     std::string text;
     if (!read_text_argument(prhs[3], "the option text (4th argument)", &text))
       return fail_with_usage(plhs, slots);
-    option_walk walk = parse_predict_options(text, &probability);
-    if (walk.status != option_status::ok) {
-      mexPrintf("%s", option_failure_text(walk).c_str());
+    std::string failure;
+    if (!parse_predict_options(text, &probability, &failure)) {
+      mexPrintf("%s", failure.c_str());
       return fail_with_usage(plhs, slots);
     }
   }

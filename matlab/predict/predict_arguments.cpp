@@ -18,7 +18,7 @@ void print_predict_usage() {
       "row format");
 }
 
-option_walk parse_predict_options(const std::string& text, int* probability) {
+bool parse_predict_options(const std::string& text, int* probability, std::string* failure) {
   std::vector<std::string> tokens = split_at_spaces(text);
   std::vector<const char*> pointers = token_pointers(tokens);
   predict_options options;
@@ -27,5 +27,7 @@ option_walk parse_predict_options(const std::string& text, int* probability) {
   option_walk walk =
       walk_predict_option_tokens(&options, "b", static_cast<int>(pointers.size()), pointers.data());
   *probability = options.probability;
-  return walk;
+  // The walk points into tokens: its message is made while they live.
+  *failure = option_failure_text(walk);
+  return walk.status == option_status::ok;
 }

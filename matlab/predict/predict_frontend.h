@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string>
 
-#include "core/option_text.h"
 #include "core/records.h"
 #include "mex.h"
 
@@ -12,9 +11,9 @@ void print_predict_usage();
 
 // The option text of predict through the core's prediction option walk with
 // the letters "b": only -b n exists (probabilities when n is not 0; a later -b
-// overrides). Prints nothing; the caller prints option_failure_text of a
-// refused walk, then the usage text.
-option_walk parse_predict_options(const std::string& text, int* probability);
+// overrides). Prints nothing: false on a refused text, with *failure the
+// message to print before the usage text (option_failure_text; may be "").
+bool parse_predict_options(const std::string& text, int* probability, std::string* failure);
 
 // A new 0x0 double in each of the first min(slot_count, 3) output slots.
 void empty_outputs(mxArray* plhs[], int slot_count);
