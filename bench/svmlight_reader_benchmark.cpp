@@ -1,7 +1,8 @@
 // Reading an SVMlight file of 10^6 rows x 50 non-zeros (about 650 MB): the
 // whole read (file to sample_set) and the parse alone over bytes already in
 // memory, both in MB/s of text (bytes_per_second), serially (threads 0) and
-// in chunks on 1, 2, 4, 8 threads and every core. The file is generated once
+// in chunks on 1, 2, 4, 8 threads and every core. Rates are of the wall
+// time, since the worker threads' CPU time is not the caller's. The file is generated once
 // into /tmp from generate_problem (power-law columns over 10^5 features,
 // values with 6 significant digits, as data files usually carry) and reused by
 // later runs.
@@ -97,8 +98,16 @@ void thread_counts(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgName("threads");
 }
 
-BENCHMARK(BM_read_file)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_parse_in_memory)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_read_file)
+    ->Apply(thread_counts)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3)
+    ->UseRealTime();
+BENCHMARK(BM_parse_in_memory)
+    ->Apply(thread_counts)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3)
+    ->UseRealTime();
 
 }  // namespace
 
