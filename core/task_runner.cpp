@@ -41,6 +41,7 @@ void write_to_buffer(void* context, text_channel channel, const char* text, std:
 }
 
 void replay(task_text& text) {
+  if (text.pieces.empty()) return;  // most tasks (row blocks) print nothing
   const progress_sink sink = current_progress_sink();
   if (sink.write != nullptr)
     for (const auto& piece : text.pieces)

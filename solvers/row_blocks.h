@@ -29,9 +29,10 @@
 // bit for bit as in the serial mode.
 //
 // MEMORY. With an executor that runs blocks concurrently: B weight-length
-// partial vectors and B block sums, made once. Run inline (a task on a worker
-// thread): one partial vector, added into out block by block, the same
-// arithmetic in the same order. Nothing is allocated per product.
+// partial vectors and B block sums, made once (zeros, and zeroed again as they
+// are added up). Run inline (without workers): one partial vector, added into
+// out block by block, the same arithmetic in the same order. Nothing is
+// allocated per product.
 #pragma once
 
 #include <memory>
@@ -74,6 +75,7 @@ class row_blocks {
   template <class block_body>
   void for_each_block(block_body body) const;
   int begin(int block) const;
+  void scatter_all(const double* v, double* out, const int* flags) const;  // the serial loop
 
   const sample_set* set_;
   row_block_executor* executor_;
