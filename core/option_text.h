@@ -49,6 +49,8 @@ enum class option_status {
   conflicting_options,  // kelp-predict's -b 1 with -d 1
 };
 
+// option and value point into the walked tokens: make the message
+// (option_failure_text) before the tokens go.
 struct option_walk {
   option_status status;
   int next;            // the first token not read: a non-option token, or the count
