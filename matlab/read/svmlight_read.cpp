@@ -128,7 +128,9 @@ const char* make_instances(read_call& call, mwSize width, mxArray** instances) {
 
 // Fills plhs, or returns the reason it cannot.
 std::string read(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs < 1 || nrhs > 2 || !mxIsChar(prhs[0])) {
+  // More than three outputs would leave one unset, which the host reports
+  // only after the file was read, in its own words.
+  if (nrhs < 1 || nrhs > 2 || nlhs > 3 || !mxIsChar(prhs[0])) {
     return "usage: [labels, instances, comments] = svmlight_read(filename, nr_feature)";
   }
   double limit = -1;

@@ -100,6 +100,7 @@ function bad_arguments()
   usage = 'svmlight_read: usage: [labels, instances, comments] = svmlight_read(filename, nr_feature)';
   expect_error(@() svmlight_read(3), usage);
   expect_error(@() svmlight_read(), usage);
+  expect_error(@() four_outputs(), usage);
   expect_error(@() svmlight_read('a.svm', -1), ...
                'svmlight_read: nr_feature must be a whole number from 0 to 2147483647');
   missing = [tempname() '.svm'];
@@ -115,6 +116,10 @@ function shipped_dataset(c)
   assert(numel(unique(lower(names))) == numel(names), 'a name occurs twice');
   grams = strsplit(strtrim(fileread(fullfile(c.source_dir, 'data', 'names.features'))), "\n");
   assert(numel(grams) == columns(X), '%d n-grams for %d features', numel(grams), columns(X));
+end
+
+function four_outputs()
+  [a, b, c, d] = svmlight_read('a.svm');
 end
 
 function expect_error(call, message)
