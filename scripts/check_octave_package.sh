@@ -2,7 +2,8 @@
 # Builds the Octave package (scripts/make_octave_package.sh), installs it with
 # Octave's own pkg install into a throwaway folder, loads it and checks that
 # train, predict and the other modules work with their help, then runs the
-# Octave suite against the installed modules. Nothing is registered outside
+# Octave suite against the installed modules (but for the test files that run
+# the shell tools, which the package does not hold). Nothing is registered outside
 # the throwaway folder: as root, pkg install would write Octave's global package
 # list, so it runs with -local, with pkg prefix and pkg local_list (and HOME)
 # inside the folder; the global list is compared before and after.
@@ -49,14 +50,29 @@ octave_in_scratch "$throwaway pkg('load', 'kelp');
   [labels, accuracy, p] = predict(y(6401:end), X(6401:end, :), model, '-b 1');
   assert(accuracy > 80 && isequal(size(p), [numel(labels) 2]), 'accuracy %g', accuracy);
   printf('package: pkg load kelp, help, train and predict work (held-out accuracy %.2f%%)\n', accuracy);
+  % The suite, file by file, but for the files that drive kelp-train or
+  % kelp-predict: the package holds the modules, not the shell tools.
   cd('$root/tests/octave');
-  exit(run_all(here, '$root'));" >"$scratch/check.log" 2>&1 || {
+  failed = 0;
+  skipped = {};
+  for file = dir('test_*.m')'
+    [~, suite] = fileparts(file.name);
+    if ! isempty(regexp(fileread(file.name), 'kelp-(train|predict)', 'once'))
+      skipped{end + 1} = suite;
+      continue;
+    end
+    failed = failed + run_all(here, '$root', suite);
+  end
+  printf('package: Octave suite on the installed modules: %d failed (%s skipped: they run the shell tools)\n', ...
+         failed, strjoin(skipped, ', '));
+  exit(failed);" >"$scratch/check.log" 2>&1 || {
   cat "$scratch/check.log"
   echo "package: the check through the installed package FAILED"
   exit 1
 }
 grep '^package: ' "$scratch/check.log"
-echo "package: Octave suite on the installed modules: $(tail -n 1 "$scratch/check.log")"
+echo "package: $(awk '/^[0-9]+ passed, [0-9]+ failed$/ { passed += $1 } END { print passed }' \
+  "$scratch/check.log") cases of the suite passed on the installed modules"
 
 if [ "$(fingerprint)" != "$before" ]; then
   echo "package: FAILED: Octave's global package list $global_list changed"

@@ -14,7 +14,11 @@
 %     label as predicted by the fold model that did not train on it, scores
 %     (l x k) its decision values, with k and the column order that predict
 %     gives for a model trained on all of y (see MODEL below).
-%     accuracy equals 100 * mean(labels == y).
+%     accuracy equals 100 * mean(labels == y). A fold whose training part
+%     lacks a class cannot score it: with one score column (two classes) the
+%     column is +Inf when the fold saw only Label(1), -Inf when it saw only
+%     Label(2); with a column per class the missing class's column is -Inf.
+%     A fold that trained on no sample (a set of one) gives NaN.
 %
 %   best = train(y, X, '-C ...')
 %   [best, table] = train(y, X, '-C ...')
@@ -22,7 +26,14 @@
 %     -v) over a grid of costs that doubles from step to step: best is
 %     [best_C, best_accuracy], table has one row [C, accuracy] per cost tried.
 %     The folds are drawn once, so every cost is compared on the same split;
-%     ties go to the smaller C.
+%     ties go to the smaller C. Without an upper end given the grid runs
+%     from the largest power of 2 at or below 1 / (l * max |x_i|^2) (x_i
+%     with its bias entry: a cost where the classifier is still nearly
+%     constant) to 1024, and stops early once the accuracy has not improved
+%     for 5 costs after it first moved. Each fold's solve starts from its
+%     solution at the previous cost (types 0, 1, 2, 3, 5, 6; type 4 solves
+%     each cost afresh); -c is not used. One line per cost is printed
+%     unless -q.
 %
 % INPUTS
 %   y        the labels: one whole number per instance (a label such as 2.5
@@ -33,12 +44,14 @@
 %            y and X may be double, logical or, when full, any real numeric
 %            class (single, int32, ...); they are converted to double.
 %            Refused, with a message: complex values, NaN or infinite values,
-%            a label count that differs from the instance count, cells,
+%            a label count that differs from the instance count, a label
+%            that is not a whole number (2.5, with its place), cells,
 %            structs and char arrays.
 %   options  one text of options separated by spaces, e.g. '-s 0 -c 4';
 %            '' or omitted gives every default.
 %   'col'    the 4th argument, exactly 'col': X holds one instance per column
-%            (no transpose is made: the fastest and leanest form).
+%            (n x l). X is read as it is in either layout; the row layout
+%            costs one extra pass over it.
 %
 % OPTIONS (default in brackets)
 %   -s type     the solver [2]:
