@@ -155,6 +155,9 @@ void task_pool::run(int count, const std::function<void(int)>& task) {
     return;
   }
 
+  // A request made before the batch: tasks that end before the first wait is
+  // over would otherwise never see it.
+  throw_if_interrupted();
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.status.assign(static_cast<std::size_t>(count), pending);

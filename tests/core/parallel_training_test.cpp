@@ -13,6 +13,7 @@
 #include "core/cross_validation.h"
 #include "core/owned.h"
 #include "core/training.h"
+#include "solvers/interrupt.h"
 #include "solvers/progress.h"
 #include "support/sample_data.h"
 
@@ -112,6 +113,27 @@ TEST(parallel_training, same_cross_validation_labels_and_scores_for_every_thread
     for (int threads : {2, 4, 7, 64}) {
       EXPECT_EQ(run_with(threads, &many_scores), one) << "type " << type << ", -n " << threads;
       EXPECT_TRUE(same_bits(many_scores, one_scores)) << "type " << type << ", -n " << threads;
+    }
+  }
+}
+
+// Ctrl-C in the host during a parallel training: the caller's poll sees it,
+// the tasks stop, and the caller gets interrupted_error as in the serial mode.
+bool user_pressed_stop() { return true; }
+
+TEST(parallel_training, host_interrupt_ends_every_route_with_interrupted_error) {
+  owned_samples multi = four_classes(300, 40, 7);
+  owned_samples two = owned_samples::random(300, 40, 8, 11);
+  scoped_interrupt_poll poll(user_pressed_stop);
+  for (const owned_samples* data : {&multi, &two}) {
+    for (int type : solver_types) {
+      const solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
+      scoped_progress_sink silent(quiet_sink());
+      EXPECT_THROW(classifier_ptr(train_classifier(&data->set, &params, 4)), interrupted_error)
+          << "type " << type;
+      std::vector<int> predicted(static_cast<std::size_t>(data->set.count));
+      EXPECT_THROW(cross_validate(&data->set, &params, 5, predicted.data(), 4), interrupted_error)
+          << "type " << type;
     }
   }
 }

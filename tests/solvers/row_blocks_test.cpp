@@ -1,0 +1,120 @@
+// The row blocks of the parallel mode: the block count rule, and products and
+// sums that do not depend on how the blocks are run (in order, in reverse, on
+// threads or inline), that stay within rounding of the serial loops, and whose
+// per-row results are the serial ones bit for bit.
+#include "solvers/row_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "support/sample_data.h"
+
+namespace {
+
+// Runs the blocks last to first: a result that depended on the order the
+// blocks run in would show it.
+class reverse_executor : public row_block_executor {
+ public:
+  explicit reverse_executor(bool concurrent) : concurrent_(concurrent) {}
+  void run(int count, void (*body)(void*, int), void* context) override {
+    for (int b = count - 1; b >= 0; --b) body(context, b);
+  }
+  bool concurrent() const override { return concurrent_; }
+
+ private:
+  bool concurrent_;
+};
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+TEST(row_blocks, block_count_depends_on_the_data_only) {
+  struct count_case {
+    int rows, features, nonzeros_per_row, blocks;
+  };
+  // B = max(1, min(64, rows / 16, nnz / (8 n))).
+  for (count_case c : {count_case{10, 5, 3, 1},         // fewer than 16 rows a block
+                       count_case{200, 10, 8, 12},      // rows / 16
+                       count_case{2000, 50, 10, 45},    // nnz / 8n
+                       count_case{5000, 10, 9, 64},     // the most
+                       count_case{300, 1000, 2, 1}}) {  // wide and sparse: partials too big
+    owned_samples data = owned_samples::random(c.rows, c.features, c.nonzeros_per_row, 3);
+    long nonzeros = 0;
+    for (int i = 0; i < data.set.count; ++i)
+      for (const feature_entry* e = data.set.rows[i]; e->index != -1; ++e) ++nonzeros;
+    const long expected =
+        std::max(1L, std::min({64L, static_cast<long>(c.rows) / 16, nonzeros / (8L * c.features)}));
+    EXPECT_EQ(row_block_count(data.set), expected) << c.rows << " x " << c.features;
+    EXPECT_EQ(row_block_count(data.set), c.blocks) << c.rows << " x " << c.features;
+  }
+}
+
+struct results {
+  std::vector<double> times, transpose, flagged_transpose, flagged_times;
+  double sum = 0;
+};
+
+results compute(const sample_set& set, row_block_executor* executor, const std::vector<double>& v,
+                const std::vector<double>& u, const std::vector<int>& flags) {
+  row_blocks rows(&set, executor);
+  results r;
+  r.times.assign(static_cast<std::size_t>(set.count), 0);
+  rows.times(v.data(), r.times.data());
+  r.transpose.assign(static_cast<std::size_t>(set.feature_count), 7);
+  rows.transpose_times(u.data(), r.transpose.data());
+  // Twice: the partial vectors must come back zeroed for the next product.
+  rows.transpose_times(u.data(), r.transpose.data());
+  r.flagged_times.assign(static_cast<std::size_t>(set.count), -1);
+  rows.times(v.data(), r.flagged_times.data(), flags.data());
+  r.flagged_transpose.assign(static_cast<std::size_t>(set.feature_count), 7);
+  rows.transpose_times(u.data(), r.flagged_transpose.data(), flags.data());
+  r.sum = rows.sum([&](int i) { return u[static_cast<std::size_t>(i)] * 1e-3; });
+  return r;
+}
+
+TEST(row_blocks, products_do_not_depend_on_how_the_blocks_run_and_meet_the_serial_ones) {
+  owned_samples data = owned_samples::random(3000, 40, 12, 5);
+  ASSERT_GT(row_block_count(data.set), 8);
+  std::vector<double> v(40), u(3000);
+  for (std::size_t j = 0; j < v.size(); ++j) v[j] = std::sin(1.0 + static_cast<double>(j));
+  for (std::size_t i = 0; i < u.size(); ++i) u[i] = std::cos(0.3 * static_cast<double>(i));
+  std::vector<int> flags(3000);
+  for (std::size_t i = 0; i < flags.size(); ++i) flags[i] = (i * 7) % 3 == 0;
+
+  const results serial = compute(data.set, nullptr, v, u, flags);
+  reverse_executor concurrent(true), in_place(false);
+  const results blocked = compute(data.set, &concurrent, v, u, flags);
+  const results inline_blocks = compute(data.set, &in_place, v, u, flags);
+
+  // Concurrent and inline runs: the same arithmetic in the same order.
+  EXPECT_TRUE(same_bits(blocked.transpose, inline_blocks.transpose));
+  EXPECT_TRUE(same_bits(blocked.flagged_transpose, inline_blocks.flagged_transpose));
+  EXPECT_EQ(blocked.sum, inline_blocks.sum);
+  // Per-row dot products are the serial ones exactly, flagged rows only.
+  EXPECT_TRUE(same_bits(blocked.times, serial.times));
+  for (std::size_t i = 0; i < flags.size(); ++i)
+    EXPECT_EQ(blocked.flagged_times[i], flags[i] ? serial.times[i] : -1.0) << i;
+  // Sums regrouped by block: within rounding of the serial loop.
+  for (std::size_t j = 0; j < v.size(); ++j) {
+    EXPECT_NEAR(blocked.transpose[j], serial.transpose[j], 1e-12 * 3000) << j;
+    EXPECT_NEAR(blocked.flagged_transpose[j], serial.flagged_transpose[j], 1e-12 * 3000) << j;
+  }
+  EXPECT_NEAR(blocked.sum, serial.sum, 1e-12);
+
+  // An independent X^T u over the flagged rows, from the dense rows.
+  std::vector<double> expected(40, 0.0);
+  for (int i = 0; i < data.set.count; ++i) {
+    if (!flags[static_cast<std::size_t>(i)]) continue;
+    const std::vector<double> x = dense_row(data.set, i);
+    for (std::size_t j = 0; j < x.size(); ++j) expected[j] += u[static_cast<std::size_t>(i)] * x[j];
+  }
+  for (std::size_t j = 0; j < expected.size(); ++j)
+    EXPECT_NEAR(blocked.flagged_transpose[j], expected[j], 1e-9) << j;
+}
+
+}  // namespace
