@@ -8,7 +8,6 @@
 #include <exception>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -130,8 +129,11 @@ task_pool::task_pool(int nr_thread, int max_tasks) : state_(new shared_state) {
   for (int k = 0; k < wanted; ++k) {
     try {
       state_->workers.emplace_back([state = state_.get()] { state->work(); });
-    } catch (const std::system_error&) {
-      break;  // fewer threads give the same results, only later
+    } catch (...) {
+      // No thread (std::system_error) or no memory for one (std::bad_alloc):
+      // fewer threads give the same results, only later. Letting it escape
+      // would destroy the threads already started while they are joinable.
+      break;
     }
   }
 }
