@@ -11,7 +11,7 @@ function [ok, report] = run_child(context, code)
   fprintf(file, 'try\n%s\nfprintf(2, ''child finished\\n'');\n', code);
   fprintf(file, 'catch err\nfprintf(2, ''child raised: %%s\\n'', err.message);\nend\n');
   fclose(file);
-  [status, report] = system(sprintf('timeout 300 %s --no-gui --quiet --no-history %s 2>&1 >/dev/null', ...
+  [status, report] = system(sprintf('timeout -k 10 300 %s --no-gui --quiet --no-history %s 2>&1 >/dev/null', ...
                                     context.octave, script));
   ok = status == 0 && ~isempty(strfind(report, 'child finished'));
   if status ~= 0
