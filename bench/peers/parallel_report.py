@@ -134,7 +134,8 @@ def main():
                     if ours is not None:
                         cell += f" ({fast} is {mine / ours:.1f}× faster)"
                 cells.append(cell)
-            md.append(f"| {who} | " + " | ".join(cells) + " |")
+            name = {"kelp": "kelp -s 0, serial mode"}.get(who, who.replace("kelp-n", "kelp -s 0 -n "))
+            md.append(f"| {name} | " + " | ".join(cells) + " |")
         md += ["", "| contestant | tolerance | time | objective | gap |", "|---|---|---|---|---|"]
         for r in sorted(every, key=lambda r: (r["who"], r["seconds"])):
             md.append(f"| {r['who']} | {r['tolerance']} | {r['seconds']:.3g} s | {r['objective']:.10g} | "
