@@ -185,9 +185,8 @@ class svmlight_parser {
   const std::vector<std::size_t>& row_starts() const { return row_starts_; }
   std::size_t entries_used() const { return entries_used_; }
 
-  // Failure of the line being parsed whose text (before any '#') begins with
-  // the first bytes of [begin, end): stream input uses it on a line still
-  // coming in.
+  // Whether [begin, end) holds a NUL byte: what fails a line (see fail), and
+  // what a stream checks of a line still arriving.
   static bool holds_nul(const char* begin, const char* end) {
     return std::memchr(begin, '\0', end - begin) != nullptr;
   }

@@ -10,8 +10,8 @@
 // A reading failure raises an error naming the file and line, as a MATLAB
 // reader would: every C++ resource is released before it is raised.
 //
-// The file is parsed on every core of the machine; the result does not depend
-// on their number.
+// The file is parsed, and the matrix built, on every core of the machine; the
+// result does not depend on their number.
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "compressed_columns.h"
 #include "core/svmlight_reader.h"
 #include "mex.h"
 
@@ -30,50 +31,20 @@ struct read_call {
   ~read_call() { release_svmlight_data(&data); }
 };
 
-bool kept(const feature_entry* e, mwSize width) {
-  return e->value != 0 && static_cast<mwSize>(e->index) <= width;
-}
-
 mwSize stored_count(const sample_set& set, mwSize width) {
   mwSize stored = 0;
   for (int i = 0; i < set.count; ++i)
-    for (const feature_entry* e = set.rows[i]; e->index != -1; ++e) stored += kept(e, width);
+    for (const feature_entry* e = set.rows[i]; e->index != -1; ++e)
+      stored += kept_entry(e, static_cast<std::size_t>(width));
   return stored;
 }
 
-// The instances as an l-by-width sparse matrix, built in its own arrays: the
-// column starts are counted in jc itself, so nothing of width's size is held
-// beyond the matrix.
-mxArray* instance_matrix(const sample_set& set, mwSize width, mwSize stored) {
+// The instances as an l-by-width sparse matrix, built in its own arrays.
+mxArray* instance_matrix(const sample_set& set, mwSize width, mwSize stored, int nr_thread) {
   mxArray* instances =
       mxCreateSparse(static_cast<mwSize>(set.count), width, stored > 0 ? stored : 1, mxREAL);
-  mwIndex* jc = mxGetJc(instances);
-  mwIndex* ir = mxGetIr(instances);
-  double* pr = mxGetPr(instances);
-  // jc[j] first counts column j's entries, then holds its start, then its next
-  // free slot, which ends as the next column's start: shifted by one, that is jc.
-  for (mwSize j = 0; j <= width; ++j) jc[j] = 0;
-  for (int i = 0; i < set.count; ++i)
-    for (const feature_entry* e = set.rows[i]; e->index != -1; ++e)
-      if (kept(e, width)) ++jc[e->index - 1];
-  mwIndex start = 0;
-  for (mwSize j = 0; j < width; ++j) {
-    const mwIndex column_count = jc[j];
-    jc[j] = start;
-    start += column_count;
-  }
-  jc[width] = start;
-  // Rows in order keep the row indices ascending within each column.
-  for (int i = 0; i < set.count; ++i) {
-    for (const feature_entry* e = set.rows[i]; e->index != -1; ++e) {
-      if (!kept(e, width)) continue;
-      const mwIndex slot = jc[e->index - 1]++;
-      ir[slot] = static_cast<mwIndex>(i);
-      pr[slot] = e->value;
-    }
-  }
-  for (mwSize j = width; j > 0; --j) jc[j] = jc[j - 1];
-  jc[0] = 0;
+  fill_compressed_columns(set, static_cast<std::size_t>(width), static_cast<std::size_t>(stored),
+                          nr_thread, mxGetJc(instances), mxGetIr(instances), mxGetPr(instances));
   return instances;
 }
 
@@ -89,7 +60,7 @@ mxArray* instance_columns(const sample_set& set, mwSize width, mwSize stored) {
   for (int i = 0; i < set.count; ++i) {
     jc[i] = slot;
     for (const feature_entry* e = set.rows[i]; e->index != -1; ++e) {
-      if (!kept(e, width)) continue;
+      if (!kept_entry(e, static_cast<std::size_t>(width))) continue;
       ir[slot] = static_cast<mwIndex>(e->index - 1);
       pr[slot++] = e->value;
     }
@@ -105,12 +76,12 @@ mxArray* instance_columns(const sample_set& set, mwSize width, mwSize stored) {
 // columns of the transpose and Octave's own transpose builds the result, the
 // large column starts made once. Otherwise the direct matrix, whose peak (two
 // copies of the data) the transpose would raise to three.
-const char* make_instances(read_call& call, mwSize width, mxArray** instances) {
+const char* make_instances(read_call& call, mwSize width, int nr_thread, mxArray** instances) {
   const sample_set& set = call.data.samples;
   const mwSize stored = stored_count(set, width);
   const mwSize rows = static_cast<mwSize>(set.count);
   if (width / 2 <= stored + rows) {
-    *instances = instance_matrix(set, width, stored);
+    *instances = instance_matrix(set, width, stored, nr_thread);
     return nullptr;
   }
   mxArray* columns = instance_columns(set, width, stored);
@@ -166,7 +137,7 @@ std::string read(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   }
   if (nlhs >= 2) {
     const mwSize width = static_cast<mwSize>(limit >= 0 ? limit : call.data.max_index);
-    const char* failure = make_instances(call, width, &plhs[1]);
+    const char* failure = make_instances(call, width, cores, &plhs[1]);
     if (failure != nullptr) return failure;
   }
   return "";

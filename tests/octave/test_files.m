@@ -4,6 +4,7 @@ function cases = test_files(context)
   cases = {
     'svmlight_write files read back bit for bit, the same bytes every trip', @() svmlight_round_trip()
     'svmlight_write takes every form train takes, with the same bytes', @() svmlight_input_forms()
+    'a file of several MiB, parsed and laid out on threads, reads back exactly', @() large_round_trip()
     'the shipped file read, written and read again is unchanged', @() shipped_file_round_trip(context)
     'svmlight_write refuses what the file could not carry back', @() svmlight_write_refusals()
     'a model trained in Octave predicts the same in kelp-predict', @() octave_model_to_shell(context)
@@ -62,6 +63,21 @@ function svmlight_input_forms()
   end
   assert(strcmp(written(y, X ~= 0), "1 2:1 4:1\n-1\n2 1:1 3:1\n"), 'logical instances');
   assert(isempty(written(zeros(0, 1), sparse(0, 3))), 'no instances');
+end
+
+% Large enough for the reader to split the file into chunks and to build the
+% matrix's columns on several threads: still the matrix written.
+function large_round_trip()
+  rand('seed', 8);
+  X = sprand(40000, 300, 0.02);
+  y = floor(3 * rand(40000, 1)) - 1;
+  file = [tempname() '.svm'];
+  cleanup = onCleanup(@() delete_files({file}));
+  svmlight_write(file, y, X);
+  info = dir(file);
+  assert(info.bytes > 4 * 2^20, 'only %d bytes', info.bytes);
+  [y_read, X_read] = svmlight_read(file, columns(X));
+  assert(isequal(y_read, y) && isequal(X_read, X), 'the data changed on the way');
 end
 
 function shipped_file_round_trip(c)
