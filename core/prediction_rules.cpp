@@ -18,6 +18,7 @@ option_status apply_predict_option(predict_options* options, char letter, const 
     case 'd': {
       whole_value read = read_whole_value(value, field);
       if (read == whole_value::ok) return option_status::ok;
+      if (read == whole_value::not_decimal) return option_status::not_decimal;
       return read == whole_value::not_a_number ? option_status::not_a_number
                                                : option_status::out_of_range;
     }

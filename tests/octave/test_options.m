@@ -72,15 +72,13 @@ function not_numbers()
     '-w99999999999 2', "Error: -w99999999999 2: the class label 99999999999 is outside the integer range\n"
     '-s 2147483648',   "Error: -s 2147483648: the value is outside the integer range\n"
     '-v abc',          "n-fold cross validation: n must >= 2\n"
+    '-s 1e9',          "Error: -s 1e9: the value must be written in plain decimal digits\n"
   };
   for k = 1:rows(cases)
     [printed, out] = captured_call(@() train(y, X, cases{k, 1}), 1);
     assert(strcmp(printed, [cases{k, 2} usage]), '%s printed [%s]', cases{k, 1}, printed);
     assert(isequal(size(out{1}), [0 0]), '%s: result not empty', cases{k, 1});
   end
-  % -s 1e9 is the type 1000000000 (atoi read it as 1), which the parameter check refuses.
-  printed = captured_call(@() train(y, X, '-s 1e9'), 1);
-  assert(strcmp(printed, sprintf('Error: unknown solver type\n')), '-s 1e9 printed [%s]', printed);
 end
 
 function numbers_as_before(c)

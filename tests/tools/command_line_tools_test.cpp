@@ -309,6 +309,8 @@ TEST_F(command_line_tools, EveryFailureExitsWithOneAndSaysWhy) {
       {KELP_TRAIN_TOOL, "-x 1 two.svm", "unknown option\n", true},
       {KELP_TRAIN_TOOL, "-v 1 two.svm", "n-fold cross validation: n must >= 2\n", true},
       {KELP_TRAIN_TOOL, "-s abc two.svm", "Error: -s abc: the value is not a number\n", true},
+      {KELP_TRAIN_TOOL, "-s 1e9 two.svm",
+       "Error: -s 1e9: the value must be written in plain decimal digits\n", true},
       {KELP_TRAIN_TOOL, "-w99999999999 2 two.svm",
        "Error: -w99999999999 2: the class label 99999999999 is outside the integer range\n", true},
       {KELP_TRAIN_TOOL, "-n 0 two.svm",
