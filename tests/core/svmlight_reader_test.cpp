@@ -473,25 +473,31 @@ struct fifo {
 // The writer here closes only once the reader has returned (or after a minute,
 // so that a regression fails instead of hanging).
 TEST(SvmlightReader, MalformedLineOfAnOpenPipeEndsTheReadAtOnce) {
-  fifo pipe;
-  std::atomic<bool> returned{false}, closed_first{false};
-  std::thread writer([&] {
-    std::FILE* end = std::fopen(pipe.path.c_str(), "w");
-    std::fputs("1 1:1\n-1 2:x 3:1\n1 1:1", end);
-    std::fflush(end);
-    for (int i = 0; i < 6000 && !returned; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    closed_first = !returned;
-    std::fclose(end);
-  });
-  svmlight_data data;
-  std::string error;
-  const bool ok = read_svmlight_file(pipe.path.c_str(), -1, &data, &error);
-  returned = true;
-  writer.join();
-  EXPECT_FALSE(ok);
-  EXPECT_FALSE(closed_first) << "the read waited for the writer to close";
-  EXPECT_EQ(error, pipe.path + ":2: value 'x' is not a number");
+  const std::pair<const char*, const char*> cases[] = {
+      {"x 1:1\n1 1:1", ":1: label 'x' is not a number"},
+      {"1 1:1\n-1 2:x 3:1\n1 1:1", ":2: value 'x' is not a number"},
+  };
+  for (const auto& [text, message] : cases) {
+    fifo pipe;
+    std::atomic<bool> returned{false}, closed_first{false};
+    std::thread writer([&, text = text] {
+      std::FILE* end = std::fopen(pipe.path.c_str(), "w");
+      std::fputs(text, end);
+      std::fflush(end);
+      for (int i = 0; i < 6000 && !returned; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      closed_first = !returned;
+      std::fclose(end);
+    });
+    svmlight_data data;
+    std::string error;
+    const bool ok = read_svmlight_file(pipe.path.c_str(), -1, &data, &error);
+    returned = true;
+    writer.join();
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(closed_first) << "the read waited for the writer to close";
+    EXPECT_EQ(error, pipe.path + message);
+  }
 }
 
 // Regression: /dev/zero grew the read buffer until memory ran out; its first
