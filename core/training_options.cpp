@@ -3,7 +3,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -30,6 +32,8 @@ value_use value_use_of(char letter) {
   switch (letter) {
     case 'q':
       return value_use::none;
+    case 'C':
+      return value_use::optional;
     default:
       return value_use::required;
   }
@@ -38,23 +42,35 @@ value_use value_use_of(char letter) {
 // For an option whose value is optional: whether the next token is its value
 // rather than an option or the caller's first word.
 bool optional_value_present(char letter, const char* next) {
-  (void)letter;
-  (void)next;
-  return false;
+  return letter == 'C' && next[0] != '-' && std::strchr(next, ':') != nullptr;
+}
+
+// One side of -C's low:high: empty (not given, 0) or a finite number above 0.
+option_status read_cost_end(const std::string& text, double* end) {
+  *end = 0;
+  if (text.empty()) return option_status::ok;
+  if (!read_real_value(text.c_str(), end)) return option_status::not_a_number;
+  return std::isfinite(*end) && *end > 0 ? option_status::ok : option_status::bad_cost_range;
+}
+
+option_status read_cost_range(const char* value, train_options* options) {
+  options->search_cost = true;
+  options->search_low = options->search_high = 0;
+  if (value == nullptr) return option_status::ok;
+  const std::string range(value);
+  const std::size_t colon = range.find(':');
+  option_status status = read_cost_end(range.substr(0, colon), &options->search_low);
+  if (status == option_status::ok)
+    status = read_cost_end(range.substr(colon + 1), &options->search_high);
+  if (status != option_status::ok) return status;
+  const bool both = options->search_low > 0 && options->search_high > 0;
+  return both && options->search_low > options->search_high ? option_status::bad_cost_range
+                                                            : option_status::ok;
 }
 
 option_status from_whole(whole_value read) {
-  switch (read) {
-    case whole_value::ok:
-      return option_status::ok;
-    case whole_value::not_a_number:
-      return option_status::not_a_number;
-    case whole_value::not_decimal:
-      return option_status::not_decimal;
-    case whole_value::out_of_range:
-    default:
-      return option_status::out_of_range;
-  }
+  return read == whole_value::not_a_number ? option_status::not_a_number
+                                           : option_status::out_of_range;
 }
 
 option_status read_whole(const char* value, int* field) {
@@ -95,8 +111,7 @@ option_status apply_option(train_options* options, const char* option, const cha
       options->cv_enabled = true;
       options->fold_count = 0;  // not a number: refused as too few folds, as before
       whole_value read = read_whole_value(value, &options->fold_count);
-      if (read == whole_value::out_of_range || read == whole_value::not_decimal)
-        return from_whole(read);
+      if (read == whole_value::out_of_range) return option_status::out_of_range;
       return options->fold_count < 2 ? option_status::bad_fold_count : option_status::ok;
     }
     case 'n':
@@ -104,6 +119,11 @@ option_status apply_option(train_options* options, const char* option, const cha
                                                            : option_status::bad_thread_count;
     case 'q':
       options->quiet = true;
+      return option_status::ok;
+    case 'C':
+      return read_cost_range(value, options);
+    case 'o':
+      options->result_path = value;
       return option_status::ok;
     default:
       return option_status::unknown_option;
@@ -125,6 +145,10 @@ void set_default_options(train_options* options) {
   options->bias = 1;
   options->quiet = false;
   options->nr_thread = 0;
+  options->search_cost = false;
+  options->search_low = 0;
+  options->search_high = 0;
+  options->result_path = nullptr;
 }
 
 option_walk walk_option_tokens(train_options* options, int count, const char* const* tokens) {

@@ -18,6 +18,16 @@
 //              be at least 2
 //   -n k       nr_thread = k, a thread count from 1 to max_thread_count
 //   -q         (a flag) quiet = true
+//   -C [range] search_cost = true: search C by cross-validation (cost_search.h).
+//              The range low:high is the next token only when that token does
+//              not begin with '-' and holds a ':' (so "kelp-train -C file"
+//              reads file as the data); either side may be left empty for its
+//              default ("-C :64", "-C 0.01:"). Each given side must be a
+//              number, finite and above 0, and low <= high when both are
+//              given; search_low and search_high are 0 where not given.
+//   -o file    result_path = file: where kelp-train writes the out-of-fold
+//              results of -v (MATLAB's train refuses it as an unknown option,
+//              as it always did: it returns them instead)
 //
 // Values are read by the rules of core/option_text.h: a real value must be a
 // number; a whole value is a number truncated toward zero that fits in an
@@ -35,17 +45,21 @@
 #include "core/records.h"
 
 struct train_options {
-  solver_params params;  // owns weight_labels and weights: release_params
-  bool column_format;    // one instance per column of the instance matrix
-  bool cv_enabled;       // -v given
-  int fold_count;        // read only when cv_enabled
-  double bias;           // below 0: no bias feature
-  bool quiet;            // -q: the solvers' progress is discarded (quiet_sink)
-  int nr_thread;         // -n; 0 (not given): the serial mode
+  solver_params params;     // owns weight_labels and weights: release_params
+  bool column_format;       // one instance per column of the instance matrix
+  bool cv_enabled;          // -v given
+  int fold_count;           // read only when cv_enabled
+  double bias;              // below 0: no bias feature
+  bool quiet;               // -q: the solvers' progress is discarded (quiet_sink)
+  int nr_thread;            // -n; 0 (not given): the serial mode
+  bool search_cost;         // -C given
+  double search_low;        // -C's lowest cost; 0: derived from the data
+  double search_high;       // -C's highest cost; 0: the default upper end
+  const char* result_path;  // -o: borrowed from the tokens; nullptr when not given
 };
 
 // Solver type 2, C 1, no cost factors, tolerance not given (+infinity), bias 1,
-// row format, no cross-validation, not quiet, serial mode. Does not free
+// row format, no cross-validation, not quiet, serial mode, no cost search. Does not free
 // anything already held.
 void set_default_options(train_options* options);
 

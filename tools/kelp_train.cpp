@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/classifier_file.h"
+#include "core/cost_search.h"
 #include "core/cross_validation.h"
 #include "core/prediction_rules.h"
 #include "core/svmlight_reader.h"
@@ -43,6 +44,9 @@ const char usage_text[] =
     "-B bias : if bias >= 0, instance x becomes [x; bias]; if < 0, no bias term added (default 1)\n"
     "-wi weight : weights adjust the parameter C of class i (-w1 2 doubles C for label 1)\n"
     "-v n : n-fold cross validation mode (no model file is written)\n"
+    "-o file : with -v, write each sample's out-of-fold label and scores to file\n"
+    "-C [low:high] : search C over low, 2*low, ..., high by cross validation (the folds of -v n,\n"
+    "\tdefault 5; low derived from the data and high 1024 unless given); no model file is written\n"
     "-n threads : parallel mode with this many threads, 1 to 1024 (default: serial mode)\n"
     "-q : quiet mode (no solver progress)\n"
     "The model file defaults to the training file's base name followed by .model,\n"
@@ -83,6 +87,11 @@ bool read_command_line(int argc, char** argv, training_run* run) {
     return false;
   }
   set_default_tolerance(&run->options);
+  if (run->options.result_path != nullptr &&
+      (!run->options.cv_enabled || run->options.search_cost)) {
+    std::fputs("Error: -o writes the out-of-fold results of -v n; give -v n, without -C\n", stderr);
+    return false;
+  }
   const int first_file = 1 + walk.next;
   const int file_count = argc - first_file;
   if (file_count < 1 || file_count > 2) {
@@ -125,16 +134,75 @@ progress_sink solver_sink(const train_options& options) {
   return options.quiet ? quiet_sink() : current_progress_sink();
 }
 
+// -o's file: a header naming the class of each score column (the columns of
+// a model trained on the whole file, as kelp-predict -d 1 names them), then
+// per sample, in file order, the label predicted by the fold model that did
+// not train on it and its scores (%.17g, so that ranks and ties are the
+// scores' own; -inf and nan as core/cross_validation.h explains).
+bool write_out_of_fold_results(const char* path, const sample_set* samples,
+                               const score_layout& layout, const std::vector<int>& labels,
+                               const std::vector<double>& scores) {
+  std::FILE* file = std::fopen(path, "w");
+  if (file == nullptr) return false;
+  std::fputs("labels", file);
+  for (int k = 0; k < layout.columns; ++k) std::fprintf(file, " %d", layout.labels[k]);
+  std::fputc('\n', file);
+  for (int s = 0; s < samples->count; ++s) {
+    std::fprintf(file, "%d", labels[s]);
+    for (int k = 0; k < layout.columns; ++k)
+      std::fprintf(file, " %.17g", scores[static_cast<std::size_t>(s) * layout.columns + k]);
+    std::fputc('\n', file);
+  }
+  const bool failed = std::ferror(file) != 0;
+  return std::fclose(file) == 0 && !failed;
+}
+
 int report_cross_validation(training_run* run) {
   const sample_set* samples = &run->data.samples;
+  const char* result_path = run->options.result_path;
   std::vector<int> predicted(samples->count);
+  score_layout layout;
+  std::vector<double> scores;
   {
     scoped_progress_sink guard(solver_sink(run->options));
-    cross_validate(samples, &run->options.params, run->options.fold_count, predicted.data(),
-                   run->options.nr_thread);
+    if (result_path == nullptr) {
+      cross_validate(samples, &run->options.params, run->options.fold_count, predicted.data(),
+                     run->options.nr_thread);
+    } else {
+      layout = whole_set_layout(samples, run->options.params.solver_type);
+      scores.resize(static_cast<std::size_t>(samples->count) * layout.columns);
+      cross_validate_with_scores(samples, &run->options.params, run->options.fold_count,
+                                 predicted.data(), scores.data(), run->options.nr_thread);
+    }
   }
   double accuracy = cross_validation_accuracy(samples, predicted.data());
   std::fputs(cross_validation_accuracy_line(accuracy).c_str(), stdout);
+  if (result_path != nullptr &&
+      !write_out_of_fold_results(result_path, samples, layout, predicted, scores)) {
+    std::fprintf(stderr, "Error: can't write the out-of-fold results to %s\n", result_path);
+    return 1;
+  }
+  return 0;
+}
+
+// -C: one line per cost (the search's own, unless -q), then the best.
+int report_cost_search(training_run* run) {
+  const sample_set* samples = &run->data.samples;
+  const cost_search_settings settings{
+      run->options.cv_enabled ? run->options.fold_count : default_search_fold_count,
+      run->options.search_low, run->options.search_high, run->options.nr_thread};
+  const std::string problem = cost_grid_problem(samples, settings);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "Error: %s\n", problem.c_str());
+    return 1;
+  }
+  cost_search_result result;
+  {
+    scoped_progress_sink guard(solver_sink(run->options));
+    result = search_cost(samples, &run->options.params, settings);
+  }
+  std::printf("Best C = %g, cross-validation accuracy = %g%%\n", result.best_cost,
+              result.best_accuracy);
   return 0;
 }
 
@@ -157,6 +225,7 @@ int run(int argc, char** argv) {
   std::srand(1);  // as MATLAB's train: folds and solver orderings repeat exactly
   training_run run;
   if (!read_command_line(argc, argv, &run) || !load_training_set(&run)) return 1;
+  if (run.options.search_cost) return report_cost_search(&run);
   return run.options.cv_enabled ? report_cross_validation(&run) : train_and_save(&run);
 }
 

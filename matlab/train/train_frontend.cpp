@@ -43,6 +43,12 @@ void print_train_usage() {
       "1)\n"
       "-wi weight: weights adjust the parameter C of different classes (see README for details)\n"
       "-v n: n-fold cross validation mode\n"
+      "\t[accuracy, labels, scores] = train(...) also gives each sample's out-of-fold label and "
+      "scores\n"
+      "-C [low:high]: search C over low, 2*low, ..., high by cross validation (the folds of -v n, "
+      "default 5;\n"
+      "\tlow derived from the data and high 1024 unless given); best = [C, accuracy], [best, "
+      "table] = train(...)\n"
       "-n threads: parallel mode with this many threads, 1 to 1024 (default: serial mode)\n"
       "-q : quiet mode (no solver progress)\n"
       "col:\n"
@@ -76,6 +82,12 @@ int parse_train_options(int nrhs, const mxArray* prhs[], train_options* options)
         walk_option_tokens(options, static_cast<int>(pointers.size()), pointers.data());
     if (walk.status != option_status::ok) {
       mexPrintf("%s", option_failure_text(walk).c_str());
+      return 1;
+    }
+    // -o names kelp-train's result file; train returns the results instead.
+    if (options->result_path != nullptr) {
+      options->result_path = nullptr;  // it pointed into tokens
+      mexPrintf("unknown option\n");
       return 1;
     }
   }

@@ -67,8 +67,10 @@ TEST(TrainingOptionWalk, AcceptedTextsSetExactlyTheseFields) {
       {"-c 0x10 -e .25", 4, 2, 16, 0.25, 1, 0, false, 0, {}},
       {"-c 1e300", 2, 2, big, 0.01, 1, 0, false, 0, {}},
       {"-B -inf", 2, 2, 1, 0.01, -not_given, 0, false, 0, {}},
+      // A whole number is its value, not its leading digits.
+      {"-s 1e9", 2, 1000000000, 1, not_given, 1, 0, false, 0, {}},
+      {"-v 1e9", 2, 2, 1, 0.01, 1, 1000000000, false, 0, {}},
       {"-s -2147483648", 2, -2147483647 - 1, 1, not_given, 1, 0, false, 0, {}},
-      {"-s +1.", 2, 1, 1, 0.01, 1, 0, false, 0, {}},
       // Flags take no value; -n takes a thread count.
       {"-q", 1, 2, 1, 0.01, 1, 0, true, 0, {}},
       {"-q -c 2", 3, 2, 2, 0.01, 1, 0, true, 0, {}},
@@ -132,15 +134,6 @@ TEST(TrainingOptionWalk, RefusedTextsNameTheOptionAndTheValue) {
       {"-v 1e10", option_status::out_of_range,
        "Error: -v 1e10: the value is outside the integer range\n"},
       {"-s nan", option_status::not_a_number, "Error: -s nan: the value is not a number\n"},
-      // Whole numbers that atoi read by their leading digits (1e9 as 1, 0x10 as 0).
-      {"-s 1e9", option_status::not_decimal,
-       "Error: -s 1e9: the value must be written in plain decimal digits\n"},
-      {"-v 1e9", option_status::not_decimal,
-       "Error: -v 1e9: the value must be written in plain decimal digits\n"},
-      {"-s 0x10", option_status::not_decimal,
-       "Error: -s 0x10: the value must be written in plain decimal digits\n"},
-      {"-w1e1 2", option_status::not_decimal,
-       "Error: -w1e1 2: the class label 1e1 must be written in plain decimal digits\n"},
       // Every way a thread count can be wrong.
       {"-n", option_status::missing_value,
        "Error: -n needs a thread count, a whole number from 1 to 1024\n"},
@@ -198,6 +191,75 @@ TEST(NumberText, ExactNumberTextReadsBackAsTheSameValue) {
   for (const auto& c : cases) EXPECT_EQ(exact_number_text(c.first), c.second);
   double third = 1.0 / 3;
   EXPECT_EQ(std::strtod(exact_number_text(third).c_str(), nullptr), third);
+}
+
+// -C takes its range only from a next token that is not an option and holds a
+// ':', so a kelp-train file name after -C stays a file name.
+TEST(TrainingOptionWalk, CostSearchTakesARangeOnlyWhenOneFollows) {
+  struct {
+    const char* text;
+    int next;
+    double low, high;  // 0: not given
+    int folds;
+  } cases[] = {
+      {"-C", 1, 0, 0, 0},           {"-C data.svm", 1, 0, 0, 0},     {"-C 0.25:64", 2, 0.25, 64, 0},
+      {"-C :64 -v 3", 4, 0, 64, 3}, {"-C 0.01: -q", 3, 0.01, 0, 0},  {"-C :", 2, 0, 0, 0},
+      {"-C 2:2", 2, 2, 2, 0},       {"-C 0x10:1e3", 2, 16, 1000, 0}, {"-v 4 -C -c 3", 5, 0, 0, 4},
+      {"-C 1:8 -C", 3, 0, 0, 0},  // a later -C starts over
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("options '") + c.text + "'");
+    walked w = walk_text(c.text);
+    ASSERT_EQ(w.walk.status, option_status::ok) << w.message;
+    EXPECT_EQ(w.walk.next, c.next);
+    EXPECT_TRUE(w.options.search_cost);
+    EXPECT_EQ(w.options.search_low, c.low);
+    EXPECT_EQ(w.options.search_high, c.high);
+    EXPECT_EQ(w.options.cv_enabled, c.folds != 0);
+    if (c.folds != 0) {
+      EXPECT_EQ(w.options.fold_count, c.folds);
+    }
+  }
+  EXPECT_FALSE(walk_text("-c 2").options.search_cost);
+}
+
+TEST(TrainingOptionWalk, BadCostRangesAreRefusedWithTheRule) {
+  const char* rule =
+      ": the cost range must be low:high with finite costs 0 < low <= high (either side may be "
+      "left out)\n";
+  struct {
+    const char* text;
+    option_status status;
+  } cases[] = {
+      {"-C 4:1", option_status::bad_cost_range},   {"-C 0:1", option_status::bad_cost_range},
+      {"-C 1:0", option_status::bad_cost_range},   {"-C :-2", option_status::bad_cost_range},
+      {"-C inf:", option_status::bad_cost_range},  {"-C 1:inf", option_status::bad_cost_range},
+      {"-C nan:1", option_status::bad_cost_range}, {"-C a:1", option_status::not_a_number},
+      {"-C 1:2:3", option_status::not_a_number},   {"-C 1:x", option_status::not_a_number},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("options '") + c.text + "'");
+    walked w = walk_text(c.text);
+    EXPECT_EQ(w.walk.status, c.status);
+    if (c.status == option_status::bad_cost_range) {
+      EXPECT_EQ(w.message, std::string("Error: ") + c.text + rule);
+    } else {
+      EXPECT_EQ(w.message, std::string("Error: ") + c.text + ": the value is not a number\n");
+    }
+  }
+  // A search needs two folds at least, as -v always did.
+  for (const char* text : {"-C -v 1", "-v 1 -C"}) {
+    EXPECT_EQ(walk_text(text).message, "n-fold cross validation: n must >= 2\n") << text;
+  }
+}
+
+// -o names kelp-train's file of out-of-fold results.
+TEST(TrainingOptionWalk, ResultPathIsTheTokenAfterO) {
+  walked w = walk_text("-v 5 -o results.txt data.svm");
+  ASSERT_EQ(w.walk.status, option_status::ok);
+  EXPECT_EQ(w.walk.next, 4);
+  EXPECT_NE(w.options.result_path, nullptr);
+  EXPECT_EQ(walk_text("-v 5").options.result_path, nullptr);
 }
 
 }  // namespace

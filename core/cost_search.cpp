@@ -1,0 +1,111 @@
+#include "core/cost_search.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "core/cross_validation.h"
+#include "core/owned.h"
+#include "core/warm_training.h"
+#include "solvers/progress.h"
+#include "solvers/sparse_rows.h"
+
+namespace {
+
+// The ends the grid runs between, defaults filled in (see the header).
+void grid_ends(const sample_set* samples, const cost_search_settings& settings, double* low,
+               double* high) {
+  *low = settings.low;
+  *high = settings.high;
+  if (*high == 0) *high = std::max(default_highest_cost, *low);
+  if (*low == 0) *low = std::min(derived_lowest_cost(samples), *high);
+}
+
+// Costs low * 2^k <= high, counted without building them; a cost within 1e-9
+// of high counts (a user's 0.25:64 must end at 64 despite rounding).
+double grid_size(double low, double high) {
+  // Differences of logarithms: high / low overflows for 1e-300:1e300.
+  return std::floor(std::log2(high) - std::log2(low) + 1e-9) + 1;
+}
+
+double percent_correct(const sample_set* samples, const std::vector<int>& predicted) {
+  int correct = 0;
+  for (int s = 0; s < samples->count; ++s) correct += predicted[s] == samples->labels[s];
+  return 100.0 * correct / samples->count;
+}
+
+}  // namespace
+
+double derived_lowest_cost(const sample_set* samples) {
+  double largest = 0;
+  for (int s = 0; s < samples->count; ++s)
+    largest = std::max(largest, row_squared_norm(samples->rows[s]));
+  if (largest == 0 || !std::isfinite(largest)) return 1;
+  int exponent;
+  // frexp gives bound = m * 2^exponent with m in [0.5, 1): 2^(exponent - 1)
+  // is the largest power of 2 at or below it.
+  std::frexp(1 / (static_cast<double>(samples->count) * largest), &exponent);
+  return std::ldexp(1.0, exponent - 1);
+}
+
+std::vector<double> cost_grid(const sample_set* samples, const cost_search_settings& settings) {
+  double low, high;
+  grid_ends(samples, settings, &low, &high);
+  std::vector<double> costs;
+  const double size = grid_size(low, high);
+  for (int k = 0; k < size && k < max_grid_costs; ++k) costs.push_back(std::ldexp(low, k));
+  return costs;
+}
+
+std::string cost_grid_problem(const sample_set* samples, const cost_search_settings& settings) {
+  double low, high;
+  grid_ends(samples, settings, &low, &high);
+  const double size = grid_size(low, high);
+  if (size <= max_grid_costs) return "";
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "the cost range %g:%g holds %.0f costs (factor 2); at most %d are searched: give "
+                "a narrower -C low:high",
+                low, high, size, max_grid_costs);
+  return text;
+}
+
+cost_search_result search_cost(const sample_set* samples, const solver_params* params,
+                               const cost_search_settings& settings) {
+  const std::vector<double> costs = cost_grid(samples, settings);
+  const fold_split split = draw_folds(samples->count, settings.fold_count, settings.nr_thread);
+  const int fold_count = split.fold_count();
+
+  // Each fold's training part and its trainer live for the whole search.
+  std::vector<fold_training> parts(static_cast<std::size_t>(fold_count));
+  std::vector<std::unique_ptr<warm_trainer>> trainers(static_cast<std::size_t>(fold_count));
+  for (int f = 0; f < fold_count; ++f) {
+    fold_training_set(samples, split, f, &parts[f]);
+    trainers[f].reset(new warm_trainer(&parts[f].set, params, settings.nr_thread));
+  }
+
+  cost_search_result result;
+  std::vector<int> predicted(static_cast<std::size_t>(samples->count));
+  bool left_start = false;
+  int since_best = 0;
+  for (double C : costs) {
+    run_each_fold(fold_count, settings.nr_thread, [&](int f) {
+      classifier_ptr model(trainers[f]->train(C));
+      predict_fold(samples, split, f, model.get(), predicted.data(), nullptr, nullptr);
+    });
+    const double accuracy = percent_correct(samples, predicted);
+    emit_text(text_channel::progress, "C = %g: cross-validation accuracy = %g%%\n", C, accuracy);
+    result.costs.push_back(C);
+    result.accuracies.push_back(accuracy);
+    left_start = left_start || accuracy != result.accuracies.front();
+    if (result.costs.size() == 1 || accuracy > result.best_accuracy) {
+      result.best_cost = C;
+      result.best_accuracy = accuracy;
+      since_best = 0;
+    } else if (left_start) {
+      ++since_best;
+    }
+    if (settings.high == 0 && left_start && since_best >= patience) break;
+  }
+  return result;
+}

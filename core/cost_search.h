@@ -1,0 +1,87 @@
+// Choosing C by cross-validation: one call tries a geometric grid of costs on
+// one split of the samples and keeps the best.
+//
+// THE GRID. low, 2 low, 4 low, ... up to high (a cost within 1e-9 of high
+// counts as high). Not given, the ends are
+//   high  default_highest_cost (1024), or low when that is larger;
+//   low   the largest power of 2 at or below 1 / (count * max_i |x_i|^2), x_i
+//         the rows with their bias entry, but at most high. Why: for every loss
+//         here the optimum at a small C is w ~ C * sum_i c_i y_i x_i with
+//         |c_i| <= 2 (the loss's slope at 0), so |w . x_i| <= 2 C count
+//         max |x|^2 <= 2: at that cost or below, every score is within the
+//         margin and the classifier is still close to the constant it tends
+//         to as C -> 0, so a smaller cost has nothing new to show.
+// A grid of more than max_grid_costs costs is refused (cost_grid_problem).
+//
+// THE SEARCH. The folds are drawn once (draw_folds), so every cost is judged
+// on the same split. At each cost every fold is trained and predicts its own
+// samples; the accuracy is the percentage predicted right. The best cost is
+// the first with the highest accuracy: ties go to the smaller C. With the
+// upper end left to its default, the search also stops once the accuracy has
+// not improved for `patience` costs in a row, counted from the first cost
+// whose accuracy differs from the first cost's: costs below that only scale a
+// nearly constant classifier, and their flat accuracies say nothing about
+// where the accuracy peaks. A given upper end is always reached.
+//
+// WARM STARTS. Each fold keeps, for each of its two-class problems, the
+// solution at the previous cost and starts the next solve there: the
+// trust-region types (0, 2, 5, 6) from the previous weights
+// (trust_region_newton::minimize_from, still stopping at eps relative to the
+// gradient at 0), the dual types (1, 3) from the previous dual variables,
+// clipped to the new bounds (solve_svm_dual_from_alpha). The first cost is a
+// cold solve. MCSVM_CS is solved cold at every cost: its solver takes no
+// start. The results agree with a cold -v run at each cost within the
+// solvers' tolerance, not bit for bit.
+//
+// OPTIONS READ. The solver type, eps and the cost factors of params (the
+// class costs are C times the factors, as in training); params.C is not read.
+//
+// PARALLEL MODE (nr_thread > 0). The folds of each cost run as tasks
+// (run_each_fold), each problem of a fold drawing from task_random_source of
+// its index within the fold's, so the results and the text are the same for
+// every nr_thread > 0.
+//
+// OUTPUT. The solvers' progress, then one line per cost,
+//   "C = %g: cross-validation accuracy = %g%%\n"
+// on the progress channel (discarded under -q's quiet_sink).
+// A failed allocation propagates as std::bad_alloc.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+
+constexpr double default_highest_cost = 1024;
+constexpr int default_search_fold_count = 5;  // the folds when -v is not given
+constexpr int patience = 5;
+constexpr int max_grid_costs = 100;
+
+struct cost_search_settings {
+  int fold_count;  // >= 2
+  double low;      // 0: derived from the data
+  double high;     // 0: default_highest_cost
+  int nr_thread;   // 0: the serial mode
+};
+
+struct cost_search_result {
+  std::vector<double> costs;       // in the order tried
+  std::vector<double> accuracies;  // percent, one per cost
+  double best_cost = 0;
+  double best_accuracy = 0;
+};
+
+// 1 / (count * max_i |x_i|^2) rounded down to a power of 2 (1 for a set
+// without entries or without samples).
+double derived_lowest_cost(const sample_set* samples);
+
+// The costs the search would try at most.
+std::vector<double> cost_grid(const sample_set* samples, const cost_search_settings& settings);
+
+// Why the grid cannot be searched ("" when it can): more than max_grid_costs.
+std::string cost_grid_problem(const sample_set* samples, const cost_search_settings& settings);
+
+// The parameters must have passed validate_params and the set hold samples;
+// the grid must have passed cost_grid_problem.
+cost_search_result search_cost(const sample_set* samples, const solver_params* params,
+                               const cost_search_settings& settings);

@@ -1,0 +1,63 @@
+#include "matlab/train/selection_outputs.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "core/cost_search.h"
+#include "core/cross_validation.h"
+
+void out_of_fold_outputs(int nlhs, mxArray* plhs[], const sample_set* samples,
+                         const train_options& options) {
+  const std::size_t count = static_cast<std::size_t>(samples->count);
+  const int columns = whole_set_layout(samples, options.params.solver_type).columns;
+  std::vector<int> labels(count);
+  std::vector<double> scores(count * static_cast<std::size_t>(columns));
+  cross_validate_with_scores(samples, &options.params, options.fold_count, labels.data(),
+                             scores.data(), options.nr_thread);
+
+  int correct = 0;
+  mxArray* label_array = mxCreateDoubleMatrix(count, 1, mxREAL);
+  double* label_values = mxGetPr(label_array);
+  for (std::size_t s = 0; s < count; ++s) {
+    label_values[s] = labels[s];
+    correct += labels[s] == samples->labels[s];
+  }
+  if (nlhs > 2) {
+    // The core's rows of scores, into MATLAB's column-major l x k.
+    mxArray* score_array = mxCreateDoubleMatrix(count, columns, mxREAL);
+    double* score_values = mxGetPr(score_array);
+    for (std::size_t s = 0; s < count; ++s)
+      for (int k = 0; k < columns; ++k) score_values[k * count + s] = scores[s * columns + k];
+    plhs[2] = score_array;
+  }
+  plhs[1] = label_array;
+  plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
+  *mxGetPr(plhs[0]) = 100.0 * correct / samples->count;
+}
+
+void cost_search_outputs(int nlhs, mxArray* plhs[], const sample_set* samples,
+                         const train_options& options) {
+  const cost_search_settings settings{
+      options.cv_enabled ? options.fold_count : default_search_fold_count, options.search_low,
+      options.search_high, options.nr_thread};
+  const std::string problem = cost_grid_problem(samples, settings);
+  if (!problem.empty()) {
+    mexPrintf("Error: %s\n", problem.c_str());
+    return;
+  }
+  const cost_search_result result = search_cost(samples, &options.params, settings);
+  if (nlhs > 1) {
+    const std::size_t rows = result.costs.size();
+    mxArray* table = mxCreateDoubleMatrix(rows, 2, mxREAL);
+    double* values = mxGetPr(table);
+    for (std::size_t i = 0; i < rows; ++i) {
+      values[i] = result.costs[i];
+      values[rows + i] = result.accuracies[i];
+    }
+    plhs[1] = table;
+  }
+  plhs[0] = mxCreateDoubleMatrix(1, 2, mxREAL);
+  mxGetPr(plhs[0])[0] = result.best_cost;
+  mxGetPr(plhs[0])[1] = result.best_accuracy;
+}

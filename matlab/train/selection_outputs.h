@@ -1,0 +1,22 @@
+// train's model-selection results: the out-of-fold predictions of
+// [accuracy, labels, scores] = train(y, X, '-v n ...') and the cost search of
+// [best, table] = train(y, X, '-C ...').
+#pragma once
+
+#include "core/records.h"
+#include "core/training_options.h"
+#include "mex.h"
+
+// nlhs (2 or 3) outputs: the accuracy (1x1, percent), the out-of-fold labels
+// (l x 1) and scores (l x k, the columns of predict for a model trained on the
+// whole set; core/cross_validation.h says what a fold that lacks a class
+// writes). plhs[0] is written last.
+void out_of_fold_outputs(int nlhs, mxArray* plhs[], const sample_set* samples,
+                         const train_options& options);
+
+// The search over C with -v's folds (5 without -v): best = [best_C,
+// best_accuracy] (1x2) and, with nlhs 2, the table (one row per cost tried:
+// C, accuracy). A grid it cannot search prints its reason and leaves the
+// outputs unset. plhs[0] is written last.
+void cost_search_outputs(int nlhs, mxArray* plhs[], const sample_set* samples,
+                         const train_options& options);
