@@ -22,7 +22,7 @@ function [out, err] = child_streams(context, code)
   file = fopen(script, 'w');
   fprintf(file, 'addpath(''%s'');\n%s\n', context.mex_dir, code);
   fclose(file);
-  status = system(sprintf('timeout 300 %s --no-gui --quiet --no-history %s >%s 2>%s', ...
+  status = system(sprintf('timeout -k 10 300 %s --no-gui --quiet --no-history %s >%s 2>%s', ...
                           context.octave, script, out_file, err_file));
   assert(status == 0, 'child octave-cli ended with status %d', status);
   out = fileread(out_file);
