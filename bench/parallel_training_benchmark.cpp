@@ -10,7 +10,7 @@
 //   BM_CrossValidation       10-fold -s 1 on 2 x 10^5 x 10^5, two classes: one task a fold.
 //
 // One iteration each (the runs are long and repeat exactly); the progress text
-// is collected, never printed. Serial mode (no -n) is BM_*/0.
+// is collected, never printed. BM_TwoClassLogistic/0 is the serial mode (no -n).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -112,6 +112,7 @@ void thread_counts(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_TwoClassLogistic)
+    ->Arg(0)  // the serial mode, for the row blocks' own cost at -n 1
     ->Apply(thread_counts)
     ->Iterations(1)
     ->UseRealTime()

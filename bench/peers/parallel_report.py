@@ -18,6 +18,7 @@ import subprocess
 import sys
 
 TARGETS = [1e-2, 1e-3, 1e-4, 1e-6]
+THREADS = [1, 2, 4, 8, 15]
 LABELS = {
     "BM_TwoClassLogistic": "two-class -s 0, 10^6 x 10^5 (row blocks)",
     "BM_OneVersusRest/0": "one-versus-rest -s 0, 10 classes, 2x10^5 x 10^5",
@@ -46,7 +47,7 @@ def plot(here, series, cores):
         if key not in series or 1 not in series[key]:
             continue
         base = series[key][1][0]
-        points = sorted(series[key].items())
+        points = sorted((k, t) for k, t in series[key].items() if k > 0)
         blocks.append("\n".join(f"{k} {base / t[0]:.4g}" for k, t in points) + "\ne")
         lines.append(f"'-' using 1:2 with linespoints lw 2 pt 7 title '{LABELS[key]}'")
     top = max(int(k) for s in series.values() for k in s)
@@ -94,19 +95,23 @@ def main():
           "Produced by `bench/peers/run_parallel.sh` (then `parallel_report.py`). Machine: " +
           "; ".join(machine) + ".", "",
           "## Speedup over `-n 1`", "",
-          "| run | " + " | ".join(f"-n {k}" for k in sorted(next(iter(series.values())))) + " |",
-          "|---|" + "---|" * len(next(iter(series.values())))]
+          "| run | serial mode | " + " | ".join(f"-n {k}" for k in THREADS) + " |",
+          "|---|---|" + "---|" * len(THREADS)]
     for key, label in LABELS.items():
         if key not in series:
             continue
         base = series[key][1][0]
-        cells = [f"{t:.2f} s ({base / t:.1f}×)" for _, (t, _) in sorted(series[key].items())]
+        serial = series[key].get(0)
+        cells = [f"{serial[0]:.2f} s" if serial else "—"]
+        cells += [f"{series[key][k][0]:.2f} s ({base / series[key][k][0]:.1f}×)" if k in series[key]
+                  else "—" for k in THREADS]
         md.append(f"| {label} | " + " | ".join(cells) + " |")
     two = series.get("BM_TwoClassLogistic", {})
     if two:
         md += ["", "Bytes of rows read per second by the two-class `-s 0` run (passes × 16 bytes an "
                "entry + 8 a row pointer, over the run's time): " +
-               ", ".join(f"-n {k}: {b / 1e9:.1f} GB/s" for k, (_, b) in sorted(two.items()) if b) + "."]
+               ", ".join(f"{'serial' if k == 0 else f'-n {k}'}: {b / 1e9:.1f} GB/s"
+                         for k, (_, b) in sorted(two.items()) if b) + "."]
 
     serial = logistic_runs(os.path.join(here, "results_large.csv"))
     parallel = logistic_runs(os.path.join(here, "results_parallel_large.csv"))
