@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +37,31 @@ dual_run run_dual(const sample_set& set, double eps, double cp, double cn, dual_
   solve_svm_dual_with_alpha(&set, run.w.data(), run.alpha.data(), eps, cp, cn, type);
   run.output = capture.finish();
   return run;
+}
+
+// Plain string matching instead of std::regex, whose GCC 12 headers warn
+// -Wmaybe-uninitialized when built with the sanitizers at -O1 and above.
+bool is_digits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The nSV count when text is exactly the dual solvers' closing lines,
+// "Objective value = <as %f prints it>\nnSV = <count>\n"; -1 otherwise.
+int closing_nsv(const std::string& text) {
+  const std::string objective = "Objective value = ", count = "\nnSV = ";
+  if (text.compare(0, objective.size(), objective) != 0) return -1;
+  const std::size_t value_end = text.find('\n', objective.size());
+  if (value_end == std::string::npos) return -1;
+  std::string value = text.substr(objective.size(), value_end - objective.size());
+  if (!value.empty() && value[0] == '-') value.erase(0, 1);
+  const std::size_t point = value.find('.');
+  if (point == std::string::npos || point + 7 != value.size() ||
+      !is_digits(value.substr(0, point)) || !is_digits(value.substr(point + 1)))
+    return -1;
+  if (text.compare(value_end, count.size(), count) != 0 || text.back() != '\n') return -1;
+  const std::size_t count_start = value_end + count.size();
+  const std::string nsv = text.substr(count_start, text.size() - 1 - count_start);
+  return is_digits(nsv) ? std::stoi(nsv) : -1;
 }
 
 // The dual problem rebuilt in the test from dense rows and the loss
@@ -296,8 +320,7 @@ TEST(SolveSvmDual, PrintsExactProgressAndSummaryAndDrawsOncePerActiveSample) {
     const int next_value = std::rand();
     if (c.check_prefix) {
       ASSERT_EQ(run.output.substr(0, c.expected.size()), c.expected);
-      EXPECT_TRUE(std::regex_match(run.output.substr(c.expected.size()),
-                                   std::regex("Objective value = -?[0-9]+\\.[0-9]{6}\nnSV = 4\n")))
+      EXPECT_EQ(closing_nsv(run.output.substr(c.expected.size())), 4)
           << run.output.substr(c.expected.size());
     } else {
       EXPECT_EQ(run.output, c.expected);
@@ -313,14 +336,18 @@ TEST(SolveSvmDual, MarksADotEveryTenPassesAndAStarOnEachReset) {
     SCOPED_TRACE(loss_name(type));
     owned_samples data = owned_samples::random(400, 50, 6, 11, 0.2);
     dual_run run = run_dual(data.set, 1e-4, 1, 1, type);
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(run.output, match,
-                                 std::regex("([.*]*)\noptimization finished, #iter = ([0-9]+)\n"
-                                            "Objective value = -?[0-9]+\\.[0-9]{6}\nnSV = "
-                                            "[0-9]+\n")))
-        << run.output;
-    const std::string marks = match[1];
-    const int passes = std::stoi(match[2]);
+    const std::string finished = "\noptimization finished, #iter = ";
+    const std::size_t at = run.output.find(finished);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const std::string marks = run.output.substr(0, at);
+    ASSERT_EQ(marks.find_first_not_of(".*"), std::string::npos) << run.output;
+    const std::size_t count_start = at + finished.size();
+    const std::size_t count_end = run.output.find('\n', count_start);
+    ASSERT_NE(count_end, std::string::npos) << run.output;
+    const std::string count = run.output.substr(count_start, count_end - count_start);
+    ASSERT_TRUE(is_digits(count)) << run.output;
+    EXPECT_GE(closing_nsv(run.output.substr(count_end + 1)), 0) << run.output;
+    const int passes = std::stoi(count);
     EXPECT_EQ(std::count(marks.begin(), marks.end(), '.'), passes / 10);
     // A noisy problem at a tight tolerance shrinks, so at least one reset.
     EXPECT_GE(std::count(marks.begin(), marks.end(), '*'), 1);
