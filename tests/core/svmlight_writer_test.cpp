@@ -21,7 +21,7 @@
 
 namespace {
 
-class SvmlightWriter : public ::testing::Test {
+class svmlight_writer : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/kelp_svmlight_writer_XXXXXX";
@@ -57,7 +57,7 @@ owned_samples samples_of(const std::vector<int>& labels,
   return samples;
 }
 
-TEST_F(SvmlightWriter, WritesOneLinePerSampleWithoutZeros) {
+TEST_F(svmlight_writer, WritesOneLinePerSampleWithoutZeros) {
   owned_samples samples =
       samples_of({1, -1, INT_MIN, INT_MAX},
                  {{{1, 0.5}, {2, 0}, {3, 2}}, {}, {{7, -0.0}}, {{2147483647, 1e-300}}});
@@ -69,7 +69,7 @@ TEST_F(SvmlightWriter, WritesOneLinePerSampleWithoutZeros) {
 // The shortest form must still name the double exactly: random bit patterns
 // over the whole finite range, subnormals and values next to powers of ten
 // included, read back through the reader's fast decimal path and its general one.
-TEST_F(SvmlightWriter, ValuesReadBackBitForBit) {
+TEST_F(svmlight_writer, ValuesReadBackBitForBit) {
   std::mt19937_64 random(17);
   std::vector<feature_entry> row;
   for (int index = 1; index <= 30000; ++index) {
@@ -113,7 +113,7 @@ TEST_F(SvmlightWriter, ValuesReadBackBitForBit) {
   release_svmlight_data(&read);
 }
 
-TEST_F(SvmlightWriter, FailuresNameTheFileAndTheReason) {
+TEST_F(svmlight_writer, FailuresNameTheFileAndTheReason) {
   owned_samples samples = samples_of({1}, {{{1, 1}}});
   std::string error;
   const std::string missing = directory_ + "/no/such.svm";
