@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "core/memory_check.h"
 #include "core/owned.h"
 
 namespace {
@@ -229,6 +230,12 @@ bool read_weights(file_reader& in, classifier* model) {
   if (count > INT_MAX)
     return in.reject("model file weight matrix too large: %lld rows x %lld columns\n", rows,
                      columns);
+  // A real file of that many weights would be read in full, and only then be
+  // found too large to hold: refused before the first weight.
+  const std::string refusal = memory_refusal(
+      static_cast<double>(count) * sizeof(double),
+      "the weights of a model of " + std::to_string(model->nr_feature) + " features");
+  if (!refusal.empty()) return in.reject("%s\n", refusal.c_str());
   return read_growing(&model->w, count, [&](double* weight, long long i) {
     const int got = std::fscanf(in.stream, "%lf", weight);
     if (got == 1) return true;

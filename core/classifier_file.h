@@ -40,7 +40,9 @@
 //             value is missing, does not parse or is out of range; that
 //             "label" came before "nr_class"; that a key is missing before "w";
 //             that the label count no longer matches nr_class; that the weight
-//             matrix is too large; or that the file ended early.
+//             matrix is too large, for int indexing or for the machine's
+//             physical memory (core/memory_check.h); or that the file ended
+//             early.
 //   Accepted values: nr_class >= 0 (a model without classes, which train makes
 //   from data without instances, has an empty label line and no weights),
 //   nr_feature >= 0, and at most INT_MAX weights in all, since the weight

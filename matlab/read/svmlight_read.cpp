@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "compressed_columns.h"
+#include "core/memory_check.h"
 #include "core/svmlight_reader.h"
 #include "mex.h"
 
@@ -75,14 +76,25 @@ mxArray* instance_columns(const sample_set& set, mwSize width, mwSize stored) {
 // data (width above twice the stored values and rows), the rows go out as the
 // columns of the transpose and Octave's own transpose builds the result, the
 // large column starts made once. Otherwise the direct matrix, whose peak (two
-// copies of the data) the transpose would raise to three.
-const char* make_instances(read_call& call, mwSize width, int nr_thread, mxArray** instances) {
+// copies of the data) the transpose would raise to three. Returns "" when
+// *instances is made, else the reason.
+std::string make_instances(read_call& call, mwSize width, int nr_thread, mxArray** instances) {
   const sample_set& set = call.data.samples;
   const mwSize stored = stored_count(set, width);
   const mwSize rows = static_cast<mwSize>(set.count);
-  if (width / 2 <= stored + rows) {
+  const bool direct = width / 2 <= stored + rows;
+  // Refused rather than left to the kernel's out-of-memory killer, which would
+  // end the session: the peak of the chosen way, the host's copy included.
+  const double column_starts = (width + 1.0) * sizeof(mwIndex);
+  const double values = stored * (sizeof(mwIndex) + sizeof(double));
+  const double row_starts = (rows + 1.0) * sizeof(mwIndex);
+  const std::string refusal = memory_refusal(
+      direct ? 2 * (column_starts + values) : column_starts + 3 * values + 2 * row_starts,
+      "a sparse matrix of " + std::to_string(width) + " columns");
+  if (!refusal.empty()) return refusal;
+  if (direct) {
     *instances = instance_matrix(set, width, stored, nr_thread);
-    return nullptr;
+    return "";
   }
   mxArray* columns = instance_columns(set, width, stored);
   release_svmlight_data(&call.data);  // not needed any more: free it before the copy
@@ -94,7 +106,7 @@ const char* make_instances(read_call& call, mwSize width, int nr_thread, mxArray
     return "out of memory";
   }
   *instances = transposed[0];
-  return nullptr;
+  return "";
 }
 
 // Fills plhs, or returns the reason it cannot.
@@ -137,8 +149,8 @@ std::string read(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   }
   if (nlhs >= 2) {
     const mwSize width = static_cast<mwSize>(limit >= 0 ? limit : call.data.max_index);
-    const char* failure = make_instances(call, width, cores, &plhs[1]);
-    if (failure != nullptr) return failure;
+    std::string failure = make_instances(call, width, cores, &plhs[1]);
+    if (!failure.empty()) return failure;
   }
   return "";
 }

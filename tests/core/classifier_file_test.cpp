@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory_check.h"
 #include "core/owned.h"
 #include "support/capture_output.h"
 #include "support/model_data.h"
@@ -242,12 +244,27 @@ TEST_F(classifier_file, MalformedFilesGiveNoneWithOneMessage) {
       {"solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2147483647\nbias -1\nw\n1 2\n",
        "model file ends after 2 of 2147483647 weights\n"},
   };
+  // The largest matrix must not meet the physical-memory refusal on a small machine.
+  scoped_physical_memory large_machine(std::uint64_t{1} << 40);
   for (const auto& c : cases) {
     std::string errors;
     classifier_ptr read = read_text(c.text, &errors);
     EXPECT_EQ(read, nullptr) << c.text;
     EXPECT_EQ(errors, c.message) << c.text;
   }
+}
+
+// A model file may claim more weights than the machine holds; read in full it
+// would fail only after gigabytes, so it is refused before the first weight.
+TEST_F(classifier_file, WeightsBeyondThePhysicalMemoryAreRefusedBeforeReading) {
+  scoped_physical_memory machine(1 << 20);
+  const std::string text =
+      "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 200000\nbias -1\nw\n1 2\n";
+  std::string errors;
+  EXPECT_EQ(read_text(text, &errors), nullptr);
+  EXPECT_EQ(errors,
+            "the weights of a model of 200000 features need 1.5 MiB, more than the 1.0 MiB of "
+            "physical memory\n");
 }
 
 // The variant with an error text prints nothing and names the file and the
