@@ -27,11 +27,36 @@ bool read_real_value(const char* text, double* value) {
   return true;
 }
 
+namespace {
+
+// Sign, digits, an optional fraction, white space around: the forms whose
+// leading whole part is the number's own.
+bool is_plain_decimal(const char* text) {
+  auto digits = [&text]() {
+    const char* start = text;
+    while (std::isdigit(static_cast<unsigned char>(*text))) ++text;
+    return text != start;
+  };
+  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+  if (*text == '+' || *text == '-') ++text;
+  bool whole = digits();
+  bool fraction = false;
+  if (*text == '.') {
+    ++text;
+    fraction = digits();
+  }
+  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+  return *text == '\0' && (whole || fraction);
+}
+
+}  // namespace
+
 whole_value read_whole_value(const char* text, int* value) {
   double read;
   if (!read_real_value(text, &read) || std::isnan(read)) return whole_value::not_a_number;
   double whole = std::trunc(read);
   if (!(whole >= INT_MIN && whole <= INT_MAX)) return whole_value::out_of_range;
+  if (!is_plain_decimal(text)) return whole_value::not_decimal;
   *value = static_cast<int>(whole);
   return whole_value::ok;
 }
@@ -74,6 +99,8 @@ std::string option_failure_text(const option_walk& walk) {
       return "Error: " + named + ": " + at_fault + " is not a number\n";
     case option_status::out_of_range:
       return "Error: " + named + ": " + at_fault + " is outside the integer range\n";
+    case option_status::not_decimal:
+      return "Error: " + named + ": " + at_fault + " must be written in plain decimal digits\n";
     case option_status::bad_thread_count:
       return "Error: " + named + ": the thread count must be " + thread_rule;
     case option_status::conflicting_options:

@@ -20,10 +20,12 @@ std::vector<std::string> split_at_spaces(const std::string& text);
 bool read_real_value(const char* text, double* value);
 
 // A whole number as the options -s, -v, -b and the label of -wN take it: a
-// number, truncated toward zero as atoi truncates ("2.9" is 2, so every value
-// atoi read right reads the same), that fits in an int. 1e9 is 1000000000 (atoi
-// read its prefix 1), 99999999999 is refused (atoi wrapped it to 1215752191).
-enum class whole_value { ok, not_a_number, out_of_range };
+// number written in plain decimal digits (sign, digits, an optional fraction),
+// truncated toward zero as atoi truncates ("2.9" is 2), that fits in an int.
+// So every value atoi read right reads the same, and the ones it misread are
+// refused: "1e9" and "0x10" (atoi read 1 and 0) are not_decimal,
+// "99999999999" (wrapped to 1215752191) is out_of_range.
+enum class whole_value { ok, not_a_number, out_of_range, not_decimal };
 whole_value read_whole_value(const char* text, int* value);
 
 // The thread counts -n accepts: whole numbers from 1 to this bound (4 and
@@ -45,6 +47,7 @@ enum class option_status {
   bad_fold_count,  // -v below 2, or not a number (today's message for both)
   not_a_number,    // a value (or the label of -wN) that is not a number
   out_of_range,    // a whole value (or the label of -wN) beyond the int range
+  not_decimal,     // a whole value (or label) not in plain decimal digits: 1e9, 0x10
   bad_thread_count,
   conflicting_options,  // kelp-predict's -b 1 with -d 1
   bad_cost_range,       // -C low:high with an end not above 0, infinite, or low > high

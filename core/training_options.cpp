@@ -69,8 +69,17 @@ option_status read_cost_range(const char* value, train_options* options) {
 }
 
 option_status from_whole(whole_value read) {
-  return read == whole_value::not_a_number ? option_status::not_a_number
-                                           : option_status::out_of_range;
+  switch (read) {
+    case whole_value::ok:
+      return option_status::ok;
+    case whole_value::not_a_number:
+      return option_status::not_a_number;
+    case whole_value::not_decimal:
+      return option_status::not_decimal;
+    case whole_value::out_of_range:
+    default:
+      return option_status::out_of_range;
+  }
 }
 
 option_status read_whole(const char* value, int* field) {
@@ -111,7 +120,8 @@ option_status apply_option(train_options* options, const char* option, const cha
       options->cv_enabled = true;
       options->fold_count = 0;  // not a number: refused as too few folds, as before
       whole_value read = read_whole_value(value, &options->fold_count);
-      if (read == whole_value::out_of_range) return option_status::out_of_range;
+      if (read == whole_value::out_of_range || read == whole_value::not_decimal)
+        return from_whole(read);
       return options->fold_count < 2 ? option_status::bad_fold_count : option_status::ok;
     }
     case 'n':

@@ -67,10 +67,8 @@ TEST(TrainingOptionWalk, AcceptedTextsSetExactlyTheseFields) {
       {"-c 0x10 -e .25", 4, 2, 16, 0.25, 1, 0, false, 0, {}},
       {"-c 1e300", 2, 2, big, 0.01, 1, 0, false, 0, {}},
       {"-B -inf", 2, 2, 1, 0.01, -not_given, 0, false, 0, {}},
-      // A whole number is its value, not its leading digits.
-      {"-s 1e9", 2, 1000000000, 1, not_given, 1, 0, false, 0, {}},
-      {"-v 1e9", 2, 2, 1, 0.01, 1, 1000000000, false, 0, {}},
       {"-s -2147483648", 2, -2147483647 - 1, 1, not_given, 1, 0, false, 0, {}},
+      {"-s +1.", 2, 1, 1, 0.01, 1, 0, false, 0, {}},
       // Flags take no value; -n takes a thread count.
       {"-q", 1, 2, 1, 0.01, 1, 0, true, 0, {}},
       {"-q -c 2", 3, 2, 2, 0.01, 1, 0, true, 0, {}},
@@ -134,6 +132,15 @@ TEST(TrainingOptionWalk, RefusedTextsNameTheOptionAndTheValue) {
       {"-v 1e10", option_status::out_of_range,
        "Error: -v 1e10: the value is outside the integer range\n"},
       {"-s nan", option_status::not_a_number, "Error: -s nan: the value is not a number\n"},
+      // Whole numbers that atoi read by their leading digits (1e9 as 1, 0x10 as 0).
+      {"-s 1e9", option_status::not_decimal,
+       "Error: -s 1e9: the value must be written in plain decimal digits\n"},
+      {"-v 1e9", option_status::not_decimal,
+       "Error: -v 1e9: the value must be written in plain decimal digits\n"},
+      {"-s 0x10", option_status::not_decimal,
+       "Error: -s 0x10: the value must be written in plain decimal digits\n"},
+      {"-w1e1 2", option_status::not_decimal,
+       "Error: -w1e1 2: the class label 1e1 must be written in plain decimal digits\n"},
       // Every way a thread count can be wrong.
       {"-n", option_status::missing_value,
        "Error: -n needs a thread count, a whole number from 1 to 1024\n"},
