@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core/classifier_file.h"
+#include "core/cost_search.h"
 #include "core/cross_validation.h"
 #include "core/prediction.h"
 #include "core/svmlight_reader.h"
@@ -355,6 +357,111 @@ TEST_F(command_line_tools, EveryFailureExitsWithOneAndSaysWhy) {
     tool_result result = run(c.tool, c.arguments);
     EXPECT_EQ(result.status, 1);
     const std::string usage = std::string(c.tool) == KELP_TRAIN_TOOL ? train_usage : predict_usage;
+    EXPECT_EQ(result.err, c.message + (c.then_usage ? usage : std::string()));
+  }
+}
+
+// -o's file against the core: the header names the whole file's classes in
+// first-appearance order (one for two classes but -s 4), then each sample's
+// out-of-fold label and scores, exactly as cross_validate_with_scores gives them.
+TEST_F(command_line_tools, OutOfFoldFileHoldsTheCoresLabelsAndScores) {
+  for (const option_case& c : option_cases) {
+    SCOPED_TRACE(c.arguments);
+    tool_result validated =
+        run(KELP_TRAIN_TOOL, std::string("-v 4 -o oof.txt ") + c.arguments + " " + c.data);
+    ASSERT_EQ(validated.status, 0) << validated.err;
+
+    svmlight_data data = load(c.data, c.bias);
+    const sample_set& set = data.samples;
+    std::vector<int> classes;
+    for (int s = 0; s < set.count; ++s)
+      if (std::find(classes.begin(), classes.end(), set.labels[s]) == classes.end())
+        classes.push_back(set.labels[s]);
+    const int columns = classes.size() == 2 && c.params.solver_type != MCSVM_CS
+                            ? 1
+                            : static_cast<int>(classes.size());
+    std::vector<int> predicted(set.count);
+    std::vector<double> scores(static_cast<std::size_t>(set.count) * columns);
+    captured_stream progress;
+    std::srand(1);
+    cross_validate_with_scores(&set, &c.params, 4, predicted.data(), scores.data());
+    progress.finish();
+    std::string expected = "labels";
+    for (int k = 0; k < columns; ++k) expected += " " + std::to_string(classes[k]);
+    expected += "\n";
+    int correct = 0;
+    char number[40];
+    for (int s = 0; s < set.count; ++s) {
+      expected += std::to_string(predicted[s]);
+      for (int k = 0; k < columns; ++k) {
+        std::snprintf(number, sizeof number, " %.17g", scores[s * columns + k]);
+        expected += number;
+      }
+      expected += "\n";
+      correct += predicted[s] == set.labels[s];
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "Cross Validation Accuracy = %g%%\n",
+                  100.0 * correct / set.count);
+    release_svmlight_data(&data);
+    EXPECT_EQ(read("oof.txt"), expected);
+    ASSERT_GE(validated.out.size(), std::string(line).size());
+    EXPECT_EQ(validated.out.substr(validated.out.size() - std::string(line).size()), line);
+  }
+}
+
+// -C prints a line per cost (not under -q) and the best, the core's search,
+// and writes no model.
+TEST_F(command_line_tools, CostSearchPrintsTheCoresTableAndBest) {
+  for (const char* quiet : {"", "-q "}) {
+    SCOPED_TRACE(quiet);
+    tool_result searched = run(KELP_TRAIN_TOOL, std::string(quiet) + "-s 0 -C 0.25:4 two.svm");
+    ASSERT_EQ(searched.status, 0) << searched.err;
+    svmlight_data data = load("two.svm", 1);
+    const solver_params params{L2_LR, 0.01, 1, 0, nullptr, nullptr};
+    captured_stream progress;
+    std::srand(1);
+    const cost_search_result result = search_cost(&data.samples, &params, {5, 0.25, 4, 0});
+    const std::string core_text = progress.finish();
+    release_svmlight_data(&data);
+    ASSERT_EQ(result.costs.size(), 5u);
+    char best[100];
+    std::snprintf(best, sizeof best, "Best C = %g, cross-validation accuracy = %g%%\n",
+                  result.best_cost, result.best_accuracy);
+    EXPECT_EQ(searched.out, (*quiet != '\0' ? std::string() : core_text) + best);
+    EXPECT_FALSE(std::ifstream(path("two.svm.model")).good());
+  }
+}
+
+TEST_F(command_line_tools, SelectionFailuresExitWithOneAndSayWhy) {
+  const std::string usage = golden_usage("kelp-train");
+  const std::string rule =
+      ": the cost range must be low:high with finite costs 0 < low <= high (either side may be "
+      "left out)\n";
+  const std::string o_rule =
+      "Error: -o writes the out-of-fold results of -v n; give -v n, without -C\n";
+  const struct {
+    const char* arguments;
+    std::string message;  // stderr, without the usage text that may follow
+    bool then_usage;
+  } cases[] = {
+      {"-C 4:1 two.svm", "Error: -C 4:1" + rule, true},
+      {"-C :0 two.svm", "Error: -C :0" + rule, true},
+      {"-C 1:x two.svm", "Error: -C 1:x: the value is not a number\n", true},
+      {"-C -v 1 two.svm", "n-fold cross validation: n must >= 2\n", true},
+      {"-C 1e-300:1e300 two.svm",
+       "Error: the cost range 1e-300:1e+300 holds 1994 costs (factor 2); at most 100 are "
+       "searched: give a narrower -C low:high\n",
+       false},
+      {"-o oof.txt two.svm", o_rule, false},
+      {"-C -v 3 -o oof.txt two.svm", o_rule, false},
+      {"-v 3 -q -o no/such/oof.txt two.svm",
+       "Error: can't write the out-of-fold results to no/such/oof.txt\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    tool_result result = run(KELP_TRAIN_TOOL, c.arguments);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, c.message + (c.then_usage ? usage : std::string()));
   }
 }
