@@ -150,6 +150,13 @@ bool is_finite_value(T value) {
 
 bool is_data_array(const mxArray* array) { return mxIsNumeric(array) || mxIsLogical(array); }
 
+bool check_two_dimensions(const mxArray* instances) {
+  const std::size_t dimensions = static_cast<std::size_t>(mxGetNumberOfDimensions(instances));
+  if (dimensions == 2) return true;
+  mexPrintf("Error: the instance matrix must have two dimensions, not %zu\n", dimensions);
+  return false;
+}
+
 std::size_t instance_count(const mxArray* matrix, bool instances_are_columns) {
   return instances_are_columns ? mxGetN(matrix) : mxGetM(matrix);
 }

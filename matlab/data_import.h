@@ -32,6 +32,11 @@
 // A real numeric (double, single, integer) or logical array, full or sparse.
 bool is_data_array(const mxArray* array);
 
+// False, after printing why, for an instance array of more than two
+// dimensions: the host reports an m x n x p array as m x (n p), which would be
+// read as a matrix of n p columns without a word.
+bool check_two_dimensions(const mxArray* instances);
+
 // Instances and features of the matrix: rows and columns in row format,
 // columns and rows with instances_are_columns.
 std::size_t instance_count(const mxArray* matrix, bool instances_are_columns);

@@ -53,6 +53,7 @@ void predict_batch(mxArray* plhs[], int slot_count, const mxArray* prhs[], const
   const mxArray* instances = prhs[1];
   const int nr_class = classifier_nr_class(model);
   const int columns = weight_columns(nr_class, model->params.solver_type);
+  if (!check_two_dimensions(instances)) return empty_outputs(plhs, slot_count);
   const std::size_t n = instance_count(instances, column_format);
 
   bool labelled;

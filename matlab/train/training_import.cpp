@@ -1,7 +1,8 @@
 // import_training_data: the label vector and the instance matrix of train
 // become the core's sample_set. The checks run in the order their messages
-// have always come (label count, sizes, labels, bias, values), all before any
-// row is built; the rows come straight from the matrix (matlab/data_import.h).
+// have always come (label count, sizes, labels, bias, values; the shape, new
+// with full arrays, first), all before any row is built; the rows come straight from the matrix
+// (matlab/data_import.h).
 //
 // Ownership: the labels, the row table and the entry storage are malloc'ed
 // here and freed by the entry point (release_training_data).
@@ -74,6 +75,7 @@ int import_training_data(const mxArray* label_array, const mxArray* instance_arr
                          const train_options& options, training_data* data) {
   data->set = sample_set{};
   data->entry_storage = nullptr;
+  if (!check_two_dimensions(instance_array)) return -1;
   const bool by_columns = options.column_format;
   const std::size_t l = instance_count(instance_array, by_columns);
   const std::size_t m = feature_count(instance_array, by_columns);

@@ -82,6 +82,12 @@ TEST_F(predict_entry, every_failure_prints_its_message_and_returns_three_empty) 
        "Error: can't read model: the model struct must have 6 fields (Parameters, nr_class, "
        "nr_feature, bias, Label, w)\n"},
       {"label count", [&] { return array_list(standin::column({1}), x(), m()); }, mismatch},
+      {"instances of three dimensions",
+       [&] {
+         return array_list(y(), standin::as_pages(standin::full(2, 4, {1, 0, 0, 1, 1, 1, 0, 2})),
+                           m());
+       },
+       "Error: the instance matrix must have two dimensions, not 3\n"},
       {"1xN label row of another length tests the length first",
        [&] {
          return array_list(standin::row_vector({1, -1, 1}), x(), m());

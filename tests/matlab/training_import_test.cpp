@@ -231,6 +231,10 @@ TEST_F(data_import, import_failures_print_their_message) {
       {"label -2^31 - 1", standin::column({-2147483649.0}), standin::sparse_from_rows({{1}}), false,
        "Error: label -2147483649 of instance 1 is not a number within the 32-bit integer "
        "range\n"},
+      // The host gives a 2 x 2 x 2 array as 2 x 4: read so, it trained on 4 features.
+      {"three dimensions", standin::column({1, 2}),
+       standin::as_pages(standin::full(2, 4, {1, 0, 0, 1, 1, 1, 0, 2})), false,
+       "Error: the instance matrix must have two dimensions, not 3\n"},
       // A feature number is row + 1 and the bias takes rows + 1: both must fit an int.
       {"features beyond int", standin::column({1}), standin::sparse(2147483647u, 1, {}), true,
        "Error: training instance matrix has 1 instances of 2147483647 features; at most "

@@ -56,7 +56,8 @@ bool mxIsNumeric(const mxArray* array);
 mxClassID mxGetClassID(const mxArray* array);
 
 std::size_t mxGetM(const mxArray* array);
-std::size_t mxGetN(const mxArray* array);
+std::size_t mxGetN(const mxArray* array);  // the product of all but the first dimension
+mwSize mxGetNumberOfDimensions(const mxArray* array);
 mwSize mxGetNzmax(const mxArray* array);
 double* mxGetPr(const mxArray* array);
 // The (real) values of a numeric or logical array in its own element type; for

@@ -24,6 +24,7 @@ struct standin_array {
   kind_type kind = double_kind;
   mxClassID numeric_class = mxUNKNOWN_CLASS;  // numeric_kind: single or an integer class
   std::size_t m = 0, n = 0;
+  std::size_t dimensions = 2;  // beyond 2, n is the product of the trailing ones
   bool is_sparse = false, is_complex = false;
   std::vector<double> real, imaginary;  // full: m * n values; sparse: nzmax values
   std::vector<mwIndex> ir, jc;          // sparse only: nzmax row indices, n + 1 starts
@@ -193,6 +194,7 @@ mxClassID mxGetClassID(const mxArray* a) {
 }
 std::size_t mxGetM(const mxArray* a) { return checked(a)->m; }
 std::size_t mxGetN(const mxArray* a) { return checked(a)->n; }
+mwSize mxGetNumberOfDimensions(const mxArray* a) { return checked(a)->dimensions; }
 
 mwSize mxGetNzmax(const mxArray* a) {
   checked(a);
@@ -531,6 +533,12 @@ array_ptr converted(array_ptr array, mxClassID to) {
     for (double value : array->real) append_as(to, value, &array->bytes);
   }
   array->real.clear();
+  return array;
+}
+
+array_ptr as_pages(array_ptr array) {
+  if (array->is_sparse) host_fault("as_pages: a sparse array has two dimensions");
+  array->dimensions = 3;
   return array;
 }
 

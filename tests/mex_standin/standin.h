@@ -94,6 +94,9 @@ array_ptr logical(std::size_t m, std::size_t n, const std::vector<bool>& column_
 // for every non-zero): a full array to any numeric class or logical, a sparse
 // one to logical only (the host has no other sparse class).
 array_ptr converted(array_ptr array, mxClassID to);
+// The same full array as one of three dimensions, m x k x (n / k) for some k:
+// mxGetN still gives n, as the host's does.
+array_ptr as_pages(array_ptr array);
 // The same double array (full or sparse) made complex: every stored value
 // gets an imaginary part of 1, so nothing about it looks real.
 array_ptr as_complex(array_ptr array);

@@ -121,6 +121,8 @@ function refused_forms(y, X)
     'train: struct labels',      @() train(struct('y', y), X),          1, double_message
     'train: labels one short',   @() train(y(2:end), full(X)),          1, mismatch
     'train: label row one short', @() train(y(2:end)', X),              1, mismatch
+    'train: three dimensions',   @() train(y, ones(300, 2, 2)),         1, "Error: the instance matrix must have two dimensions, not 3\n"
+    'predict: three dimensions', @() predict(y, ones(300, 2, 2), model), 3, "Error: the instance matrix must have two dimensions, not 3\n"
     'predict: complex single',   @() predict(y, single(complex(full(X), 1)), model), 3, complex_message
     'predict: char labels',      @() predict(char(y + 48), X, model),   3, double_message
     'predict: cell instances',   @() predict(y, {X}, model),            3, double_message
