@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "core/memory_check.h"
 #include "matlab/mex_arguments.h"
 
 namespace {
@@ -16,12 +18,34 @@ mxArray* double_scalar(double value) {
   return array;
 }
 
-// Fields are used as plain real double arrays read by position.
+// Fields are used as plain real double arrays.
 bool is_real_full_double(const mxArray* field) {
   return field != nullptr && mxIsDouble(field) && !mxIsSparse(field) && !mxIsComplex(field);
 }
 
-std::size_t element_count(const mxArray* field) { return mxGetM(field) * mxGetN(field); }
+// Not mxGetM * mxGetN: Octave's mxGetN caches the array's dimensions in a
+// block it never frees, 16 bytes lost on every predict call.
+std::size_t element_count(const mxArray* field) { return mxGetNumberOfElements(field); }
+
+// The position of each of the six fields: by name when the struct has exactly
+// the six names train writes, in any order (orderfields sorts them, a struct
+// built by hand may list them in its own order); otherwise by position, so
+// that renamed fields in train's order keep working.
+void locate_fields(const mxArray* model_struct, int position[field_count]) {
+  for (int f = 0; f < field_count; ++f) position[f] = f;
+  if (mxGetNumberOfFields(model_struct) != field_count) return;
+  int by_name[field_count];
+  bool seen[field_count] = {};
+  for (int p = 0; p < field_count; ++p) {
+    const char* name = mxGetFieldNameByNumber(model_struct, p);
+    int f = 0;
+    while (f < field_count && (name == nullptr || std::strcmp(name, field_names[f]) != 0)) ++f;
+    if (f == field_count || seen[f]) return;
+    seen[f] = true;
+    by_name[f] = p;
+  }
+  for (int f = 0; f < field_count; ++f) position[f] = by_name[f];
+}
 
 // The first element of a scalar field, or false when there is none to read.
 bool read_scalar(const mxArray* field, double* value) {
@@ -42,6 +66,10 @@ bool read_int(const mxArray* field, int* value) {
 const char* classifier_to_struct(mxArray* plhs[], const classifier* model) {
   const int columns = weight_columns(model->nr_class, model->params.solver_type);
   const int n = weight_rows(model->nr_feature, model->bias);
+  // The struct's copy lives beside the classifier's weights until the call ends.
+  require_memory(2.0 * columns * n * sizeof(double),
+                 "the weights of " + std::to_string(model->nr_feature) +
+                     " features and their copy for the model struct");
 
   mxArray* labels;
   if (model->label != nullptr) {
@@ -77,8 +105,11 @@ const char* struct_to_classifier(classifier* model, const mxArray* model_struct)
   if (element_count(model_struct) < 1) return "the model struct array is empty";
   if (mxGetNumberOfFields(model_struct) < field_count)
     return "the model struct must have 6 fields (Parameters, nr_class, nr_feature, bias, Label, w)";
+  int position[field_count];
+  locate_fields(model_struct, position);
   const mxArray* fields[field_count];
-  for (int f = 0; f < field_count; ++f) fields[f] = mxGetFieldByNumber(model_struct, 0, f);
+  for (int f = 0; f < field_count; ++f)
+    fields[f] = mxGetFieldByNumber(model_struct, 0, position[f]);
 
   int solver_type;
   if (!read_int(fields[0], &solver_type) || solver_type < L2_LR || solver_type > L2_EXP)
@@ -110,6 +141,10 @@ const char* struct_to_classifier(classifier* model, const mxArray* model_struct)
   const mxArray* weights = fields[5];
   if (!is_real_full_double(weights) || element_count(weights) < weight_count)
     return "field 6 (w) must be a real double array with weight_columns x n elements";
+  // The copy lives beside the struct's own weights while the call predicts.
+  require_memory(2.0 * weight_count * sizeof(double),
+                 "the weights of " + std::to_string(model->nr_feature) +
+                     " features and their copy for prediction");
 
   model->label = allocate_array<int>(classes);
   for (std::size_t k = 0; k < classes; ++k) model->label[k] = static_cast<int>(label_values[k]);

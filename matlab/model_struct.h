@@ -1,7 +1,9 @@
 // The classifier as a MATLAB struct: train returns it, predict reads it back.
 //
-// A 1x1 struct with six real double fields, read back by position (names are
-// not consulted, so a user may rename them but not reorder them):
+// A 1x1 struct with six real double fields, in this order. predict reads them
+// back by name when the struct has exactly these six names, in any order (a
+// struct passed through orderfields); otherwise by position, so renamed fields
+// in this order keep working:
 //   1 Parameters  1x1          solver type
 //   2 nr_class    1x1
 //   3 nr_feature  1x1          features without the bias column
@@ -21,10 +23,14 @@
 
 // Stores the struct in plhs[0], as the very last step. Returns nullptr: the
 // conversion has no failure of its own (the text is for the caller's message).
+// Weights whose copy would not fit beside the classifier's in physical memory
+// are refused first (allocation_refused, core/memory_check.h).
 const char* classifier_to_struct(mxArray* plhs[], const classifier* model);
 
 // Fills model (a record allocated by the caller) from a struct. Every field
 // is checked before it is read: a damaged struct gives a constant error text,
 // with model left releasable by release_classifier. Only solver_type of
-// model->params is set; the rest of the parameters are neutral.
+// model->params is set; the rest of the parameters are neutral. Weights whose
+// copy would not fit beside the struct's in physical memory are refused with
+// allocation_refused before anything is allocated.
 const char* struct_to_classifier(classifier* model, const mxArray* model_struct);

@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "core/classifier_file.h"
+#include "core/memory_check.h"
 #include "core/prediction.h"
 #include "core/prediction_rules.h"
 #include "core/svmlight_reader.h"
+#include "solvers/interrupt.h"
+#include "tools/sigint_poll.h"
 
 namespace {
 
@@ -174,6 +177,7 @@ std::size_t write_predictions(const prediction_run& run, score_kind scores) {
   write_header(model, scores, run.output);
   std::size_t correct = 0;
   for (int s = 0; s < tests.count; ++s) {
+    if (s % 65536 == 0) throw_if_interrupted();  // a few milliseconds of rows between polls
     fit_row(fit, tests.rows[s], row.data());
     int label;
     switch (scores) {
@@ -228,8 +232,15 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  install_sigint_poll();
   try {
     return run(argc, argv);
+  } catch (const interrupted_error&) {
+    std::fputs("Error: interrupted\n", stderr);
+    return interrupted_status;
+  } catch (const allocation_refused& refusal) {
+    std::fprintf(stderr, "Error: %s\n", refusal.what());
+    return 1;
   } catch (const std::bad_alloc&) {
     std::fputs("Error: out of memory\n", stderr);
     return 1;

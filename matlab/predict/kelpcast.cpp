@@ -11,8 +11,10 @@
 
 #include "core/memory_check.h"
 #include "matlab/data_import.h"
+#include "matlab/host_interrupt.h"
 #include "matlab/mex_arguments.h"
 #include "matlab/model_struct.h"
+#include "matlab/output_slots.h"
 #include "matlab/predict/predict_frontend.h"
 #include "mex.h"
 
@@ -35,6 +37,7 @@ void predict(mxArray* plhs[], int slots, int nrhs, const mxArray* prhs[]) {
   predict_call call;
   bool column_format = false;
   int probability = 0;
+  if (!output_count_fits("predict", slots, 3)) return fail_with_usage(plhs, slots);
   if (nrhs < 3 || nrhs > 5) return fail_with_usage(plhs, slots);
   if (nrhs == 5) {  // read before the type tests
     std::string word;
@@ -85,6 +88,8 @@ void predict(mxArray* plhs[], int slots, int nrhs, const mxArray* prhs[]) {
 // Outputs are stored only once complete, so the handlers below may overwrite them.
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const int slots = std::max(nlhs, 1);
+  clear_output_slots(plhs, slots);
+  host_interrupt_poll interrupt_poll;  // Ctrl-C ends a long prediction with interrupted_error
   try {
     predict(plhs, slots, nrhs, prhs);
   } catch (const allocation_refused& refusal) {
@@ -100,4 +105,5 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     mexPrintf("Error: unexpected failure\n");
     empty_outputs(plhs, slots);
   }
+  fill_unset_output_slots(plhs, slots);
 }

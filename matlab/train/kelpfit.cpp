@@ -3,6 +3,7 @@
 // Check the arguments, convert, call the core, convert back. Every failure
 // prints its message and leaves a 0x0 double as the result; no C++ exception
 // reaches the host.
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -10,7 +11,9 @@
 #include "core/memory_check.h"
 #include "core/training.h"
 #include "matlab/data_import.h"
+#include "matlab/host_interrupt.h"
 #include "matlab/model_struct.h"
+#include "matlab/output_slots.h"
 #include "matlab/train/train_frontend.h"
 #include "mex.h"
 #include "solvers/progress.h"
@@ -32,7 +35,13 @@ struct train_call {
   }
 };
 
-void train(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+// The outputs this form of call gives: the model, or with -v the accuracy.
+int max_train_outputs(const train_options& options) {
+  (void)options;
+  return 1;
+}
+
+void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   train_call call;
   if (nrhs < 1 || nrhs > 4) {
     print_train_usage();
@@ -49,6 +58,11 @@ void train(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     return empty_result(plhs);
   }
   if (parse_train_options(nrhs, prhs, &call.options) != 0) {
+    print_train_usage();
+    return empty_result(plhs);
+  }
+  // Checked as soon as the options tell the form, before any work is done.
+  if (!output_count_fits("train", nlhs, max_train_outputs(call.options))) {
     print_train_usage();
     return empty_result(plhs);
   }
@@ -80,10 +94,12 @@ void train(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 // plhs[0] is written only once the result is complete, so the handlers below
 // may overwrite it.
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  (void)nlhs;     // the host always provides the first slot, the only one written
+  const int slots = std::max(nlhs, 1);
+  clear_output_slots(plhs, slots);
   std::srand(1);  // every call repeats exactly: folds and solver orderings draw from rand
+  host_interrupt_poll interrupt_poll;  // Ctrl-C ends the solvers with interrupted_error
   try {
-    train(plhs, nrhs, prhs);
+    train(nlhs, plhs, nrhs, prhs);
   } catch (const allocation_refused& refusal) {
     mexPrintf("Error: %s\n", refusal.what());
     empty_result(plhs);
@@ -97,4 +113,5 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     mexPrintf("Error: unexpected failure\n");
     empty_result(plhs);
   }
+  fill_unset_output_slots(plhs, slots);
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/memory_check.h"
 #include "core/owned.h"
 #include "frontend_support.h"
 #include "support/model_data.h"
@@ -138,6 +139,109 @@ TEST_F(struct_conversion, fields_are_read_by_position_not_name) {
   EXPECT_EQ(read.second->nr_feature, 3);
   EXPECT_EQ(std::vector<double>(read.second->w, read.second->w + 4),
             (std::vector<double>{1, 2, 3, 4}));
+}
+
+// orderfields sorts the six names (Label, Parameters, bias, nr_class,
+// nr_feature, w). Read by position, Label was then taken for the solver type
+// and predict answered 0 for every instance, accuracy 0, without a message.
+TEST_F(struct_conversion, the_six_names_in_any_order_are_read_by_name) {
+  const std::vector<std::vector<std::size_t>> orders = {
+      {4, 0, 3, 1, 2, 5},  // orderfields
+      {5, 4, 3, 2, 1, 0},
+      {1, 2, 3, 4, 5, 0},
+  };
+  for (const auto& order : orders) {
+    auto fields = valid_fields();
+    std::vector<std::pair<std::string, array_ptr>> reordered;
+    for (std::size_t f : order) reordered.push_back(std::move(fields[f]));
+    array_ptr s = standin::structure(std::move(reordered));
+    auto read = from_struct(s.get());
+    ASSERT_EQ(read.first, "") << order[0];
+    EXPECT_EQ(read.second->params.solver_type, 2);
+    EXPECT_EQ(read.second->nr_class, 2);
+    EXPECT_EQ(read.second->nr_feature, 3);
+    EXPECT_EQ(read.second->bias, 1);
+    EXPECT_EQ(std::vector<int>(read.second->label, read.second->label + 2),
+              (std::vector<int>{1, -1}));
+    EXPECT_EQ(std::vector<double>(read.second->w, read.second->w + 4),
+              (std::vector<double>{1, 2, 3, 4}));
+  }
+}
+
+// Only exactly the six names switch to reading by name; anything else is read
+// by position as before. With w and Parameters swapped, w(1) = 1 then passes
+// for the solver type and the scalar 2 in the last position is refused as w.
+TEST_F(struct_conversion, names_other_than_exactly_the_six_are_read_by_position) {
+  const std::string w_error =
+      "field 6 (w) must be a real double array with weight_columns x n elements";
+  struct naming {
+    const char* name;
+    std::vector<std::string> names;
+    bool extra_field;
+    std::string error;
+  } cases[] = {
+      {"one name in other case, train's order",
+       {"Parameters", "nr_class", "nr_feature", "bias", "label", "w"},
+       false,
+       ""},
+      {"the six in train's order and a seventh", {}, true, ""},
+      {"reordered with one name changed",
+       {"w", "nr_class", "nr_feature", "bias", "Label", "Parameters2"},
+       false,
+       w_error},
+  };
+  for (const naming& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fields = valid_fields();
+    if (!c.names.empty()) {
+      for (std::size_t f = 0; f < fields.size(); ++f) fields[f].first = c.names[f];
+      if (c.names[0] == "w") std::swap(fields[0].second, fields[5].second);
+    }
+    if (c.extra_field) fields.emplace_back("extra", standin::text("ignored"));
+    array_ptr s = standin::structure(std::move(fields));
+    EXPECT_EQ(from_struct(s.get()).first, c.error);
+  }
+  // Seven fields, the six names reordered among them: by position too.
+  auto fields = valid_fields();
+  std::swap(fields[0], fields[5]);
+  fields.emplace_back("extra", standin::scalar(0));
+  array_ptr seven = standin::structure(std::move(fields));
+  EXPECT_EQ(from_struct(seven.get()).first, w_error);
+}
+
+// The copies of the weights, refused when they would not fit beside the
+// originals (the machine shrunk to 1 MiB; 100000 weights are 0.8 MB a copy).
+TEST_F(struct_conversion, weights_too_large_to_copy_are_refused) {
+  scoped_physical_memory machine(1 << 20);
+  const int features = 99999;  // with the bias, 100000 weights
+  classifier_ptr model = make_classifier(2, {1, -1}, features, 1, std::vector<double>(100000, 0.5));
+  {
+    standin::call_scope scope;
+    mxArray* plhs[1] = {nullptr};
+    try {
+      classifier_to_struct(plhs, model.get());
+      ADD_FAILURE() << "the struct's weights were made";
+    } catch (const allocation_refused& refusal) {
+      EXPECT_STREQ(refusal.what(),
+                   "the weights of 99999 features and their copy for the model struct need 1.5 "
+                   "MiB, more than the 1.0 MiB of physical memory");
+    }
+    EXPECT_EQ(plhs[0], nullptr);
+  }
+  auto fields = valid_fields();
+  fields[2].second = standin::scalar(features);
+  fields[5].second = standin::full(1, 100000, std::vector<double>(100000, 0.5));
+  array_ptr s = standin::structure(std::move(fields));
+  classifier_ptr read(allocate_array<classifier>(1));
+  try {
+    struct_to_classifier(read.get(), s.get());
+    ADD_FAILURE() << "the weights were copied";
+  } catch (const allocation_refused& refusal) {
+    EXPECT_STREQ(refusal.what(),
+                 "the weights of 99999 features and their copy for prediction need 1.5 MiB, more "
+                 "than the 1.0 MiB of physical memory");
+  }
+  EXPECT_EQ(read->w, nullptr);  // releasable as it is
 }
 
 TEST_F(struct_conversion, damaged_structs_are_refused_with_a_text) {

@@ -75,6 +75,9 @@ mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int field_count, const char** 
 void mxSetField(mxArray* array, mwIndex element, const char* field_name, mxArray* value);
 int mxGetNumberOfFields(const mxArray* array);
 mxArray* mxGetFieldByNumber(const mxArray* array, mwIndex element, int field_number);
+// nullptr for a position beyond the fields, as the host gives.
+const char* mxGetFieldNameByNumber(const mxArray* array, int field_number);
+mwSize mxGetNumberOfElements(const mxArray* array);
 mxArray* mxDuplicateArray(const mxArray* array);
 void mxDestroyArray(mxArray* array);
 

@@ -303,6 +303,16 @@ mxArray* mxGetFieldByNumber(const mxArray* a, mwIndex element, int field_number)
   return a->fields[element * a->names.size() + static_cast<std::size_t>(field_number)];
 }
 
+const char* mxGetFieldNameByNumber(const mxArray* a, int field_number) {
+  checked(a);
+  if (a->kind != mxArray::struct_kind || field_number < 0 ||
+      static_cast<std::size_t>(field_number) >= a->names.size())
+    return nullptr;
+  return a->names[static_cast<std::size_t>(field_number)].c_str();
+}
+
+mwSize mxGetNumberOfElements(const mxArray* a) { return checked(a)->m * checked(a)->n; }
+
 mxArray* mxDuplicateArray(const mxArray* a) { return duplicate(checked(a)); }
 
 void mxDestroyArray(mxArray* a) {

@@ -66,7 +66,9 @@ function damaged_models(y, X, model)
   fields = fieldnames(model);
   damage = {
     'five fields',            rmfield(model, 'w')
-    'fields reordered',       orderfields(model, [6 1 2 3 4 5])
+    % The six names in another order are read by name (test_reliability);
+    % reordered with a name changed, they are read by position and refused.
+    'fields reordered, one renamed', renamed_fields(orderfields(model, [6 1 2 3 4 5]), 'Label', 'labels')
     'w one element short',    setfield(model, 'w', model.w(1:end - 1))
     'w as text',              setfield(model, 'w', 'weights')
     'Label one short',        setfield(model, 'Label', model.Label(1))
@@ -100,4 +102,10 @@ function run_table(table, nout)
       error('%s: %s', table{k, 1}, err.message);
     end
   end
+end
+
+function s = renamed_fields(s, from, to)
+  names = fieldnames(s);
+  names{strcmp(names, from)} = to;
+  s = cell2struct(struct2cell(s), names, 1);
 end
