@@ -206,6 +206,42 @@ TEST_F(train_entry, cross_validation_returns_the_accuracy_only) {
   }
 }
 
+// -q discards the solvers' progress (standard output) and nothing else: the
+// result is the same, the front end's messages and the core's warnings stay.
+TEST_F(train_entry, quiet_silences_the_solvers_only) {
+  array_ptr y = standin::column(labels);
+  array_ptr x = standin::sparse_from_rows(dense);
+  auto run = [&](const std::string& options, std::string* out, std::string* err) {
+    array_ptr o = standin::text(options);
+    captured_stream progress(captured_stream::standard_output);
+    captured_stream warnings(captured_stream::standard_error);
+    standin::call_result r = standin::call(mexFunction, 1, {y.get(), x.get(), o.get()});
+    *err = warnings.finish();
+    *out = progress.finish();
+    return r;
+  };
+  std::string out, err, quiet_out, quiet_err;
+  for (const char* options : {"-s 1", "-s 0", "-s 4 -v 2", "-s 3 -w7 2"}) {
+    SCOPED_TRACE(options);
+    standin::call_result loud = run(options, &out, &err);
+    standin::call_result quiet = run(std::string("-q ") + options, &quiet_out, &quiet_err);
+    EXPECT_NE(out, "");
+    EXPECT_EQ(quiet_out, "");
+    EXPECT_EQ(quiet_err, err);  // the weight warning of -w7, where given
+    EXPECT_EQ(quiet.printed, loud.printed);
+    const char* field = std::string(options).find("-v") == std::string::npos ? "w" : nullptr;
+    if (field != nullptr) {
+      EXPECT_TRUE(same_bits(standin::values(standin::field(quiet.output(0), field)),
+                            standin::values(standin::field(loud.output(0), field))));
+    } else {
+      EXPECT_EQ(scalar_value(quiet.output(0)), scalar_value(loud.output(0)));
+    }
+  }
+  EXPECT_EQ(quiet_err, "warning: class label 7 specified in weight is not found\n");
+  standin::call_result refused = run("-q -c 0", &quiet_out, &quiet_err);
+  EXPECT_EQ(refused.printed, "Error: C <= 0\n");
+}
+
 TEST_F(train_entry, identical_calls_give_identical_results) {
   owned_samples data = owned_samples::random(60, 8, 4, 7);
   std::vector<std::vector<double>> rows;
