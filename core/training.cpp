@@ -68,10 +68,29 @@ std::vector<double> class_costs(const solver_params* params, int nr_class, const
   return costs;
 }
 
+// The trust-region types' row blocks on a pool of their own: nr_thread
+// workers, or none (inline) for one thread or inside a task.
+class pool_blocks : public row_block_executor {
+ public:
+  explicit pool_blocks(int nr_thread) : pool_(nr_thread) {}
+  void run(int count, void (*body)(void*, int), void* context) override {
+    pool_.run(count, [body, context](int b) { body(context, b); });
+  }
+  bool concurrent() const override { return pool_.size() > 0; }
+
+ private:
+  task_pool pool_;
+};
+
 template <class objective_type>
 void minimize_primal(const sample_set* samples, double tolerance, double positive_cost,
-                     double negative_cost, double* w) {
-  std::unique_ptr<function> objective(new objective_type(samples, positive_cost, negative_cost));
+                     double negative_cost, double* w, int nr_thread) {
+  // No more threads than blocks: -n 1024 would otherwise start 1024 threads
+  // for at most 64 blocks.
+  std::unique_ptr<pool_blocks> blocks(
+      nr_thread > 0 ? new pool_blocks(std::min(nr_thread, row_block_count(*samples))) : nullptr);
+  std::unique_ptr<function> objective(
+      new objective_type(samples, positive_cost, negative_cost, blocks.get()));
   trust_region_newton solver(objective.get(), tolerance, 1000);
   solver.minimize(w);
 }
@@ -218,20 +237,20 @@ void train_two_class(const sample_set* samples, const solver_params* params, dou
 
 void train_two_class(const sample_set* samples, const solver_params* params, double* w,
                      double positive_cost, double negative_cost, int nr_thread) {
-  (void)nr_thread;
   const double tolerance = two_class_tolerance(samples, params->solver_type, params->eps);
   switch (params->solver_type) {
     case L2_LR:
-      minimize_primal<l2_lr_fun>(samples, tolerance, positive_cost, negative_cost, w);
+      minimize_primal<l2_lr_fun>(samples, tolerance, positive_cost, negative_cost, w, nr_thread);
       break;
     case L2LOSS_SVM:
-      minimize_primal<l2loss_svm_fun>(samples, tolerance, positive_cost, negative_cost, w);
+      minimize_primal<l2loss_svm_fun>(samples, tolerance, positive_cost, negative_cost, w,
+                                      nr_thread);
       break;
     case L2_LS:
-      minimize_primal<l2_ls_fun>(samples, tolerance, positive_cost, negative_cost, w);
+      minimize_primal<l2_ls_fun>(samples, tolerance, positive_cost, negative_cost, w, nr_thread);
       break;
     case L2_EXP:
-      minimize_primal<l2_exp_fun>(samples, tolerance, positive_cost, negative_cost, w);
+      minimize_primal<l2_exp_fun>(samples, tolerance, positive_cost, negative_cost, w, nr_thread);
       break;
     // The one place a type number becomes a dual loss.
     case L2LOSS_SVM_DUAL:

@@ -14,7 +14,10 @@
 #include "core/owned.h"
 #include "core/training.h"
 #include "solvers/interrupt.h"
+#include "solvers/primal_objectives.h"
 #include "solvers/progress.h"
+#include "solvers/row_blocks.h"
+#include "solvers/trust_region_newton.h"
 #include "support/sample_data.h"
 
 namespace {
@@ -135,6 +138,56 @@ TEST(parallel_training, host_interrupt_ends_every_route_with_interrupted_error) 
       EXPECT_THROW(cross_validate(&data->set, &params, 5, predicted.data(), 4), interrupted_error)
           << "type " << type;
     }
+  }
+}
+
+// Runs the blocks in order on the calling thread, as a pool does inline.
+class in_order_blocks : public row_block_executor {
+ public:
+  void run(int count, void (*body)(void*, int), void* context) override {
+    for (int b = 0; b < count; ++b) body(context, b);
+  }
+  bool concurrent() const override { return false; }
+};
+
+// A two-class trust-region problem in the parallel mode is the objective by
+// row blocks: its weights are those of an independent replay through
+// row_blocks, bit for bit, and not the serial loops' (a merge once dropped the
+// blocks from the driver, and -n then trained serially on one thread).
+TEST(parallel_training, two_class_primal_problems_run_by_row_blocks) {
+  owned_samples mixed = owned_samples::random(600, 30, 8, 21);
+  // Positives first, so that the driver's grouped order is the set's own.
+  std::vector<std::vector<double>> dense;
+  std::vector<int> labels;
+  for (int side : {+1, -1})
+    for (int i = 0; i < mixed.set.count; ++i)
+      if (mixed.labels[i] == side) {
+        dense.push_back(dense_row(mixed.set, i));
+        labels.push_back(side);
+      }
+  owned_samples data = owned_samples::from_dense(dense, labels);
+  ASSERT_GT(row_block_count(data.set), 2);
+  for (int type : {L2_LR, L2LOSS_SVM, L2_LS, L2_EXP}) {
+    const solver_params params{type, 0.001, 0.5, 0, nullptr, nullptr};
+    const trained parallel = train_with(data.set, params, 4);
+    const trained serial = train_with(data.set, params, 0);
+
+    in_order_blocks blocks;
+    std::unique_ptr<function> objective;
+    if (type == L2_LR) objective.reset(new l2_lr_fun(&data.set, 0.5, 0.5, &blocks));
+    if (type == L2LOSS_SVM) objective.reset(new l2loss_svm_fun(&data.set, 0.5, 0.5, &blocks));
+    if (type == L2_LS) objective.reset(new l2_ls_fun(&data.set, 0.5, 0.5, &blocks));
+    if (type == L2_EXP) objective.reset(new l2_exp_fun(&data.set, 0.5, 0.5, &blocks));
+    std::vector<double> replay(static_cast<std::size_t>(data.set.feature_count));
+    {
+      std::string ignored;
+      scoped_progress_sink guard({collect, &ignored});
+      trust_region_newton solver(objective.get(), two_class_tolerance(&data.set, type, 0.001),
+                                 1000);
+      solver.minimize(replay.data());
+    }
+    EXPECT_TRUE(same_bits(parallel.weights, replay)) << "type " << type;
+    EXPECT_FALSE(same_bits(parallel.weights, serial.weights)) << "type " << type;
   }
 }
 
