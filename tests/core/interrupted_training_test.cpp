@@ -69,6 +69,27 @@ TEST(interrupted_training, every_solver_type_stops_at_the_poll_that_asks) {
   }
 }
 
+// In the parallel mode only the caller's thread may call the host's poll; it
+// relays the request to the workers, whose solvers then stop. Every type, one
+// problem and one-versus-rest, training and cross-validation.
+TEST(interrupted_training, the_parallel_mode_relays_the_request_to_its_workers) {
+  owned_samples data = owned_samples::random(150, 20, 6, 17);
+  for (int i = 0; i < data.set.count; ++i) data.labels[i] = 1 + i % 3;
+  for (int type = L2_LR; type <= L2_EXP; ++type) {
+    SCOPED_TRACE(testing::Message() << "type " << type);
+    solver_params params{type, 0.001, 1, 0, nullptr, nullptr};
+    polls = 0;
+    stop_at = 1;
+    scoped_interrupt_poll guard(counting_poll);
+    captured_stream progress;
+    EXPECT_THROW(release_classifier(train_classifier(&data.set, &params, 4)), interrupted_error);
+    polls = 0;
+    std::vector<int> predicted(data.set.count);
+    EXPECT_THROW(cross_validate(&data.set, &params, 3, predicted.data(), 4), interrupted_error);
+    progress.finish();
+  }
+}
+
 // Without a poll, or with one that never asks, the run is the one it always
 // was: same weights bit for bit.
 TEST(interrupted_training, a_poll_that_never_asks_changes_nothing) {
