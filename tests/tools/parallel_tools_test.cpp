@@ -1,0 +1,95 @@
+// kelp-train -n as a user runs it: for every solver type on four-class data,
+// -n 1, 4 and 64 write the same model file byte for byte, print the same
+// progress text and the same -v accuracy, and the file is the one the core's
+// parallel mode writes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/classifier_file.h"
+#include "core/owned.h"
+#include "core/svmlight_reader.h"
+#include "core/training.h"
+#include "solvers/progress.h"
+#include "support/sample_data.h"
+
+namespace {
+
+class parallel_tools : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/kelp_parallel_tools_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder_ = name;
+    owned_samples data = owned_samples::random(240, 15, 6, 13);
+    std::string text;
+    char entry[64];
+    for (int i = 0; i < data.set.count; ++i) {
+      text += std::to_string(1 + (i * 5 + i / 7) % 4);  // four classes, mixed order
+      for (const feature_entry* e = data.set.rows[i]; e->index != -1; ++e) {
+        std::snprintf(entry, sizeof entry, " %d:%.17g", e->index, e->value);
+        text += entry;
+      }
+      text += "\n";
+    }
+    std::ofstream(path("four.svm"), std::ios::binary) << text;
+  }
+  void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+
+  std::string path(const std::string& name) const { return folder_ + "/" + name; }
+  std::string read(const std::string& name) const {
+    std::ifstream file(path(name), std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+  // kelp-train in the scratch folder; returns its standard output.
+  std::string train(const std::string& arguments) const {
+    const std::string command = "cd '" + folder_ + "' && '" KELP_TRAIN_TOOL "' " + arguments +
+                                " >tool.out 2>tool.err </dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << arguments << ": " << read("tool.err");
+    return read("tool.out");
+  }
+
+  std::string folder_;
+};
+
+TEST_F(parallel_tools, every_thread_count_writes_the_same_model_and_prints_the_same_text) {
+  for (int type = 0; type <= 6; ++type) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    const std::string options = "-s " + std::to_string(type);
+    const std::string printed = train(options + " -n 1 four.svm one.model");
+    const std::string model = read("one.model");
+    ASSERT_NE(model, "");
+    const std::string accuracy = train(options + " -q -v 5 -n 1 four.svm");
+    ASSERT_NE(accuracy.find("Cross Validation Accuracy = "), std::string::npos);
+    for (const char* threads : {"4", "64"}) {
+      SCOPED_TRACE(std::string("-n ") + threads);
+      EXPECT_EQ(train(options + " -n " + threads + " four.svm many.model"), printed);
+      EXPECT_EQ(read("many.model"), model);
+      EXPECT_EQ(train(options + " -q -v 5 -n " + threads + " four.svm"), accuracy);
+    }
+
+    // The tool's file is the core's parallel model.
+    svmlight_data data;
+    std::string error;
+    ASSERT_TRUE(read_svmlight_file(path("four.svm").c_str(), 1, &data, &error)) << error;
+    const solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
+    {
+      scoped_progress_sink silent(quiet_sink());
+      classifier_ptr core_model(train_classifier(&data.samples, &params, 4));
+      ASSERT_EQ(write_classifier_file(path("core.model").c_str(), core_model.get()), 0);
+    }
+    release_svmlight_data(&data);
+    EXPECT_EQ(read("core.model"), model);
+  }
+}
+
+}  // namespace
