@@ -31,9 +31,10 @@
 //
 // Values are read by the rules of core/option_text.h: a real value must be a
 // number; a whole value is a number in plain decimal digits (1e9 and 0x10 are
-// refused), truncated toward zero, that fits in an int. A -v value that is not a number is refused as a fold count below 2.
-// A later -s, -c, -e, -B, -v or -n overrides an earlier one. Values that
-// parse but are wrong (C <= 0, ...) are left to validate_params.
+// refused), truncated toward zero, that fits in an int. A -v value that is not
+// a number is refused as a fold count below 2. A later -s, -c, -e, -B, -v or
+// -n overrides an earlier one. Values that parse but are wrong (C <= 0, ...)
+// are left to validate_params.
 //
 // ADDING AN OPTION. Say in value_use_of (training_options.cpp) whether its
 // letter is a flag, needs its value token, or takes one only when
