@@ -1,14 +1,13 @@
 function cases = test_files(context)
 % svmlight_write.mex, classifier_read.mex and classifier_write.mex: data and
-% models moved between Octave, files and the shell tools, in both directions.
+% models written from Octave and read back (test_shell_exchange: the same
+% files through the shell tools).
   cases = {
     'svmlight_write files read back bit for bit, the same bytes every trip', @() svmlight_round_trip()
     'svmlight_write takes every form train takes, with the same bytes', @() svmlight_input_forms()
     'a file of several MiB, parsed and laid out on threads, reads back exactly', @() large_round_trip()
     'the shipped file read, written and read again is unchanged', @() shipped_file_round_trip(context)
     'svmlight_write refuses what the file could not carry back', @() svmlight_write_refusals()
-    'a model trained in Octave predicts the same in kelp-predict', @() octave_model_to_shell(context)
-    'a model trained by kelp-train predicts the same in Octave', @() shell_model_to_octave(context)
     'classifier_write then classifier_read gives the model back', @() classifier_round_trip(context)
     'bad model files and structs raise errors naming the fault', @() classifier_refusals()
   };
@@ -120,44 +119,6 @@ function svmlight_write_refusals()
                ['svmlight_write: ' missing ': cannot write: No such file or directory']);
 end
 
-function octave_model_to_shell(c)
-  [y, X] = deal(c.y_test, c.X_test);
-  for options = {'-s 2 -B 1 -q', '-s 4 -q', '-s 0 -q'}
-    model = train(c.y_train, c.X_train, options{1});
-    [expected, ~, ~] = predict(y, X, model);
-    files = temp_files(3);
-    cleanup = onCleanup(@() delete_files(files));
-    classifier_write(files{1}, model);
-    svmlight_write(files{2}, y, X);
-    shell(c, 'kelp-predict', sprintf('"%s" "%s" "%s"', files{2}, files{1}, files{3}));
-    labels = str2double(strsplit(strtrim(fileread(files{3})), "\n"))';
-    assert(isequal(labels, expected), '%s: %d of %d labels differ', options{1}, ...
-           sum(labels ~= expected), numel(expected));
-  end
-end
-
-function shell_model_to_octave(c)
-  files = temp_files(4);
-  cleanup = onCleanup(@() delete_files(files));
-  svmlight_write(files{1}, c.y_train, c.X_train);
-  svmlight_write(files{2}, c.y_test, c.X_test);
-  shell(c, 'kelp-train', sprintf('-q -s 1 -B 1 "%s" "%s"', files{1}, files{3}));
-  shell(c, 'kelp-predict', sprintf('"%s" "%s" "%s"', files{2}, files{3}, files{4}));
-  model = classifier_read(files{3});
-  assert(isequal(fieldnames(model)', {'Parameters', 'nr_class', 'nr_feature', 'bias', 'Label', 'w'}), ...
-         'fields %s', strjoin(fieldnames(model)', ' '));
-  assert(model.Parameters == 1 && model.nr_class == 2 && model.bias == 1 && ...
-         model.nr_feature == columns(c.X_train) && isequal(size(model.w), [1, model.nr_feature + 1]), ...
-         'the model read has the wrong shape');
-  expected = str2double(strsplit(strtrim(fileread(files{4})), "\n"))';
-  [labels, accuracy] = predict(c.y_test, c.X_test, model);
-  assert(isequal(labels, expected), '%d labels differ from kelp-predict''s', sum(labels ~= expected));
-  assert(accuracy(1) > c.chance + 10, 'accuracy %g', accuracy(1));
-  % The same weights as train's, to the file's 16 digits.
-  octave_model = train(c.y_train, c.X_train, '-q -s 1 -B 1');
-  assert(max(abs(model.w - octave_model.w)) <= 1e-15 * max(abs(octave_model.w)), 'weights differ');
-end
-
 function classifier_round_trip(c)
   models = {train(c.y_train, c.X_train, '-q -s 4'), train(c.y_train, c.X_train, '-q -s 0 -B 1'), ...
             train(zeros(0, 1), sparse(0, 3), '-q')};
@@ -207,26 +168,6 @@ function text = written(varargin)
   cleanup = onCleanup(@() delete_files({file}));
   svmlight_write(file, varargin{:});
   text = fileread(file);
-end
-
-% Runs one of the command-line tools built beside the modules.
-function shell(c, tool, arguments)
-  program = fullfile(fileparts(c.mex_dir), 'tools', tool);
-  assert(exist(program, 'file') == 2, 'no %s in %s', tool, fileparts(program));
-  [status, output] = system(sprintf('"%s" %s 2>&1', program, arguments));
-  assert(status == 0, '%s %s failed (%d): %s', tool, arguments, status, output);
-end
-
-function files = temp_files(count)
-  files = arrayfun(@(k) [tempname() '.txt'], 1:count, 'UniformOutput', false);
-end
-
-function delete_files(files)
-  for k = 1:numel(files)
-    if exist(files{k}, 'file')
-      delete(files{k});
-    end
-  end
 end
 
 function raised = error_of(call)

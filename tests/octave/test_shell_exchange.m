@@ -1,0 +1,61 @@
+function cases = test_shell_exchange(context)
+% Data and models moved between Octave and the shell tools kelp-train and
+% kelp-predict (built beside the modules), in both directions, through
+% svmlight_write, classifier_write and classifier_read.
+  cases = {
+    'a model trained in Octave predicts the same in kelp-predict', @() octave_model_to_shell(context)
+    'a model trained by kelp-train predicts the same in Octave', @() shell_model_to_octave(context)
+  };
+end
+
+function octave_model_to_shell(c)
+  [y, X] = deal(c.y_test, c.X_test);
+  for options = {'-s 2 -B 1 -q', '-s 4 -q', '-s 0 -q'}
+    model = train(c.y_train, c.X_train, options{1});
+    [expected, ~, ~] = predict(y, X, model);
+    files = temp_files(3);
+    cleanup = onCleanup(@() delete_files(files));
+    classifier_write(files{1}, model);
+    svmlight_write(files{2}, y, X);
+    shell(c, 'kelp-predict', sprintf('"%s" "%s" "%s"', files{2}, files{1}, files{3}));
+    labels = str2double(strsplit(strtrim(fileread(files{3})), "\n"))';
+    assert(isequal(labels, expected), '%s: %d of %d labels differ', options{1}, ...
+           sum(labels ~= expected), numel(expected));
+  end
+end
+
+function shell_model_to_octave(c)
+  files = temp_files(4);
+  cleanup = onCleanup(@() delete_files(files));
+  svmlight_write(files{1}, c.y_train, c.X_train);
+  svmlight_write(files{2}, c.y_test, c.X_test);
+  shell(c, 'kelp-train', sprintf('-q -s 1 -B 1 "%s" "%s"', files{1}, files{3}));
+  shell(c, 'kelp-predict', sprintf('"%s" "%s" "%s"', files{2}, files{3}, files{4}));
+  model = classifier_read(files{3});
+  assert(isequal(fieldnames(model)', {'Parameters', 'nr_class', 'nr_feature', 'bias', 'Label', 'w'}), ...
+         'fields %s', strjoin(fieldnames(model)', ' '));
+  assert(model.Parameters == 1 && model.nr_class == 2 && model.bias == 1 && ...
+         model.nr_feature == columns(c.X_train) && isequal(size(model.w), [1, model.nr_feature + 1]), ...
+         'the model read has the wrong shape');
+  expected = str2double(strsplit(strtrim(fileread(files{4})), "\n"))';
+  [labels, accuracy] = predict(c.y_test, c.X_test, model);
+  assert(isequal(labels, expected), '%d labels differ from kelp-predict''s', sum(labels ~= expected));
+  assert(accuracy(1) > c.chance + 10, 'accuracy %g', accuracy(1));
+  % The same weights as train's, to the file's 16 digits.
+  octave_model = train(c.y_train, c.X_train, '-q -s 1 -B 1');
+  assert(max(abs(model.w - octave_model.w)) <= 1e-15 * max(abs(octave_model.w)), 'weights differ');
+end
+
+% ------------------------------------------------------------ helpers
+
+% Runs one of the command-line tools built beside the modules.
+function shell(c, tool, arguments)
+  program = fullfile(fileparts(c.mex_dir), 'tools', tool);
+  assert(exist(program, 'file') == 2, 'no %s in %s', tool, fileparts(program));
+  [status, output] = system(sprintf('"%s" %s 2>&1', program, arguments));
+  assert(status == 0, '%s %s failed (%d): %s', tool, arguments, status, output);
+end
+
+function files = temp_files(count)
+  files = arrayfun(@(k) [tempname() '.txt'], 1:count, 'UniformOutput', false);
+end
