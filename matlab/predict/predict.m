@@ -20,13 +20,16 @@
 %            would be. y and X may be double, logical or, when full, any real
 %            numeric class (single, int32, ...); they are converted to double.
 %            Refused, with a message: complex values, NaN or infinite values,
-%            a label count that differs from the instance count, cells,
-%            structs and char arrays.
+%            a label count that differs from the instance count, arrays of
+%            three or more dimensions, cells, structs and char arrays.
 %            X may have fewer or more features than the model: features
 %            above model.nr_feature are ignored, and the bias feature takes
 %            index nr_feature + 1.
-%   model    the struct of train (fields Parameters, nr_class, nr_feature,
-%            bias, Label, w); see help train.
+%   model    the struct of train or classifier_read (fields Parameters,
+%            nr_class, nr_feature, bias, Label, w; see help train). With
+%            exactly these six names the fields are read by name, in any
+%            order (a struct passed through orderfields); otherwise by
+%            position. A damaged struct is refused with a message.
 %   options  one text of options separated by spaces; '' or omitted gives
 %            every default.
 %   'col'    the 5th argument, exactly 'col': X holds one instance per
@@ -49,6 +52,8 @@
 %
 %   On a failure predict prints why (for an argument or option fault also
 %   the usage text) and returns [] in every output; it raises no error.
+%   Asking for more than three outputs is refused at once. Ctrl-C ends a
+%   long prediction as it ends a training (see help train).
 %
 % EXAMPLE
 %   [y, X] = svmlight_read('data/names.svm');

@@ -45,8 +45,8 @@
 %            class (single, int32, ...); they are converted to double.
 %            Refused, with a message: complex values, NaN or infinite values,
 %            a label count that differs from the instance count, a label
-%            that is not a whole number (2.5, with its place), cells,
-%            structs and char arrays.
+%            that is not a whole number (2.5, with its place), arrays of
+%            three or more dimensions, cells, structs and char arrays.
 %   options  one text of options separated by spaces, e.g. '-s 0 -c 4';
 %            '' or omitted gives every default.
 %   'col'    the 4th argument, exactly 'col': X holds one instance per column
@@ -109,7 +109,11 @@
 %
 %   On a failure train prints why (for an argument or option fault also the
 %   usage text) and returns [] in every output; it raises no error. With
-%   no argument it prints the usage text.
+%   no argument it prints the usage text. Asking for more outputs than the
+%   form gives, or for data or weights that would not fit in the machine's
+%   memory, is refused at once. Ctrl-C stops a training within moments:
+%   train prints "Error: interrupted", returns [] and Octave handles the
+%   interrupt.
 %
 % EXAMPLE
 %   [y, X] = svmlight_read('data/names.svm');
