@@ -27,8 +27,9 @@
 // solution at the previous cost and starts the next solve there: the
 // trust-region types (0, 2, 5, 6) from the previous weights
 // (trust_region_newton::minimize_from, still stopping at eps relative to the
-// gradient at 0), the dual types (1, 3) from the previous dual variables,
-// clipped to the new bounds (solve_svm_dual_from_alpha). The first cost is a
+// gradient at 0), the dual types (1, 3) from the previous dual variables
+// scaled by the ratio of the costs and clipped to the new bounds
+// (solve_svm_dual_from_alpha; warm_training.h says why scaled). The first cost is a
 // cold solve. MCSVM_CS is solved cold at every cost: its solver takes no
 // start. The results agree with a cold -v run at each cost within the
 // solvers' tolerance, not bit for bit.

@@ -45,7 +45,8 @@ void minimize_warm(const sample_set* set, double tolerance, double positive_cost
 // One two-class problem labelled +1/-1; solution holds the start (empty: none)
 // and receives the new solution; w receives the weights.
 void solve_problem(const sample_set* set, const solver_params& params, double positive_cost,
-                   double negative_cost, std::vector<double>* solution, double* w) {
+                   double negative_cost, double cost_ratio, std::vector<double>* solution,
+                   double* w) {
   const double tolerance = two_class_tolerance(set, params.solver_type, params.eps);
   const bool warm = !solution->empty();
   const std::size_t n = static_cast<std::size_t>(set->feature_count);
@@ -59,6 +60,7 @@ void solve_problem(const sample_set* set, const solver_params& params, double po
         solve_svm_dual_with_alpha(set, w, solution->data(), tolerance, positive_cost, negative_cost,
                                   loss);
       } else {
+        for (double& alpha : *solution) alpha *= cost_ratio;
         solve_svm_dual_from_alpha(set, w, solution->data(), tolerance, positive_cost, negative_cost,
                                   loss);
       }
@@ -135,8 +137,10 @@ classifier* warm_trainer::train(double C) {
     const double negative_cost = nr_class_ == 2 ? costs[1] : C;
     std::unique_ptr<task_random_source> source(nr_thread_ > 0 ? new task_random_source(b)
                                                               : nullptr);
-    solve_problem(&set, params, costs[b], negative_cost, &solutions_[b], column.data());
+    solve_problem(&set, params, costs[b], negative_cost, previous_C_ > 0 ? C / previous_C_ : 1,
+                  &solutions_[b], column.data());
     for (std::size_t j = 0; j < n; ++j) model->w[j * columns + b] = column[j];
   }
+  previous_C_ = C;
   return model.release();
 }

@@ -2,7 +2,8 @@ function demo(mex_dir)
 % DEMO  Guess a first name's gender from its letters with kelp's train and predict.
 %   demo(mex_dir) loads data/names.svm (8003 English first names as character
 %   n-grams, label 1 = female, 2 = male), compares a few solver types by 5-fold
-%   cross-validation, trains on 80% of the names, tests on the rest, and shows
+%   cross-validation, chooses C by a search (-C) and measures the ROC-AUC of
+%   the out-of-fold scores, trains on 80% of the names, tests on the rest, and shows
 %   class probabilities for a few held-out names. mex_dir holds train.mex and
 %   predict.mex (and svmlight_read.mex). The solvers print their own progress lines as they go.
 
@@ -29,6 +30,29 @@ function demo(mex_dir)
   for k = 1:numel(types)
     printf('%-4d %-24s %6.2f%%\n', types(k), titles{k}, accuracy(k));
   end
+
+  step('Choosing C for logistic regression: -C searches a doubling grid on one 5-fold split');
+  % Each fold starts its solve from its weights at the previous cost; -q keeps
+  % the solvers quiet, so only the table below is printed.
+  [best, table] = train(y, X, '-s 0 -C -q');
+  printf('\nC and cross-validation accuracy, %d costs:\n', rows(table));
+  cells = arrayfun(@(k) sprintf('%10.4g %6.2f%%', table(k, 1), table(k, 2)), 1:rows(table), ...
+                   'UniformOutput', false);
+  for k = 1:4:numel(cells)
+    printf('%s\n', strjoin(cells(k:min(k + 3, end)), '   '));
+  end
+  printf('best: C = %g, %.2f%%\n', best(1), best(2));
+
+  step('ROC-AUC from the out-of-fold scores at that C');
+  % scores(i) is name i's decision value from the fold model that did not
+  % train on it; positive favours the first label of y.
+  [cv_accuracy, ~, scores] = train(y, X, sprintf('-s 0 -c %g -v 5 -q', best(1)));
+  first = y == y(1);
+  [~, order] = sort(scores);
+  ranks(order) = 1:numel(scores);
+  auc = (sum(ranks(first)) - sum(first) * (sum(first) + 1) / 2) / (sum(first) * sum(~first));
+  printf('accuracy %.2f%%, ROC-AUC %.4f (scoring %s against %s)\n', cv_accuracy, auc, ...
+         genders{y(1)}, genders{3 - y(1)});
 
   step('Train on the first 80% of the names, test on the other 20%');
   cut = round(0.8 * numel(y));

@@ -1,5 +1,7 @@
 // kelpfit, called from MATLAB as
 //   model = train(training_label_vector, training_instance_matrix, 'options', 'col')
+//   [accuracy, labels, scores] = train(..., '-v n ...')   (out-of-fold results)
+//   [best, table] = train(..., '-C [low:high] ...')       (search over C)
 // Check the arguments, convert, call the core, convert back. Every failure
 // prints its message and leaves a 0x0 double as the result; no C++ exception
 // reaches the host.
@@ -14,6 +16,7 @@
 #include "matlab/host_interrupt.h"
 #include "matlab/model_struct.h"
 #include "matlab/output_slots.h"
+#include "matlab/train/selection_outputs.h"
 #include "matlab/train/train_frontend.h"
 #include "mex.h"
 #include "solvers/progress.h"
@@ -35,9 +38,11 @@ struct train_call {
   }
 };
 
-// The outputs this form of call gives: the model, or with -v the accuracy.
+// The outputs this form of call gives: the model; with -v the accuracy and
+// the out-of-fold labels and scores; with -C the best cost and the table.
 int max_train_outputs(const train_options& options) {
-  (void)options;
+  if (options.search_cost) return 2;  // best, table
+  if (options.cv_enabled) return 3;   // accuracy, out-of-fold labels and scores
   return 1;
 }
 
@@ -76,6 +81,10 @@ void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
   // -q: no solver progress; the messages above and the core's warnings stay.
   scoped_progress_sink guard(call.options.quiet ? quiet_sink() : current_progress_sink());
+  if (call.options.search_cost)
+    return cost_search_outputs(nlhs, plhs, &call.data.set, call.options);
+  if (call.options.cv_enabled && nlhs > 1)
+    return out_of_fold_outputs(nlhs, plhs, &call.data.set, call.options);
   if (call.options.cv_enabled) {
     double accuracy = cross_validation_accuracy(&call.data.set, &call.options.params,
                                                 call.options.fold_count, call.options.nr_thread);

@@ -1,0 +1,102 @@
+// The warm-started search over C against the same grid run cold, each point an
+// ordinary -v run (the folds reshuffled with the same seed, so the same split),
+// and one cold -v at the search's best C. Grid 2^-6 .. 2^6 (13 costs), 5 folds,
+// tolerance 0.01, serial mode, on a generated 10^6 x 10^5 problem with 20 values
+// per row (power-law columns, unit rows, bias 1) and on data/names.svm. Each
+// case runs once; the counters give the best C and its accuracy (percent), so
+// the two routes' choices can be compared. Progress is kept off the terminal.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/cost_search.h"
+#include "core/cross_validation.h"
+#include "core/svmlight_reader.h"
+#include "generated_problem.h"
+#include "solvers/progress.h"
+
+namespace {
+
+const double grid_low = 1.0 / 64, grid_high = 64;
+const int folds = 5;
+
+const sample_set& data_set(int which) {
+  static generated_problem generated = generate_problem(1000000, 100000, 20, 11);
+  static svmlight_data names = [] {
+    svmlight_data data;
+    std::string error, path = std::string(__FILE__);
+    path = path.substr(0, path.rfind('/')) + "/../data/names.svm";
+    if (!read_svmlight_file(path.c_str(), 1, &data, &error)) std::abort();
+    return data;
+  }();
+  return which == 0 ? generated.set : names.samples;
+}
+
+double cold_accuracy(const sample_set& set, int type, double C) {
+  solver_params params{type, 0.01, C, 0, nullptr, nullptr};
+  std::vector<int> predicted(set.count);
+  std::srand(1);
+  cross_validate(&set, &params, folds, predicted.data());
+  int correct = 0;
+  for (int s = 0; s < set.count; ++s) correct += predicted[s] == set.labels[s];
+  return 100.0 * correct / set.count;
+}
+
+cost_search_result warm_search(const sample_set& set, int type) {
+  solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
+  std::srand(1);
+  return search_cost(&set, &params, {folds, grid_low, grid_high, 0});
+}
+
+// Arguments: data set (0 generated, 1 names), solver type.
+void BM_WarmSearch(benchmark::State& state) {
+  const sample_set& set = data_set(static_cast<int>(state.range(0)));
+  scoped_progress_sink quiet(quiet_sink());
+  cost_search_result result;
+  for (auto _ : state) result = warm_search(set, static_cast<int>(state.range(1)));
+  state.counters["best_C"] = result.best_cost;
+  state.counters["best_accuracy"] = result.best_accuracy;
+}
+
+void BM_ColdGrid(benchmark::State& state) {
+  const sample_set& set = data_set(static_cast<int>(state.range(0)));
+  scoped_progress_sink quiet(quiet_sink());
+  double best_C = 0, best_accuracy = -1;
+  for (auto _ : state) {
+    for (double C = grid_low; C <= grid_high; C *= 2) {
+      const double accuracy = cold_accuracy(set, static_cast<int>(state.range(1)), C);
+      if (accuracy > best_accuracy) best_C = C, best_accuracy = accuracy;
+    }
+  }
+  state.counters["best_C"] = best_C;
+  state.counters["best_accuracy"] = best_accuracy;
+}
+
+// One cold -v at the C the warm search chooses (the search itself runs
+// before the timing).
+void BM_ColdAtChosenCost(benchmark::State& state) {
+  const sample_set& set = data_set(static_cast<int>(state.range(0)));
+  const int type = static_cast<int>(state.range(1));
+  scoped_progress_sink quiet(quiet_sink());
+  const double chosen = warm_search(set, type).best_cost;
+  double accuracy = 0;
+  for (auto _ : state) accuracy = cold_accuracy(set, type, chosen);
+  state.counters["C"] = chosen;
+  state.counters["accuracy"] = accuracy;
+}
+
+void cases(benchmark::internal::Benchmark* b) {
+  for (int which : {1, 0})
+    for (int type : {0, 2, 1}) b->Args({which, type});
+  b->ArgNames({"data", "type"})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+}
+
+BENCHMARK(BM_WarmSearch)->Apply(cases);
+BENCHMARK(BM_ColdGrid)->Apply(cases);
+BENCHMARK(BM_ColdAtChosenCost)->Apply(cases);
+
+}  // namespace
+
+BENCHMARK_MAIN();
