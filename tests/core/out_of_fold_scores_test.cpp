@@ -220,4 +220,25 @@ TEST(OutOfFoldScores, AFoldWithoutTrainingSamplesGivesNaN) {
   EXPECT_TRUE(std::isnan(score));
 }
 
+// Folds as tasks: every thread count gives the labels of the parallel
+// cross_validate and one set of scores.
+TEST(OutOfFoldScores, ParallelModeGivesOneResultForEveryThreadCount) {
+  owned_samples data = with_labels(owned_samples::random(60, 8, 4, 37), {2, 9, 9, 4});
+  for (int type : {0, 1, 3, 4}) {
+    const solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
+    captured_stream quiet;
+    std::vector<int> plain(data.set.count);
+    cross_validate(&data.set, &params, 5, plain.data(), 2);
+    std::vector<double> first_scores;
+    for (int threads : {1, 2, 5}) {
+      std::vector<int> labels(data.set.count);
+      std::vector<double> scores(data.set.count * 3);
+      cross_validate_with_scores(&data.set, &params, 5, labels.data(), scores.data(), threads);
+      EXPECT_EQ(labels, plain) << "type " << type << ", " << threads << " threads";
+      if (first_scores.empty()) first_scores = scores;
+      EXPECT_EQ(scores, first_scores) << "type " << type << ", " << threads << " threads";
+    }
+  }
+}
+
 }  // namespace
