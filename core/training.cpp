@@ -70,7 +70,7 @@ std::vector<double> class_costs(const solver_params* params, int nr_class, const
 
 // The trust-region types' row blocks on a pool of their own: nr_thread
 // workers, or none (inline) for one thread or inside a task.
-class pool_blocks : public row_block_executor {
+class pool_blocks final : public row_block_executor {
  public:
   explicit pool_blocks(int nr_thread) : pool_(nr_thread) {}
   void run(int count, void (*body)(void*, int), void* context) override {
