@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/memory_check.h"
+
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
@@ -546,7 +548,18 @@ bool parse_stream(int descriptor, const char* name, double bias, svmlight_data* 
   bool in_comment = false;
   bool failed = false;
   for (;;) {
-    if (buffer.size() - pending < block) buffer.resize(2 * buffer.size());
+    if (buffer.size() - pending < block) {
+      // A line that never ends (a device of endless text without NUL) would
+      // grow the buffer until the kernel's out-of-memory killer ends the
+      // process: refused once it could not be held.
+      const std::string refusal =
+          memory_refusal(2.0 * buffer.size(), "the bytes of a line that has not ended");
+      if (!refusal.empty()) {
+        *error = located(name, parser.lines() + 1, refusal);
+        return false;
+      }
+      buffer.resize(2 * buffer.size());
+    }
     const ssize_t got = read(descriptor, buffer.data() + pending, buffer.size() - pending);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {

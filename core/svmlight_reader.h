@@ -33,6 +33,9 @@
 // however much would follow; a line holding a NUL byte before its comment is
 // malformed ("NUL byte in the line: not a text file", for every source alike)
 // and is reported as soon as the NUL arrives, so /dev/zero fails at once too.
+// A line still arriving is held in a buffer that grows with it; a line that
+// never ends is refused once that buffer would pass the physical memory
+// (core/memory_check.h).
 //
 // THREADS. With nr_thread > 1, text in memory (a mapped file) is split at line
 // starts into chunks of at least 1 MiB, up to 4 per thread, parsed at once

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/memory_check.h"
 #include "support/sample_data.h"
 
 namespace {
@@ -509,6 +511,38 @@ TEST(SvmlightReader, EndlessDeviceWithoutLineEndsFailsAtOnce) {
   EXPECT_FALSE(read_svmlight_file("/dev/zero", -1, &data, &error, nullptr, 4));
   EXPECT_EQ(error, "/dev/zero:1: NUL byte in the line: not a text file");
   EXPECT_EQ(data.entries, nullptr);
+}
+
+// A line that never ends and holds no NUL (endless text from a device) grew
+// the buffer until the process was killed; it is refused once the buffer would
+// pass the physical memory, here made 1 MiB.
+TEST(SvmlightReader, EndlessLineOfAStreamIsRefusedBeyondThePhysicalMemory) {
+  scoped_physical_memory machine(1 << 20);
+  // The writer may still write once the reader has gone: EPIPE, not a signal.
+  struct ignored_sigpipe {
+    void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+    ~ignored_sigpipe() { std::signal(SIGPIPE, previous); }
+  } sigpipe;
+  fifo pipe;
+  std::atomic<bool> returned{false};
+  std::thread writer([&] {
+    std::FILE* end = std::fopen(pipe.path.c_str(), "w");
+    const std::string piece = "1 1:1 1:2 " + std::string(4086, 'y');
+    for (int i = 0; i < 1000 && !returned; ++i) {
+      std::fwrite(piece.data(), 1, piece.size(), end);
+      std::fflush(end);
+    }
+    std::fclose(end);
+  });
+  svmlight_data data;
+  std::string error;
+  const bool ok = read_svmlight_file(pipe.path.c_str(), -1, &data, &error);
+  returned = true;
+  writer.join();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, pipe.path +
+                       ":1: the bytes of a line that has not ended need 2.0 MiB, more than the "
+                       "1.0 MiB of physical memory");
 }
 
 // A stream is parsed as it arrives, in pieces that split lines anywhere: the
