@@ -56,7 +56,9 @@
 // ENSURES. optimize overwrites all feature_count x nr_class weights (feature by
 // feature, class fastest: the weight of class m for feature j, 1-based, is
 // w[(j - 1) * nr_class + m]). A failed allocation throws std::bad_alloc before
-// the first pass.
+// the first pass; a request to stop throws interrupted_error at the start of a
+// pass (solvers/interrupt.h), w then as the passes before left it and the
+// caller's alpha untouched.
 //
 // COST. Per sample step: (non-zeros x active classes) for the gradient and
 // (non-zeros x changed classes) for the update. Nothing is allocated inside the

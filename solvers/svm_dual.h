@@ -58,7 +58,9 @@
 //   thread's progress sink, with the pass limit 20000, f(alpha) as the
 //   objective and the number of alpha_i > 0.
 //   Nothing is kept between calls. A failed allocation of the working arrays
-//   throws std::bad_alloc before any pass runs.
+//   throws std::bad_alloc before any pass runs; a request to stop throws
+//   interrupted_error at the start of a pass (solvers/interrupt.h), w and alpha
+//   then as the passes before left them.
 #pragma once
 
 #include "core/records.h"

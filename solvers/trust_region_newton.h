@@ -45,13 +45,14 @@
 //
 // ON RETURN
 //   w holds the last accepted iterate (the start if none was accepted). The run
-//   ended by convergence, the iteration limit, or a warning line on standard
-//   output: "warning: f < -1.0e+32", "warning: actred and prered <= 0",
+//   ended by convergence, the iteration limit, or a warning line on the
+//   progress channel (emit_info, progress.h; standard output by default):
+//   "warning: f < -1.0e+32", "warning: actred and prered <= 0",
 //   "warning: actred and prered too small", or "warning: actred or prered is
 //   NaN" (an objective or step that turned NaN, e.g. from NaN feature values,
 //   would otherwise be retried forever: NaN fails every test, and the radius
 //   does not shrink). A trial value of +infinity is a plain rejection.
-//   Every trial prints, on standard output,
+//   Every trial prints, on the same channel,
 //     "iter %2d act %5.3e pre %5.3e delta %5.3e f %5.3e |g| %5.3e CG %3d\n"
 //   with the radius after the update and f, |g| of the iterate the trial
 //   started from, preceded by "cg reaches trust region boundary" when its
@@ -59,7 +60,10 @@
 //   Six work vectors of n doubles (four for the outer loop, d and Hd for the
 //   conjugate gradients) are allocated once per call, before the first trial;
 //   no step allocates, and a failed allocation throws std::bad_alloc before
-//   the objective is touched. Nothing is kept between calls.
+//   the objective is touched. A request to stop throws interrupted_error
+//   (solvers/interrupt.h) at the start of a trial or of a conjugate-
+//   gradient step, with w at the last accepted iterate. Nothing is kept
+//   between calls.
 #pragma once
 
 #include "solvers/function.h"
