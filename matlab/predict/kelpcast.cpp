@@ -5,11 +5,8 @@
 // failure prints its message and leaves 0x0 doubles in the provided slots; no
 // C++ exception reaches the host.
 #include <algorithm>
-#include <exception>
-#include <new>
 #include <string>
 
-#include "core/memory_check.h"
 #include "matlab/data_import.h"
 #include "matlab/host_interrupt.h"
 #include "matlab/mex_arguments.h"
@@ -85,25 +82,8 @@ void predict(mxArray* plhs[], int slots, int nrhs, const mxArray* prhs[]) {
 }  // namespace
 
 // The host provides max(nlhs, 1) output slots; nothing is stored beyond them.
-// Outputs are stored only once complete, so the handlers below may overwrite them.
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const int slots = std::max(nlhs, 1);
-  clear_output_slots(plhs, slots);
   host_interrupt_poll interrupt_poll;  // Ctrl-C ends a long prediction with interrupted_error
-  try {
-    predict(plhs, slots, nrhs, prhs);
-  } catch (const allocation_refused& refusal) {
-    mexPrintf("Error: %s\n", refusal.what());
-    empty_outputs(plhs, slots);
-  } catch (const std::bad_alloc&) {
-    mexPrintf("Error: out of memory\n");
-    empty_outputs(plhs, slots);
-  } catch (const std::exception& failure) {
-    mexPrintf("Error: %s\n", failure.what());
-    empty_outputs(plhs, slots);
-  } catch (...) {
-    mexPrintf("Error: unexpected failure\n");
-    empty_outputs(plhs, slots);
-  }
-  fill_unset_output_slots(plhs, slots);
+  run_module_call(plhs, slots, [&] { predict(plhs, slots, nrhs, prhs); });
 }

@@ -7,10 +7,7 @@
 // reaches the host.
 #include <algorithm>
 #include <cstdlib>
-#include <exception>
-#include <new>
 
-#include "core/memory_check.h"
 #include "core/training.h"
 #include "matlab/data_import.h"
 #include "matlab/host_interrupt.h"
@@ -100,27 +97,8 @@ void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
 }  // namespace
 
-// plhs[0] is written only once the result is complete, so the handlers below
-// may overwrite it.
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  const int slots = std::max(nlhs, 1);
-  clear_output_slots(plhs, slots);
   std::srand(1);  // every call repeats exactly: folds and solver orderings draw from rand
   host_interrupt_poll interrupt_poll;  // Ctrl-C ends the solvers with interrupted_error
-  try {
-    train(nlhs, plhs, nrhs, prhs);
-  } catch (const allocation_refused& refusal) {
-    mexPrintf("Error: %s\n", refusal.what());
-    empty_result(plhs);
-  } catch (const std::bad_alloc&) {
-    mexPrintf("Error: out of memory\n");
-    empty_result(plhs);
-  } catch (const std::exception& failure) {
-    mexPrintf("Error: %s\n", failure.what());
-    empty_result(plhs);
-  } catch (...) {
-    mexPrintf("Error: unexpected failure\n");
-    empty_result(plhs);
-  }
-  fill_unset_output_slots(plhs, slots);
+  run_module_call(plhs, std::max(nlhs, 1), [&] { train(nlhs, plhs, nrhs, prhs); });
 }
