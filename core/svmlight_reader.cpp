@@ -491,11 +491,15 @@ bool parse_chunks(const char* text, std::size_t size, const char* name, double b
       }
     }
   };
+  // Reserved up front, so that a failure to start a thread (std::system_error,
+  // or std::bad_alloc for its state) never leaves a started one in a vector
+  // that is being moved; the threads started and this one then do the work.
   std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(nr_thread < chunk_count ? nr_thread : chunk_count));
   try {
     for (int t = 1; t < nr_thread && t < chunk_count; ++t) threads.emplace_back(work);
   } catch (const std::system_error&) {
-    // No more threads to be had: the ones started and this one do the work.
+  } catch (const std::bad_alloc&) {
   }
   work();
   for (std::thread& thread : threads) thread.join();

@@ -3,14 +3,13 @@
 // model: the struct train returns (model_struct.h), ready for predict. A file
 // that cannot be read raises an error naming the file and, for a malformed
 // file, the line, after every C++ resource is released.
-#include <cstdio>
-#include <exception>
 #include <string>
 
 #include "core/classifier_file.h"
 #include "core/owned.h"
 #include "mex.h"
 #include "model_struct.h"
+#include "raised_failure.h"
 
 namespace {
 
@@ -31,14 +30,5 @@ std::string read(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  // The message is copied out so that nothing of ours is alive when the error
-  // leaves the function, whether the host unwinds or jumps.
-  char message[1024] = "";
-  try {
-    std::string error = read(nlhs, plhs, nrhs, prhs);
-    std::snprintf(message, sizeof message, "%s", error.c_str());
-  } catch (const std::exception&) {
-    std::snprintf(message, sizeof message, "out of memory");
-  }
-  if (message[0] != '\0') mexErrMsgIdAndTxt("kelp:classifier_read", "%s", message);
+  run_raising("kelp:classifier_read", [&] { return read(nlhs, plhs, nrhs, prhs); });
 }

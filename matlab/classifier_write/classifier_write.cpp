@@ -6,15 +6,14 @@
 // digits. A failure raises an error naming the file or the fault in the
 // struct, after every C++ resource is released.
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string>
 
 #include "core/classifier_file.h"
 #include "core/owned.h"
 #include "mex.h"
 #include "model_struct.h"
+#include "raised_failure.h"
 
 namespace {
 
@@ -41,14 +40,5 @@ std::string write(int nlhs, int nrhs, const mxArray* prhs[]) {
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
-  // The message is copied out so that nothing of ours is alive when the error
-  // leaves the function, whether the host unwinds or jumps.
-  char message[1024] = "";
-  try {
-    std::string error = write(nlhs, nrhs, prhs);
-    std::snprintf(message, sizeof message, "%s", error.c_str());
-  } catch (const std::exception&) {
-    std::snprintf(message, sizeof message, "out of memory");
-  }
-  if (message[0] != '\0') mexErrMsgIdAndTxt("kelp:classifier_write", "%s", message);
+  run_raising("kelp:classifier_write", [&] { return write(nlhs, nrhs, prhs); });
 }

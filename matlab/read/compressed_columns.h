@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -80,12 +81,16 @@ void fill_compressed_columns(const sample_set& set, std::size_t width, std::size
   std::vector<std::vector<Index>> slot(ranges, std::vector<Index>(width, 0));
 
   auto on_ranges = [&](auto&& work) {
+    // Reserved up front, so that a failure to start a thread (std::system_error,
+    // or std::bad_alloc for its state) never leaves a started one in a vector
+    // that is being moved; this thread then takes the ranges left.
     std::vector<std::thread> threads;
+    threads.reserve(ranges);
     std::size_t started = 1;
     try {
       for (; started < ranges; ++started) threads.emplace_back(work, started);
     } catch (const std::system_error&) {
-      // No more threads: this one takes the ranges left.
+    } catch (const std::bad_alloc&) {
     }
     work(0);
     for (std::size_t t = started; t < ranges; ++t) work(t);

@@ -13,8 +13,6 @@
 // The file is parsed, and the matrix built, on every core of the machine; the
 // result does not depend on their number.
 #include <cmath>
-#include <cstdio>
-#include <exception>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "core/memory_check.h"
 #include "core/svmlight_reader.h"
 #include "mex.h"
+#include "raised_failure.h"
 
 namespace {
 
@@ -158,15 +157,5 @@ std::string read(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  // The message is copied out so that nothing of ours is alive when the error
-  // leaves the function, whether the host unwinds or jumps.
-  char message[1024] = "";
-  try {
-    std::string error = read(nlhs, plhs, nrhs, prhs);
-    std::snprintf(message, sizeof message, "%s", error.c_str());
-  } catch (const std::exception&) {
-    std::snprintf(message, sizeof message, "out of memory");
-  }
-  // Octave puts "svmlight_read: " in front of the message itself.
-  if (message[0] != '\0') mexErrMsgIdAndTxt("kelp:svmlight_read", "%s", message);
+  run_raising("kelp:svmlight_read", [&] { return read(nlhs, plhs, nrhs, prhs); });
 }

@@ -7,8 +7,6 @@
 // largest column holding a non-zero. A failure raises an error, as
 // svmlight_read does, after every C++ resource is released.
 #include <cmath>
-#include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "data_import.h"
 #include "mex.h"
 #include "mex_arguments.h"
+#include "raised_failure.h"
 
 namespace {
 
@@ -94,14 +93,5 @@ std::string write(int nlhs, int nrhs, const mxArray* prhs[]) {
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* /*plhs*/[], int nrhs, const mxArray* prhs[]) {
-  // The message is copied out so that nothing of ours is alive when the error
-  // leaves the function, whether the host unwinds or jumps.
-  char message[1024] = "";
-  try {
-    std::string error = write(nlhs, nrhs, prhs);
-    std::snprintf(message, sizeof message, "%s", error.c_str());
-  } catch (const std::exception&) {
-    std::snprintf(message, sizeof message, "out of memory");
-  }
-  if (message[0] != '\0') mexErrMsgIdAndTxt("kelp:svmlight_write", "%s", message);
+  run_raising("kelp:svmlight_write", [&] { return write(nlhs, nrhs, prhs); });
 }
