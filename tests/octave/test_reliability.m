@@ -58,7 +58,7 @@ function huge_feature_count(c)
     '  fprintf(2, ''printed %s'', printed); ' ...
     'end'
   ];
-  [ok, report] = run_octave(c, code, '', 8 * 2^20);
+  [ok, report] = run_child(c, code, 8 * 2^20);
   assert(ok, '%s', report);
   expected = 'printed Error: the weight and work vectors of 2147483647 features need 128.0 GiB, more than the';
   assert(numel(strfind(report, expected)) == 2, 'not refused: %s', report);
@@ -100,7 +100,7 @@ function interrupted_training(c)
     commands{end + 1} = sprintf('interrupt_soon(); m = train(%s, X, [''-q '' %s]); disp(''went on'')', labels, calls{k});
   end
   commands{end + 1} = 'fprintf(''all done, rss grew by %d kB\n'', rss() - before);';
-  [ok, report] = run_octave(c, '', sprintf('%s\n', commands{:}), 0);
+  [ok, report] = run_child(c, '', 0, sprintf('%s\n', commands{:}));
   assert(ok, '%s', report);
   assert(numel(strfind(report, 'Error: interrupted')) == numel(calls), ...
          'not every train was interrupted: %s', report);
@@ -132,7 +132,7 @@ function no_leak_per_call(c)
     '  fprintf(2, ''%s: %.1f bytes a call\n'', kinds{k, 1}, (rss() - before) * 1024 / 200000);' ...
     'end'
   ];
-  [ok, report] = run_octave(c, code, '', 0);
+  [ok, report] = run_child(c, code);
   assert(ok, '%s', report);
   per_call = regexp(report, '([^\n:]+): ([\d.]+) bytes a call', 'tokens');
   assert(numel(per_call) == 6, 'not every kind ran: %s', report);
@@ -145,42 +145,4 @@ end
 function gib = physical_memory_gib()
   kib = sscanf(regexp(fileread('/proc/meminfo'), 'MemTotal:\s*(\d+)', 'match', 'once'), 'MemTotal: %d');
   gib = kib / 2^20;
-end
-
-% Runs Octave code (a script) or, when commands is not empty, an interactive
-% session fed commands on its standard input, in a separate octave-cli with
-% the modules on its path. limit_kib, when not 0, caps its address space.
-% report holds its standard error, or both streams of an interactive session.
-function [ok, report] = run_octave(c, code, commands, limit_kib)
-  limit = '';
-  if limit_kib > 0
-    limit = sprintf('ulimit -v %d; ', limit_kib);
-  end
-  options = '--no-gui --quiet --no-history';
-  if isempty(commands)
-    script = [tempname() '.m'];
-    cleanup = onCleanup(@() delete(script));
-    file = fopen(script, 'w');
-    fprintf(file, 'crash_dumps_octave_core(false); addpath(''%s'');\n', c.mex_dir);
-    fprintf(file, 'try\n%s\nfprintf(2, ''child finished\\n'');\n', code);
-    fprintf(file, 'catch err\nfprintf(2, ''child raised: %%s\\n'', err.message);\nend\n');
-    fclose(file);
-    [status, report] = system(sprintf('%stimeout 300 %s %s %s 2>&1 >/dev/null', limit, c.octave, ...
-                                      options, script));
-    ok = status == 0 && ~isempty(strfind(report, 'child finished'));
-  else
-    input = [tempname() '.txt'];
-    cleanup = onCleanup(@() delete(input));
-    file = fopen(input, 'w');
-    % No octave-workspace file left behind should the timeout end the child.
-    fprintf(file, 'crash_dumps_octave_core(false); addpath(''%s'');\n%s', c.mex_dir, commands);
-    fclose(file);
-    [status, report] = system(sprintf('%stimeout 300 %s --interactive %s < %s 2>&1', limit, ...
-                                      c.octave, options, input));
-    ok = status == 0;
-  end
-  if ~ok
-    report = sprintf('child ended with status %d (124: timed out, 128+n: signal n): %s', ...
-                     status, strtrim(report));
-  end
 end
