@@ -132,15 +132,23 @@ TEST(task_runner, failed_task_rethrows_on_the_caller_and_stops_the_rest) {
     std::atomic<int> started{0};
     {
       scoped_progress_sink guard(recorder.sink());
+      // The tasks after the failing one are long solver runs: they poll until
+      // told to stop, so none can end before the failure is seen (which made
+      // the count below depend on the scheduler).
       EXPECT_THROW(pool.run(1000,
                             [&](int i) {
                               ++started;
                               talkative_task(i);
                               if (i == 3) throw std::bad_alloc();
+                              while (i > 3) {
+                                throw_if_interrupted();
+                                std::this_thread::yield();
+                              }
                             }),
                    std::bad_alloc);
     }
-    EXPECT_LT(started, 1000) << "tasks kept starting after the failure";
+    // Tasks 0 .. 3 and at most one more per worker.
+    EXPECT_LE(started, 4 + threads) << "tasks kept starting after the failure";
     EXPECT_EQ(recorder.text.find("task 3 starts"), std::string::npos);
     EXPECT_EQ(text_of_run(3, 1), recorder.text.substr(0, text_of_run(3, 1).size()));
     EXPECT_FALSE(recorder.foreign_write);
