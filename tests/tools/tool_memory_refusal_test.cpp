@@ -2,7 +2,7 @@
 // weight and work vectors of 2^31 features and was killed by the kernel at
 // 22 GB resident. The tool must refuse before allocating, saying how much the
 // feature count needs. It runs with its address space capped (or, under
-// AddressSanitizer, with large allocations failing), so that a broken check
+// AddressSanitizer or ThreadSanitizer, with large allocations failing), so that a broken check
 // ends in a failed allocation and never in this machine's out-of-memory killer.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -19,6 +19,10 @@ namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
 const char* const capped = "ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=4096 ";
+#elif defined(__SANITIZE_THREAD__)
+// ThreadSanitizer reserves its shadow memory up front, which a capped address
+// space refuses: the tool would crash before reading its file.
+const char* const capped = "TSAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=4096 ";
 #else
 const char* const capped = "ulimit -v 4194304; ";
 #endif
