@@ -18,6 +18,7 @@
 #include "core/prediction_rules.h"
 #include "matlab/data_import.h"
 #include "matlab/predict/predict_frontend.h"
+#include "solvers/interrupt.h"
 
 void empty_outputs(mxArray* plhs[], int slot_count) {
   for (int s = 0; s < slot_count && s < 3; ++s) plhs[s] = mxCreateDoubleMatrix(0, 0, mxREAL);
@@ -77,6 +78,7 @@ void predict_batch(mxArray* plhs[], int slot_count, const mxArray* prhs[], const
       const std::size_t last = std::min(n, first + block);
       build_instance_rows(instances, column_format, first, last, fit, &rows);
       for (std::size_t i = first; i < last; ++i) {
+        if (i % 65536 == 0) throw_if_interrupted();  // Ctrl-C: a few milliseconds of rows apart
         const feature_entry* row = rows.rows[i - first];
         int label;
         if (probability) {
