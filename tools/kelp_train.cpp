@@ -8,21 +8,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "core/classifier_file.h"
 #include "core/cost_search.h"
 #include "core/cross_validation.h"
-#include "core/memory_check.h"
 #include "core/prediction_rules.h"
 #include "core/svmlight_reader.h"
 #include "core/training.h"
 #include "core/training_options.h"
-#include "solvers/interrupt.h"
 #include "solvers/progress.h"
-#include "tools/sigint_poll.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -234,18 +231,4 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  install_sigint_poll();
-  try {
-    return run(argc, argv);
-  } catch (const interrupted_error&) {
-    std::fputs("Error: interrupted\n", stderr);
-    return interrupted_status;
-  } catch (const allocation_refused& refusal) {
-    std::fprintf(stderr, "Error: %s\n", refusal.what());
-    return 1;
-  } catch (const std::bad_alloc&) {
-    std::fputs("Error: out of memory\n", stderr);
-    return 1;
-  }
-}
+int main(int argc, char** argv) { return run_guarded(run, argc, argv); }
