@@ -1,8 +1,8 @@
 // The warm-started search over C against the same grid run cold, each point an
 // ordinary -v run (the folds reshuffled with the same seed, so the same split),
 // and one cold -v at the search's best C. Grid 2^-6 .. 2^6 (13 costs), 5 folds,
-// tolerance 0.01, serial mode, on a generated 10^6 x 10^5 problem with 20 values
-// per row (power-law columns, unit rows, bias 1) and on data/names.svm. Each
+// tolerance 0.01, in the serial mode and with -n 5 (both routes), on a generated 10^6 x 10^5
+// problem with 20 values per row (power-law columns, unit rows, bias 1) and on data/names.svm. Each
 // case runs once; the counters give the best C and its accuracy (percent), so
 // the two routes' choices can be compared. Progress is kept off the terminal.
 #include <benchmark/benchmark.h>
@@ -34,28 +34,35 @@ const sample_set& data_set(int which) {
   return which == 0 ? generated.set : names.samples;
 }
 
-double cold_accuracy(const sample_set& set, int type, double C) {
+double cold_accuracy(const sample_set& set, int type, double C, int nr_thread) {
   solver_params params{type, 0.01, C, 0, nullptr, nullptr};
   std::vector<int> predicted(set.count);
   std::srand(1);
-  cross_validate(&set, &params, folds, predicted.data());
+  cross_validate(&set, &params, folds, predicted.data(), nr_thread);
   int correct = 0;
   for (int s = 0; s < set.count; ++s) correct += predicted[s] == set.labels[s];
   return 100.0 * correct / set.count;
 }
 
-cost_search_result warm_search(const sample_set& set, int type) {
+cost_search_result warm_search(const sample_set& set, int type, int nr_thread) {
   solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
   std::srand(1);
-  return search_cost(&set, &params, {folds, grid_low, grid_high, 0});
+  return search_cost(&set, &params, {folds, grid_low, grid_high, nr_thread});
 }
 
-// Arguments: data set (0 generated, 1 names), solver type.
+// The C each warm search chose, by data set and type, for BM_ColdAtChosenCost.
+double chosen_cost[2][7];
+
+// Arguments: data set (0 generated, 1 names), solver type, thread count (0:
+// the serial mode; 5: the five folds of each cost at once, for both routes).
 void BM_WarmSearch(benchmark::State& state) {
-  const sample_set& set = data_set(static_cast<int>(state.range(0)));
+  const int which = static_cast<int>(state.range(0)), type = static_cast<int>(state.range(1));
+  const int threads = static_cast<int>(state.range(2));
+  const sample_set& set = data_set(which);
   scoped_progress_sink quiet(quiet_sink());
   cost_search_result result;
-  for (auto _ : state) result = warm_search(set, static_cast<int>(state.range(1)));
+  for (auto _ : state) result = warm_search(set, type, threads);
+  chosen_cost[which][type] = result.best_cost;
   state.counters["best_C"] = result.best_cost;
   state.counters["best_accuracy"] = result.best_accuracy;
 }
@@ -66,7 +73,8 @@ void BM_ColdGrid(benchmark::State& state) {
   double best_C = 0, best_accuracy = -1;
   for (auto _ : state) {
     for (double C = grid_low; C <= grid_high; C *= 2) {
-      const double accuracy = cold_accuracy(set, static_cast<int>(state.range(1)), C);
+      const double accuracy =
+          cold_accuracy(set, static_cast<int>(state.range(1)), C, static_cast<int>(state.range(2)));
       if (accuracy > best_accuracy) best_C = C, best_accuracy = accuracy;
     }
   }
@@ -74,23 +82,27 @@ void BM_ColdGrid(benchmark::State& state) {
   state.counters["best_accuracy"] = best_accuracy;
 }
 
-// One cold -v at the C the warm search chooses (the search itself runs
-// before the timing).
+// One cold -v at the C the warm search chose (run after BM_WarmSearch, or
+// the search runs first, untimed).
 void BM_ColdAtChosenCost(benchmark::State& state) {
-  const sample_set& set = data_set(static_cast<int>(state.range(0)));
-  const int type = static_cast<int>(state.range(1));
+  const int which = static_cast<int>(state.range(0)), type = static_cast<int>(state.range(1));
+  const sample_set& set = data_set(which);
   scoped_progress_sink quiet(quiet_sink());
-  const double chosen = warm_search(set, type).best_cost;
+  const int threads = static_cast<int>(state.range(2));
+  if (chosen_cost[which][type] == 0)
+    chosen_cost[which][type] = warm_search(set, type, threads).best_cost;
+  const double chosen = chosen_cost[which][type];
   double accuracy = 0;
-  for (auto _ : state) accuracy = cold_accuracy(set, type, chosen);
+  for (auto _ : state) accuracy = cold_accuracy(set, type, chosen, threads);
   state.counters["C"] = chosen;
   state.counters["accuracy"] = accuracy;
 }
 
 void cases(benchmark::internal::Benchmark* b) {
   for (int which : {1, 0})
-    for (int type : {0, 2, 1}) b->Args({which, type});
-  b->ArgNames({"data", "type"})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    for (int type : {0, 2, 1})
+      for (int threads : {0, 5}) b->Args({which, type, threads});
+  b->ArgNames({"data", "type", "threads"})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 }
 
 BENCHMARK(BM_WarmSearch)->Apply(cases);
