@@ -1,13 +1,16 @@
 // The warm-started search over C against the same grid run cold, each point an
 // ordinary -v run (the folds reshuffled with the same seed, so the same split),
 // and one cold -v at the search's best C. Grid 2^-6 .. 2^6 (13 costs), 5 folds,
-// tolerance 0.01, in the serial mode and with -n 5 (both routes), on a generated 10^6 x 10^5
+// tolerance 0.01, in the serial mode and with -n 3 (both routes), on a generated 10^6 x 10^5
 // problem with 20 values per row (power-law columns, unit rows, bias 1) and on data/names.svm. Each
 // case runs once; the counters give the best C and its accuracy (percent), so
 // the two routes' choices can be compared. Progress is kept off the terminal.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,17 +53,38 @@ cost_search_result warm_search(const sample_set& set, int type, int nr_thread) {
   return search_cost(&set, &params, {folds, grid_low, grid_high, nr_thread});
 }
 
+// KELP_BENCH_TRACE set: each cost's accuracy and the seconds since the case
+// began go to standard error as they come (a long case can then be read
+// before it ends). The search's own cost lines are caught from its progress
+// text; the solvers' progress is dropped.
+bool tracing() { return std::getenv("KELP_BENCH_TRACE") != nullptr; }
+
+struct trace_clock {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  double seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+};
+
+void trace_search_line(void* context, text_channel channel, const char* text, std::size_t length) {
+  if (channel != text_channel::progress || length < 4 || std::strncmp(text, "C = ", 4) != 0) return;
+  std::fprintf(stderr, "warm %.1f s: %.*s", static_cast<const trace_clock*>(context)->seconds(),
+               static_cast<int>(length), text);
+}
+
 // The C each warm search chose, by data set and type, for BM_ColdAtChosenCost.
 double chosen_cost[2][7];
 
 // Arguments: data set (0 generated, 1 names), solver type, thread count (0:
-// the serial mode; 5: the five folds of each cost at once, for both routes).
+// the serial mode; 3: three folds of a cost at a time, for both routes).
 void BM_WarmSearch(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0)), type = static_cast<int>(state.range(1));
   const int threads = static_cast<int>(state.range(2));
   const sample_set& set = data_set(which);
   scoped_progress_sink quiet(quiet_sink());
   cost_search_result result;
+  trace_clock clock;
+  scoped_progress_sink trace(tracing() ? progress_sink{trace_search_line, &clock} : quiet_sink());
   for (auto _ : state) result = warm_search(set, type, threads);
   chosen_cost[which][type] = result.best_cost;
   state.counters["best_C"] = result.best_cost;
@@ -71,10 +95,14 @@ void BM_ColdGrid(benchmark::State& state) {
   const sample_set& set = data_set(static_cast<int>(state.range(0)));
   scoped_progress_sink quiet(quiet_sink());
   double best_C = 0, best_accuracy = -1;
+  trace_clock clock;
   for (auto _ : state) {
     for (double C = grid_low; C <= grid_high; C *= 2) {
       const double accuracy =
           cold_accuracy(set, static_cast<int>(state.range(1)), C, static_cast<int>(state.range(2)));
+      if (tracing())
+        std::fprintf(stderr, "cold %.1f s: C = %g: cross-validation accuracy = %g%%\n",
+                     clock.seconds(), C, accuracy);
       if (accuracy > best_accuracy) best_C = C, best_accuracy = accuracy;
     }
   }
@@ -101,7 +129,7 @@ void BM_ColdAtChosenCost(benchmark::State& state) {
 void cases(benchmark::internal::Benchmark* b) {
   for (int which : {1, 0})
     for (int type : {0, 2, 1})
-      for (int threads : {0, 5}) b->Args({which, type, threads});
+      for (int threads : {0, 3}) b->Args({which, type, threads});
   b->ArgNames({"data", "type", "threads"})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 }
 
