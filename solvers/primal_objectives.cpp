@@ -53,7 +53,7 @@ l2_lr_fun::l2_lr_fun(const sample_set* samples, double positive_cost, double neg
       rows(samples, blocks) {}
 
 double l2_lr_fun::evaluate(const double* w) {
-  x_times(w, scores.get());
+  rows.times(w, scores.get());
   const double loss = rows.sum([&](int i) {
     // log(1 + e^-m) = log(1 + e^m) - m: take the exponential of -|m| only,
     // so a very negative margin costs about -m instead of overflowing.
@@ -72,23 +72,19 @@ void l2_lr_fun::gradient(const double* w, double* g) {
     curvature[i] = sigma * (1 - sigma);
     scores[i] = y * ((sigma - 1) * costs[i]);
   });
-  xt_times(scores.get(), g);
+  rows.transpose_times(scores.get(), g);
   add_vector(dimension(), w, g);
 }
 
 void l2_lr_fun::hessian_times(const double* s, double* Hs) {
   double* t = product.get();
-  x_times(s, t);
+  rows.times(s, t);
   rows.each([&](int i) { t[i] = (curvature[i] * costs[i]) * t[i]; });
-  xt_times(t, Hs);
+  rows.transpose_times(t, Hs);
   add_vector(dimension(), s, Hs);
 }
 
 int l2_lr_fun::dimension() { return samples->feature_count; }
-
-void l2_lr_fun::x_times(const double* v, double* out) { rows.times(v, out); }
-
-void l2_lr_fun::xt_times(const double* v, double* out) { rows.transpose_times(v, out); }
 
 // ----------------------------------------------------------- squared hinge
 
@@ -102,7 +98,7 @@ l2loss_svm_fun::l2loss_svm_fun(const sample_set* samples, double positive_cost,
       rows(samples, blocks) {}
 
 double l2loss_svm_fun::evaluate(const double* w) {
-  x_times(w, scores.get());
+  rows.times(w, scores.get());
   const double loss = rows.sum([&](int i) {
     scores[i] = samples->labels[i] * scores[i];
     const double shortfall = 1 - scores[i];
@@ -152,8 +148,6 @@ void l2loss_svm_fun::hessian_times(const double* s, double* Hs) {
 
 int l2loss_svm_fun::dimension() { return samples->feature_count; }
 
-void l2loss_svm_fun::x_times(const double* v, double* out) { rows.times(v, out); }
-
 void l2loss_svm_fun::active_x_times(const double* v, double* out) {
   if (rows.serial()) return chosen_rows_times(*samples, active.get(), active_count, v, out);
   rows.times(v, out, active.get());
@@ -177,7 +171,7 @@ l2_ls_fun::l2_ls_fun(const sample_set* samples, double positive_cost, double neg
       rows(samples, blocks) {}
 
 double l2_ls_fun::evaluate(const double* w) {
-  x_times(w, scores.get());
+  rows.times(w, scores.get());
   double value = rows.sum([&](int i) {
     const double y = samples->labels[i];
     const double cost = y > 0 ? positive_cost : negative_cost;
@@ -196,27 +190,23 @@ void l2_ls_fun::gradient(const double* w, double* g) {
     else
       scores[i] = (scores[i] - samples->labels[i]) * (2 * negative_cost);
   });
-  xt_times(scores.get(), g);
+  rows.transpose_times(scores.get(), g);
   add_vector(dimension(), w, g);
 }
 
 void l2_ls_fun::hessian_times(const double* s, double* Hs) {
   // I + 2 X^T C X does not depend on w: nothing of earlier calls is read.
   double* t = product.get();
-  x_times(s, t);
+  rows.times(s, t);
   rows.each([&](int i) {
     const double cost = samples->labels[i] == 1 ? positive_cost : negative_cost;
     t[i] = (2 * cost) * t[i];
   });
-  xt_times(t, Hs);
+  rows.transpose_times(t, Hs);
   add_vector(dimension(), s, Hs);
 }
 
 int l2_ls_fun::dimension() { return samples->feature_count; }
-
-void l2_ls_fun::x_times(const double* v, double* out) { rows.times(v, out); }
-
-void l2_ls_fun::xt_times(const double* v, double* out) { rows.transpose_times(v, out); }
 
 // ------------------------------------------------------------- exponential
 
@@ -231,7 +221,7 @@ l2_exp_fun::l2_exp_fun(const sample_set* samples, double positive_cost, double n
       positive_cost(positive_cost) {}
 
 double l2_exp_fun::evaluate(const double* w) {
-  x_times(w, scores.get());
+  rows.times(w, scores.get());
   const double loss = rows.sum([&](int i) {
     const int y = samples->labels[i];
     const double cost = y == 1 ? positive_cost : negative_cost;
@@ -249,23 +239,19 @@ void l2_exp_fun::gradient(const double* w, double* g) {
     curvature[i] = e;
     scores[i] = y == 1 ? -positive_cost * e : -y * negative_cost * e;
   });
-  xt_times(scores.get(), g);
+  rows.transpose_times(scores.get(), g);
   add_vector(dimension(), w, g);
 }
 
 void l2_exp_fun::hessian_times(const double* s, double* Hs) {
   double* t = product.get();
-  x_times(s, t);
+  rows.times(s, t);
   rows.each([&](int i) {
     const double cost = samples->labels[i] == 1 ? positive_cost : negative_cost;
     t[i] = (curvature[i] * cost) * t[i];
   });
-  xt_times(t, Hs);
+  rows.transpose_times(t, Hs);
   add_vector(dimension(), s, Hs);
 }
 
 int l2_exp_fun::dimension() { return samples->feature_count; }
-
-void l2_exp_fun::x_times(const double* v, double* out) { rows.times(v, out); }
-
-void l2_exp_fun::xt_times(const double* v, double* out) { rows.transpose_times(v, out); }

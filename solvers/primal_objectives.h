@@ -72,9 +72,6 @@ class l2_lr_fun : public function {
   int dimension() override;
 
  private:
-  void x_times(const double* v, double* out);   // out_i = x_i . v, l values
-  void xt_times(const double* v, double* out);  // out = X^T v, n values
-
   std::unique_ptr<double[]> costs;      // C_i
   std::unique_ptr<double[]> scores;     // z_i after evaluate, u_i after gradient
   std::unique_ptr<double[]> curvature;  // sigma_i (1 - sigma_i) at the last gradient point
@@ -93,8 +90,7 @@ class l2loss_svm_fun : public function {
   int dimension() override;
 
  private:
-  void x_times(const double* v, double* out);
-  // The same two products restricted to the active rows: out_k = x_active[k] . v
+  // X v and X^T v restricted to the active rows: out_k = x_active[k] . v
   // (active_count values), and out = sum_k v_k x_active[k] (n values).
   void active_x_times(const double* v, double* out);
   void active_xt_times(const double* v, double* out);
@@ -120,9 +116,6 @@ class l2_ls_fun : public function {
   int dimension() override;
 
  private:
-  void x_times(const double* v, double* out);
-  void xt_times(const double* v, double* out);
-
   std::unique_ptr<double[]> scores;   // z_i after evaluate, u_i after gradient
   std::unique_ptr<double[]> product;  // hessian_times' scratch
   double positive_cost;
@@ -141,9 +134,6 @@ class l2_exp_fun : public function {
   int dimension() override;
 
  private:
-  void x_times(const double* v, double* out);
-  void xt_times(const double* v, double* out);
-
   std::unique_ptr<double[]> curvature;  // e^-m_i at the last gradient point
   std::unique_ptr<double[]> scores;     // z_i after evaluate, u_i after gradient
   std::unique_ptr<double[]> product;    // hessian_times' scratch
