@@ -46,7 +46,9 @@ long long weight_count(const classifier& model) {
 
 // Touches every label and weight, so that a short array is caught here.
 void check_whole(const classifier& model) {
-  if (model.nr_class < 1 || model.nr_feature < 0 || model.label == nullptr || model.w == nullptr)
+  // A model without classes (nr_class 0) is a whole model too: its arrays are
+  // empty, but present.
+  if (model.nr_class < 0 || model.nr_feature < 0 || model.label == nullptr || model.w == nullptr)
     broken("model read with a bad count or a missing array");
   volatile long long label_sum = 0;
   for (int k = 0; k < model.nr_class; ++k) label_sum = label_sum + model.label[k];
