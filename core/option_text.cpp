@@ -70,6 +70,7 @@ bool read_thread_count(const char* text, int* value) {
 }
 
 std::string exact_number_text(double value) {
+  if (std::isnan(value)) return "nan";  // a NaN's sign bit means nothing to the reader
   char text[64];
   std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
   return std::string(text, written.ptr);

@@ -36,7 +36,8 @@ constexpr int max_thread_count = 1024;
 bool read_thread_count(const char* text, int* value);
 
 // The shortest text that reads back as exactly this value ("2147483648", not
-// the "2.14748e+09" of %g; "nan", "-inf").
+// the "2.14748e+09" of %g; "0.1", "-inf"; every NaN is "nan"), for messages
+// that name a value the user must find.
 std::string exact_number_text(double value);
 
 // WALK RESULTS, shared by the training and the prediction option walks.

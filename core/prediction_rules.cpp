@@ -85,6 +85,23 @@ feature_entry* fit_row(const row_fit& fit, const feature_entry* row, feature_ent
   return end_fitted_row(fit, out);
 }
 
+const char* probability_refusal(const classifier* model) {
+  if (model->params.solver_type == L2_LR) return nullptr;
+  return "probability output is only supported for logistic regression\n";
+}
+
+void write_score_header(std::FILE* file, const int* column_labels, int columns) {
+  std::fputs("labels", file);
+  for (int k = 0; k < columns; ++k) std::fprintf(file, " %d", column_labels[k]);
+  std::fputc('\n', file);
+}
+
+void write_score_line(std::FILE* file, int label, const double* scores, int columns) {
+  std::fprintf(file, "%d", label);
+  for (int k = 0; k < columns; ++k) std::fprintf(file, " %.17g", scores[k]);
+  std::fputc('\n', file);
+}
+
 double cross_validation_accuracy(const sample_set* samples, const int* predicted_labels) {
   int correct = 0;
   for (int s = 0; s < samples->count; ++s) correct += predicted_labels[s] == samples->labels[s];

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "core/option_text.h"
@@ -75,6 +76,19 @@ feature_entry* fit_sparse_column(const row_fit& fit, const index_type* rows, con
   }
   return end_fitted_row(fit, out);
 }
+
+// PROBABILITIES exist for logistic regression (-s 0) only. For any other
+// model a request for them is answered with the plain output, after this
+// message: "probability output is only supported for logistic regression\n".
+// nullptr when the model has them.
+const char* probability_refusal(const classifier* model);
+
+// SCORE FILES. kelp-predict -d 1 and kelp-train -o write one layout: a header
+// "labels" followed by the class of each score column, then one line per
+// sample, its label and its scores, printed with %.17g so that they read back
+// as the same doubles (ranks and ties, for an AUC, are the scores' own).
+void write_score_header(std::FILE* file, const int* column_labels, int columns);
+void write_score_line(std::FILE* file, int label, const double* scores, int columns);
 
 // ACCURACY. Percent correct, in the two roundings the front ends have always
 // used (they differ in the last bit, so each keeps its own):

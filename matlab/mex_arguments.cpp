@@ -1,8 +1,5 @@
 #include "matlab/mex_arguments.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 bool read_text_argument(const mxArray* argument, const char* what, std::string* text) {
@@ -27,15 +24,5 @@ std::vector<const char*> token_pointers(const std::vector<std::string>& tokens) 
 }
 
 bool is_column_word(const std::string& text) { return std::strcmp(text.c_str(), "col") == 0; }
-
-std::string exact_text(double value) {
-  if (std::isnan(value)) return "nan";
-  char text[32];
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, value);
-    if (std::strtod(text, nullptr) == value) break;
-  }
-  return text;
-}
 
 bool truncates_to_int(double value) { return value > -2147483649.0 && value < 2147483648.0; }

@@ -21,10 +21,6 @@ std::vector<const char*> token_pointers(const std::vector<std::string>& tokens);
 // Exactly the word col (compared as C text, as the host passes it).
 bool is_column_word(const std::string& text);
 
-// The shortest text that reads back as exactly value ("0.1", "2147483648.5",
-// "nan", "-inf"), for messages that name a value the user must find.
-std::string exact_text(double value);
-
 // True when truncating value toward zero gives a 32-bit int (false for NaN
 // and infinities).
 bool truncates_to_int(double value);

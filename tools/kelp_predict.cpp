@@ -134,8 +134,8 @@ enum class score_kind { none, probabilities, decision_values };
 score_kind chosen_scores(prediction_run* run) {
   if (run->options.decision != 0) return score_kind::decision_values;
   if (run->options.probability == 0) return score_kind::none;
-  if (run->model->params.solver_type != L2_LR) {
-    std::fputs("probability output is only supported for logistic regression\n", stderr);
+  if (const char* refusal = probability_refusal(run->model)) {
+    std::fputs(refusal, stderr);
     return score_kind::none;
   }
   return score_kind::probabilities;
@@ -150,9 +150,7 @@ void write_header(const classifier* model, score_kind scores, std::FILE* output)
   const int columns = scores == score_kind::probabilities
                           ? model->nr_class
                           : weight_columns(model->nr_class, model->params.solver_type);
-  std::fputs("labels", output);
-  for (int k = 0; k < columns; ++k) std::fprintf(output, " %d", model->label[k]);
-  std::fputc('\n', output);
+  write_score_header(output, model->label, columns);
 }
 
 // One line per test row; returns how many rows got their own label. Decision
@@ -187,9 +185,7 @@ std::size_t write_predictions(const prediction_run& run, score_kind scores) {
         break;
       case score_kind::decision_values:
         label = decision_values(model, row.data(), values.data());
-        std::fprintf(run.output, "%d", label);
-        for (int k = 0; k < columns; ++k) std::fprintf(run.output, " %.17g", values[k]);
-        std::fputc('\n', run.output);
+        write_score_line(run.output, label, values.data(), columns);
         break;
       case score_kind::none:
       default:

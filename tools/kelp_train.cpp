@@ -144,15 +144,10 @@ bool write_out_of_fold_results(const char* path, const sample_set* samples,
                                const std::vector<double>& scores) {
   std::FILE* file = std::fopen(path, "w");
   if (file == nullptr) return false;
-  std::fputs("labels", file);
-  for (int k = 0; k < layout.columns; ++k) std::fprintf(file, " %d", layout.labels[k]);
-  std::fputc('\n', file);
-  for (int s = 0; s < samples->count; ++s) {
-    std::fprintf(file, "%d", labels[s]);
-    for (int k = 0; k < layout.columns; ++k)
-      std::fprintf(file, " %.17g", scores[static_cast<std::size_t>(s) * layout.columns + k]);
-    std::fputc('\n', file);
-  }
+  write_score_header(file, layout.labels.data(), layout.columns);
+  for (int s = 0; s < samples->count; ++s)
+    write_score_line(file, labels[s], scores.data() + static_cast<std::size_t>(s) * layout.columns,
+                     layout.columns);
   const bool failed = std::ferror(file) != 0;
   return std::fclose(file) == 0 && !failed;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/prediction_rules.h"
 #include "matlab/data_import.h"
 #include "matlab/host_interrupt.h"
 #include "matlab/mex_arguments.h"
@@ -72,8 +73,9 @@ void predict(mxArray* plhs[], int slots, int nrhs, const mxArray* prhs[]) {
     mexPrintf("Error: can't read model: %s\n", error);
     return empty_outputs(plhs, slots);
   }
-  if (probability != 0 && call.model->params.solver_type != L2_LR) {
-    mexPrintf("probability output is only supported for logistic regression\n");
+  const char* refusal = probability != 0 ? probability_refusal(call.model) : nullptr;
+  if (refusal != nullptr) {
+    mexPrintf("%s", refusal);
     probability = 0;
   }
   predict_batch(plhs, slots, prhs, call.model, probability, column_format);

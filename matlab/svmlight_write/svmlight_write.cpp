@@ -41,7 +41,7 @@ std::string read_labels(const mxArray* array, std::size_t count, std::vector<int
   for (std::size_t i = 0; i < count; ++i) {
     // The reader takes whole numbers in the int range only.
     if (!truncates_to_int(values[i]) || values[i] != std::trunc(values[i])) {
-      return "label " + exact_text(values[i]) + " of instance " + std::to_string(i + 1) +
+      return "label " + exact_number_text(values[i]) + " of instance " + std::to_string(i + 1) +
              " is not a whole number in the int range";
     }
     (*labels)[i] = static_cast<int>(values[i]);
@@ -72,8 +72,8 @@ std::string write(int nlhs, int nrhs, const mxArray* prhs[]) {
   if (!reason.empty()) return reason;
   value_place place;
   if (find_non_finite(matrix, columns, &place)) {
-    return "value " + exact_text(place.value) + " of instance " + std::to_string(place.instance) +
-           ", feature " + std::to_string(place.feature) +
+    return "value " + exact_number_text(place.value) + " of instance " +
+           std::to_string(place.instance) + ", feature " + std::to_string(place.feature) +
            " is not finite: the file could not be read back";
   }
 

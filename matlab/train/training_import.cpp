@@ -46,12 +46,12 @@ bool read_labels(const mxArray* label_array, std::size_t l, int* labels) {
     const double value = values[i];
     if (!truncates_to_int(value)) {
       mexPrintf("Error: label %s of instance %zu is not a number within the 32-bit integer range\n",
-                exact_text(value).c_str(), i + 1);
+                exact_number_text(value).c_str(), i + 1);
       return false;
     }
     if (value != std::trunc(value)) {
       mexPrintf("Error: label %s of instance %zu is not a whole number\n",
-                exact_text(value).c_str(), i + 1);
+                exact_number_text(value).c_str(), i + 1);
       return false;
     }
     labels[i] = static_cast<int>(value);

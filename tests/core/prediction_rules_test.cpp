@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,41 @@ TEST(RowFitting, RowCapacityIsBoundedByTheInstanceNotByAHugeNrFeature) {
   EXPECT_EQ(fitted_row_capacity(3, row_fit{2147483646, 1}), 5u);
   EXPECT_EQ(fitted_row_capacity(30, row_fit{4, 1}), 6u);
   EXPECT_EQ(fitted_row_capacity(30, row_fit{-5, 1}), 2u);
+}
+
+// kelp-predict -d 1 and kelp-train -o share this layout; each score must read
+// back as the same double.
+TEST(ScoreFile, HeaderNamesTheColumnsAndScoresReadBackExactly) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const int labels[] = {3, -1, 7};
+  const double scores[] = {0.1, -1.0 / 3, -HUGE_VAL};
+  write_score_header(file, labels, 3);
+  write_score_line(file, -1, scores, 3);
+  write_score_header(file, labels, 1);  // a two-class model: the first label's score
+  write_score_line(file, 3, scores, 1);
+  std::rewind(file);
+  char text[256] = {};
+  std::size_t length = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  EXPECT_EQ(std::string(text, length),
+            "labels 3 -1 7\n-1 0.10000000000000001 -0.33333333333333331 -inf\nlabels 3\n3 "
+            "0.10000000000000001\n");
+  EXPECT_EQ(std::strtod("-0.33333333333333331", nullptr), -1.0 / 3);
+}
+
+TEST(Probabilities, OnlyLogisticRegressionHasThem) {
+  for (int type = L2_LR; type <= L2_EXP; ++type) {
+    classifier model{};
+    model.params.solver_type = type;
+    const char* refusal = probability_refusal(&model);
+    if (type == L2_LR) {
+      EXPECT_EQ(refusal, nullptr);
+    } else {
+      ASSERT_NE(refusal, nullptr) << "type " << type;
+      EXPECT_STREQ(refusal, "probability output is only supported for logistic regression\n");
+    }
+  }
 }
 
 TEST(Accuracy, EachFrontEndKeepsItsRounding) {

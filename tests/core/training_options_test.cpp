@@ -193,8 +193,8 @@ TEST(TrainingOptionWalk, TheCallerGetsEveryTokenAfterTheOptions) {
 
 TEST(NumberText, ExactNumberTextReadsBackAsTheSameValue) {
   const std::vector<std::pair<double, std::string>> cases = {
-      {2147483648.0, "2147483648"}, {-0.5, "-0.5"},     {1e300, "1e+300"}, {0.1, "0.1"},
-      {std::nan(""), "nan"},        {-HUGE_VAL, "-inf"}};
+      {2147483648.0, "2147483648"}, {-0.5, "-0.5"},         {1e300, "1e+300"},   {0.1, "0.1"},
+      {std::nan(""), "nan"},        {-std::nan(""), "nan"}, {-HUGE_VAL, "-inf"}, {100, "100"}};
   for (const auto& c : cases) EXPECT_EQ(exact_number_text(c.first), c.second);
   double third = 1.0 / 3;
   EXPECT_EQ(std::strtod(exact_number_text(third).c_str(), nullptr), third);
