@@ -38,7 +38,9 @@
 % OPTIONS (default in brackets)
 %   -b 0|1      1: class probabilities instead of decision values, for a
 %               logistic-regression model (train -s 0) only; for any other
-%               model predict says so and returns decision values [0]
+%               model predict says so and returns decision values [0]. The
+%               value must be a number; it is truncated toward zero and any
+%               non-zero result asks for probabilities (-b 0.5 is -b 0).
 %
 % OUTPUTS
 %   labels      l x 1: the predicted labels
