@@ -1,12 +1,13 @@
 #include "core/cost_search.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 
 #include "core/cross_validation.h"
 #include "core/owned.h"
-#include "core/warm_training.h"
+#include "core/prediction_rules.h"
+#include "core/training.h"
 #include "solvers/progress.h"
 #include "solvers/sparse_rows.h"
 
@@ -26,12 +27,6 @@ void grid_ends(const sample_set* samples, const cost_search_settings& settings, 
 double grid_size(double low, double high) {
   // Differences of logarithms: high / low overflows for 1e-300:1e300.
   return std::floor(std::log2(high) - std::log2(low) + 1e-9) + 1;
-}
-
-double percent_correct(const sample_set* samples, const std::vector<int>& predicted) {
-  int correct = 0;
-  for (int s = 0; s < samples->count; ++s) correct += predicted[s] == samples->labels[s];
-  return 100.0 * correct / samples->count;
 }
 
 }  // namespace
@@ -76,24 +71,24 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
   const fold_split split = draw_folds(samples->count, settings.fold_count, settings.nr_thread);
   const int fold_count = split.fold_count();
 
-  // Each fold's training part and its trainer live for the whole search.
+  // Each fold's training part and its warm starts live for the whole search.
   std::vector<fold_training> parts(static_cast<std::size_t>(fold_count));
-  std::vector<std::unique_ptr<warm_trainer>> trainers(static_cast<std::size_t>(fold_count));
-  for (int f = 0; f < fold_count; ++f) {
-    fold_training_set(samples, split, f, &parts[f]);
-    trainers[f].reset(new warm_trainer(&parts[f].set, params, settings.nr_thread));
-  }
+  std::vector<warm_starts> starts(static_cast<std::size_t>(fold_count));
+  for (int f = 0; f < fold_count; ++f) fold_training_set(samples, split, f, &parts[f]);
 
   cost_search_result result;
   std::vector<int> predicted(static_cast<std::size_t>(samples->count));
   bool left_start = false;
   int since_best = 0;
   for (double C : costs) {
+    solver_params at_cost = *params;
+    at_cost.C = C;
     run_each_fold(fold_count, settings.nr_thread, [&](int f) {
-      classifier_ptr model(trainers[f]->train(C));
+      classifier_ptr model(
+          train_classifier(&parts[f].set, &at_cost, settings.nr_thread, &starts[f]));
       predict_fold(samples, split, f, model.get(), predicted.data(), nullptr, nullptr);
     });
-    const double accuracy = percent_correct(samples, predicted);
+    const double accuracy = cross_validation_accuracy(samples, predicted.data());
     emit_text(text_channel::progress, "C = %g: cross-validation accuracy = %g%%\n", C, accuracy);
     result.costs.push_back(C);
     result.accuracies.push_back(accuracy);

@@ -23,15 +23,13 @@
 // nearly constant classifier, and their flat accuracies say nothing about
 // where the accuracy peaks. A given upper end is always reached.
 //
-// WARM STARTS. Each fold keeps, for each of its two-class problems, the
-// solution at the previous cost and starts the next solve there: the
-// trust-region types (0, 2, 5, 6) from the previous weights
-// (trust_region_newton::minimize_from, still stopping at eps relative to the
-// gradient at 0), the dual types (1, 3) from the previous dual variables
-// scaled by the ratio of the costs and clipped to the new bounds
-// (solve_svm_dual_from_alpha; warm_training.h says why scaled). The first cost is a
-// cold solve. MCSVM_CS is solved cold at every cost: its solver takes no
-// start. The results agree with a cold -v run at each cost within the
+// WARM STARTS. Each fold keeps the warm_starts of train_classifier
+// (training.h): every problem of the fold starts from its solution at the
+// previous cost, the trust-region types (0, 2, 5, 6) from the previous
+// weights (still stopping at eps relative to the gradient at 0), the dual
+// types (1, 3) and MCSVM_CS from the previous dual variables scaled by the
+// ratio of the costs and clipped to the new bounds. The first cost is a cold
+// solve. The results agree with a cold -v run at each cost within the
 // solvers' tolerance, not bit for bit.
 //
 // OPTIONS READ. The solver type, eps and the cost factors of params (the

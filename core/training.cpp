@@ -82,9 +82,17 @@ class pool_blocks final : public row_block_executor {
   task_pool pool_;
 };
 
+// Where one problem starts and what it leaves (train_classifier's warm
+// starts): no solution, no warm start; an empty one, a cold solve that fills
+// it; cost_ratio scales the dual starts.
+struct problem_start {
+  std::vector<double>* solution;
+  double cost_ratio;
+};
+
 template <class objective_type>
 void minimize_primal(const sample_set* samples, double tolerance, double positive_cost,
-                     double negative_cost, double* w, int nr_thread) {
+                     double negative_cost, double* w, int nr_thread, problem_start start) {
   // No more threads than blocks: -n 1024 would otherwise start 1024 threads
   // for at most 64 blocks.
   std::unique_ptr<pool_blocks> blocks(
@@ -92,7 +100,89 @@ void minimize_primal(const sample_set* samples, double tolerance, double positiv
   std::unique_ptr<function> objective(
       new objective_type(samples, positive_cost, negative_cost, blocks.get()));
   trust_region_newton solver(objective.get(), tolerance, 1000);
-  solver.minimize(w);
+  if (start.solution == nullptr) {
+    solver.minimize(w);
+    return;
+  }
+  std::vector<double>& previous = *start.solution;
+  if (previous.empty()) {
+    solver.minimize(w);
+  } else {
+    std::copy(previous.begin(), previous.end(), w);
+    solver.minimize_from(w);
+  }
+  previous.assign(w, w + samples->feature_count);
+}
+
+void solve_dual(const sample_set* samples, double* w, double tolerance, double positive_cost,
+                double negative_cost, dual_loss loss, problem_start start) {
+  if (start.solution == nullptr) {
+    solve_svm_dual(samples, w, tolerance, positive_cost, negative_cost, loss);
+    return;
+  }
+  std::vector<double>& alpha = *start.solution;
+  if (alpha.empty()) {
+    alpha.resize(static_cast<std::size_t>(samples->count));
+    solve_svm_dual_with_alpha(samples, w, alpha.data(), tolerance, positive_cost, negative_cost,
+                              loss);
+    return;
+  }
+  for (double& value : alpha) value *= start.cost_ratio;
+  solve_svm_dual_from_alpha(samples, w, alpha.data(), tolerance, positive_cost, negative_cost,
+                            loss);
+}
+
+void solve_crammer_singer(const sample_set* samples, int nr_class, const double* costs, double eps,
+                          double* w, problem_start start) {
+  crammer_singer_solver solver(samples, nr_class, costs, eps, 100000);
+  if (start.solution == nullptr) {
+    solver.optimize(w);
+    return;
+  }
+  std::vector<double>& alpha = *start.solution;
+  if (alpha.empty()) {
+    alpha.resize(static_cast<std::size_t>(samples->count) * static_cast<std::size_t>(nr_class));
+    solver.optimize(w, alpha.data());
+    return;
+  }
+  for (double& value : alpha) value *= start.cost_ratio;
+  solver.optimize_from(w, alpha.data());
+}
+
+// One problem labelled +1/-1 (train_two_class), from start when it is given.
+void solve_two_class(const sample_set* samples, const solver_params* params, double* w,
+                     double positive_cost, double negative_cost, int nr_thread,
+                     problem_start start) {
+  const double tolerance = two_class_tolerance(samples, params->solver_type, params->eps);
+  switch (params->solver_type) {
+    case L2_LR:
+      minimize_primal<l2_lr_fun>(samples, tolerance, positive_cost, negative_cost, w, nr_thread,
+                                 start);
+      break;
+    case L2LOSS_SVM:
+      minimize_primal<l2loss_svm_fun>(samples, tolerance, positive_cost, negative_cost, w,
+                                      nr_thread, start);
+      break;
+    case L2_LS:
+      minimize_primal<l2_ls_fun>(samples, tolerance, positive_cost, negative_cost, w, nr_thread,
+                                 start);
+      break;
+    case L2_EXP:
+      minimize_primal<l2_exp_fun>(samples, tolerance, positive_cost, negative_cost, w, nr_thread,
+                                  start);
+      break;
+    // The one place a type number becomes a dual loss.
+    case L2LOSS_SVM_DUAL:
+      solve_dual(samples, w, tolerance, positive_cost, negative_cost, dual_loss::squared_hinge,
+                 start);
+      break;
+    case L1LOSS_SVM_DUAL:
+      solve_dual(samples, w, tolerance, positive_cost, negative_cost, dual_loss::hinge, start);
+      break;
+    default:
+      emit_text(text_channel::warning, "Error: unknown solver_type\n");
+      break;
+  }
 }
 
 bool is_primal(int solver_type) {
@@ -147,6 +237,11 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
 
 classifier* train_classifier(const sample_set* samples, const solver_params* params,
                              int nr_thread) {
+  return train_classifier(samples, params, nr_thread, nullptr);
+}
+
+classifier* train_classifier(const sample_set* samples, const solver_params* params, int nr_thread,
+                             warm_starts* warm) {
   const bool parallel = nr_thread > 0;
   classifier_ptr model(allocate_array<classifier>(1));
   model->params = *params;
@@ -178,31 +273,39 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
   working_set work(samples, grouped_order.get());
   const std::size_t n = static_cast<std::size_t>(samples->feature_count);
 
+  const int problems = params->solver_type == MCSVM_CS || nr_class == 2 ? 1 : nr_class;
+  if (warm != nullptr) warm->solutions.resize(static_cast<std::size_t>(problems));
+  const double cost_ratio =
+      warm != nullptr && warm->previous_C > 0 ? params->C / warm->previous_C : 1;
+  auto start_for = [&](int problem) {
+    return problem_start{warm == nullptr ? nullptr : &warm->solutions[problem], cost_ratio};
+  };
+
   if (params->solver_type == MCSVM_CS) {
     model->w = allocate_array<double>(n * nr_class);
     for (int k = 0; k < nr_class; ++k)
       std::fill(work.labels.get() + starts[k], work.labels.get() + starts[k] + sizes[k], k);
     // One problem, one task: its sweeps stay sequential, its draws its own.
     std::unique_ptr<task_random_source> source(parallel ? new task_random_source(0) : nullptr);
-    crammer_singer_solver solver(&work.set, nr_class, costs.data(), params->eps, 100000);
-    solver.optimize(model->w);
+    solve_crammer_singer(&work.set, nr_class, costs.data(), params->eps, model->w, start_for(0));
   } else if (nr_class == 2) {
     model->w = allocate_array<double>(n);
     work.label_one_side(0, sizes[0]);
     std::unique_ptr<task_random_source> source(parallel ? new task_random_source(0) : nullptr);
-    train_two_class(&work.set, params, model->w, costs[0], costs[1], nr_thread);
+    solve_two_class(&work.set, params, model->w, costs[0], costs[1], nr_thread, start_for(0));
   } else if (!parallel) {
     model->w = allocate_array<double>(n * nr_class);
     std::vector<double> column(n);
     for (int i = 0; i < nr_class; ++i) {
       work.label_one_side(starts[i], starts[i] + sizes[i]);
       // The rest of the classes are one side together: they share the plain C.
-      train_two_class(&work.set, params, column.data(), costs[i], params->C);
+      solve_two_class(&work.set, params, column.data(), costs[i], params->C, 0, start_for(i));
       for (std::size_t j = 0; j < n; ++j) model->w[j * nr_class + i] = column[j];
     }
   } else {
     // One task per class, each with labels, weights and draws of its own; the
-    // rows are shared, read only. Tasks write disjoint entries of w.
+    // rows are shared, read only. Tasks write disjoint entries of w and of the
+    // starts.
     model->w = allocate_array<double>(n * nr_class);
     double* w = model->w;
     run_tasks(nr_class, nr_thread, [&](int i) {
@@ -213,10 +316,11 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
       const sample_set set{samples->count, samples->feature_count, side.data(), work.rows.get(),
                            samples->bias};
       std::vector<double> column(n);
-      train_two_class(&set, params, column.data(), costs[i], params->C, nr_thread);
+      solve_two_class(&set, params, column.data(), costs[i], params->C, nr_thread, start_for(i));
       for (std::size_t j = 0; j < n; ++j) w[j * nr_class + i] = column[j];
     });
   }
+  if (warm != nullptr) warm->previous_C = params->C;
   return model.release();
 }
 
@@ -237,30 +341,5 @@ void train_two_class(const sample_set* samples, const solver_params* params, dou
 
 void train_two_class(const sample_set* samples, const solver_params* params, double* w,
                      double positive_cost, double negative_cost, int nr_thread) {
-  const double tolerance = two_class_tolerance(samples, params->solver_type, params->eps);
-  switch (params->solver_type) {
-    case L2_LR:
-      minimize_primal<l2_lr_fun>(samples, tolerance, positive_cost, negative_cost, w, nr_thread);
-      break;
-    case L2LOSS_SVM:
-      minimize_primal<l2loss_svm_fun>(samples, tolerance, positive_cost, negative_cost, w,
-                                      nr_thread);
-      break;
-    case L2_LS:
-      minimize_primal<l2_ls_fun>(samples, tolerance, positive_cost, negative_cost, w, nr_thread);
-      break;
-    case L2_EXP:
-      minimize_primal<l2_exp_fun>(samples, tolerance, positive_cost, negative_cost, w, nr_thread);
-      break;
-    // The one place a type number becomes a dual loss.
-    case L2LOSS_SVM_DUAL:
-      solve_svm_dual(samples, w, tolerance, positive_cost, negative_cost, dual_loss::squared_hinge);
-      break;
-    case L1LOSS_SVM_DUAL:
-      solve_svm_dual(samples, w, tolerance, positive_cost, negative_cost, dual_loss::hinge);
-      break;
-    default:
-      emit_text(text_channel::warning, "Error: unknown solver_type\n");
-      break;
-  }
+  solve_two_class(samples, params, w, positive_cost, negative_cost, nr_thread, {nullptr, 1});
 }

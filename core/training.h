@@ -51,6 +51,8 @@
 // comparisons); one-versus-rest reuses one working set and one column buffer.
 #pragma once
 
+#include <vector>
+
 #include "core/records.h"
 
 // The parameters must have passed validate_params. The result is released
@@ -68,6 +70,32 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
 // problem stay sequential. Per task: a label array of count ints and a weight
 // column; the rows are shared, never copied.
 classifier* train_classifier(const sample_set* samples, const solver_params* params, int nr_thread);
+
+// Warm starts for a series of trainings of one sample set at rising costs (the
+// cost search): per problem (each two-class problem, or the one
+// Crammer-Singer problem) the solution the last call ended at. A call with
+// starts solves every problem from there: the trust-region types from the
+// previous weights (trust_region_newton::minimize_from), the dual types and
+// MCSVM_CS from the previous dual variables times C / previous_C, clipped by
+// the solver to the new bounds, and leaves its own solutions behind. The
+// first call (solutions empty) solves cold, exactly as without starts. Why
+// scaled: where the weights change little from one cost to the next, the
+// squared hinge's optimum alpha_i = 2 C_i max(0, 1 - y_i w.x_i) grows in
+// proportion to C, and the hinge's (and Crammer-Singer's) bounded alpha_i
+// move with their bound; the unscaled start left the solver half the way to
+// go (on the names data, 2.4x fewer passes over the grid 2^-6 .. 2^6 scaled,
+// 1.2x unscaled). Any start in the box is sound: each dual is a convex
+// problem over it. Results agree with a cold training within the solvers'
+// stopping tolerance, not bit for bit. Holds feature_count doubles a problem
+// (primal types), count doubles (dual) or count x nr_class (MCSVM_CS).
+struct warm_starts {
+  std::vector<std::vector<double>> solutions;  // per problem; empty before the first call
+  double previous_C = 0;                       // the cost they were solved at
+};
+// The call above (nr_thread 0: the serial mode) with warm starts; starts must
+// be used with one sample set and one solver type only.
+classifier* train_classifier(const sample_set* samples, const solver_params* params, int nr_thread,
+                             warm_starts* starts);
 
 // Allocates class_labels, class_starts and class_sizes (malloc; the caller
 // frees them) and fills the caller's grouped_order of samples->count ints:

@@ -7,7 +7,8 @@
 //   bits 5-6   the parallel mode: none, or "-n 1 ", "-n 4 ", "-n 64 " before
 //              the text, so every shape and option mix also runs on threads
 // Besides the sanitizers' and the stand-in's checks: the result is always
-// there, a struct or a 1x1 or 0x0 double, and nothing the call made outlives it.
+// there, a struct, a 0x0 or 1x1 double (an error, a -v accuracy) or a 1x2 one
+// (-C's best cost and accuracy), and nothing the call made outlives it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,8 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const mxArray* out = result.output(0);
     if (out == nullptr) broken("no result");
     if (!mxIsStruct(out)) {
-      const std::size_t elements = mxGetM(out) * mxGetN(out);
-      if (!mxIsDouble(out) || mxIsSparse(out) || elements > 1) broken("odd result");
+      const std::size_t rows = mxGetM(out), columns = mxGetN(out);
+      const bool shaped = (rows == 0 && columns == 0) || (rows == 1 && (columns == 1 || columns == 2));
+      if (!mxIsDouble(out) || mxIsSparse(out) || !shaped) broken("odd result");
     }
   }
   if (standin::live_arrays() != 0) broken("arrays left alive after the call");

@@ -13,7 +13,6 @@
 #include "core/cross_validation.h"
 #include "core/owned.h"
 #include "core/training.h"
-#include "core/warm_training.h"
 #include "solvers/progress.h"
 #include "support/capture_output.h"
 #include "support/sample_data.h"
@@ -86,32 +85,34 @@ TEST(CostSearch, FirstCostIsPlainCrossValidationOnTheSameFolds) {
   }
 }
 
-// Each warm solve against a cold one at the same cost: the weights agree to
-// the solvers' tolerance (the primal objective is 1-strongly convex, so a
-// gradient of norm g leaves w within g of the optimum).
-TEST(WarmTrainer, AgreesWithAColdSolveAtEveryCost) {
+// Each warm solve against a cold one at the same cost, in both modes: the
+// weights agree to the solvers' tolerance (the primal objective is 1-strongly
+// convex, so a gradient of norm g leaves w within g of the optimum).
+TEST(WarmStarts, AgreeWithAColdSolveAtEveryCost) {
   const owned_samples two = owned_samples::random(70, 6, 3, 17, 0.1);
   const owned_samples three = three_classes(70, 19);
   for (const owned_samples* data : {&two, &three})
-    for (int type = 0; type <= 6; ++type) {
-      solver_params params = params_for(type, tight_eps(type));
-      scoped_progress_sink quiet(quiet_sink());
-      warm_trainer trainer(&data->set, &params, 0);
-      for (double C = 0.25; C <= 16; C *= 2) {
-        classifier_ptr warm(trainer.train(C));
-        params.C = C;
-        classifier_ptr cold(train_classifier(&data->set, &params));
-        ASSERT_EQ(warm->nr_class, cold->nr_class);
-        EXPECT_TRUE(std::equal(warm->label, warm->label + warm->nr_class, cold->label));
-        const int size = data->set.feature_count * weight_columns(cold->nr_class, type);
-        double largest = 0, difference = 0;
-        for (int j = 0; j < size; ++j) {
-          largest = std::max(largest, std::fabs(cold->w[j]));
-          difference = std::max(difference, std::fabs(warm->w[j] - cold->w[j]));
+    for (int type = 0; type <= 6; ++type)
+      for (int nr_thread : {0, 3}) {
+        solver_params params = params_for(type, tight_eps(type));
+        scoped_progress_sink quiet(quiet_sink());
+        warm_starts starts;
+        for (double C = 0.25; C <= 16; C *= 2) {
+          params.C = C;
+          classifier_ptr warm(train_classifier(&data->set, &params, nr_thread, &starts));
+          classifier_ptr cold(train_classifier(&data->set, &params, nr_thread));
+          ASSERT_EQ(warm->nr_class, cold->nr_class);
+          EXPECT_TRUE(std::equal(warm->label, warm->label + warm->nr_class, cold->label));
+          const int size = data->set.feature_count * weight_columns(cold->nr_class, type);
+          double largest = 0, difference = 0;
+          for (int j = 0; j < size; ++j) {
+            largest = std::max(largest, std::fabs(cold->w[j]));
+            difference = std::max(difference, std::fabs(warm->w[j] - cold->w[j]));
+          }
+          EXPECT_LE(difference, 2e-3 * largest)
+              << "type " << type << ", C " << C << ", nr_thread " << nr_thread;
         }
-        EXPECT_LE(difference, 2e-3 * largest) << "type " << type << ", C " << C;
       }
-    }
 }
 
 TEST(CostSearch, TheBestIsTheFirstCostWithTheHighestAccuracy) {

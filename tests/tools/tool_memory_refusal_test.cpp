@@ -41,7 +41,8 @@ TEST(tool_memory_refusal, kelp_train_refuses_a_feature_count_beyond_the_physical
   ASSERT_NE(mkdtemp(name), nullptr);
   const std::string folder = name;
   std::ofstream(folder + "/f.svm") << "1 2147483647:1\n";
-  for (const char* options : {"-q -B -1", "-q -B -1 -v 2", "-q -B -1 -s 3", "-q -B -1 -n 4"}) {
+  for (const char* options :
+       {"-q -B -1", "-q -B -1 -v 2", "-q -B -1 -s 3", "-q -B -1 -n 4", "-q -B -1 -v 2 -C 1:2"}) {
     SCOPED_TRACE(options);
     const std::string command = "cd '" + folder + "' && (" + capped + "'" KELP_TRAIN_TOOL "' " +
                                 options + " f.svm) >out.txt 2>err.txt </dev/null";
