@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (out == nullptr) broken("no result");
     if (!mxIsStruct(out)) {
       const std::size_t rows = mxGetM(out), columns = mxGetN(out);
-      const bool shaped = (rows == 0 && columns == 0) || (rows == 1 && (columns == 1 || columns == 2));
+      const bool shaped =
+          (rows == 0 && columns == 0) || (rows == 1 && (columns == 1 || columns == 2));
       if (!mxIsDouble(out) || mxIsSparse(out) || !shaped) broken("odd result");
     }
   }
