@@ -1,10 +1,10 @@
 // The warm-started search over C against the same grid run cold, each point an
 // ordinary -v run (the folds reshuffled with the same seed, so the same split),
 // and one cold -v at the search's best C. Grid 2^-6 .. 2^6 (13 costs), 5 folds,
-// tolerance 0.01, in the serial mode and with -n 3 (both routes), on a generated 10^6 x 10^5
-// problem with 20 values per row (power-law columns, unit rows, bias 1) and on data/names.svm. Each
-// case runs once; the counters give the best C and its accuracy (percent), so
-// the two routes' choices can be compared. Progress is kept off the terminal.
+// tolerance 0.01, in the serial mode and with -n 5 (both routes: the five folds of a cost at once),
+// on a generated 10^6 x 10^5 problem with 20 values per row (power-law columns, unit rows, bias 1)
+// and on data/names.svm. Each case runs once; the counters give the best C and its accuracy
+// (percent), so the two routes' choices can be compared. Progress is kept off the terminal.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -76,7 +76,7 @@ void trace_search_line(void* context, text_channel channel, const char* text, st
 double chosen_cost[2][7];
 
 // Arguments: data set (0 generated, 1 names), solver type, thread count (0:
-// the serial mode; 3: three folds of a cost at a time, for both routes).
+// the serial mode; 5: the five folds of a cost at once, for both routes).
 void BM_WarmSearch(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0)), type = static_cast<int>(state.range(1));
   const int threads = static_cast<int>(state.range(2));
@@ -129,7 +129,7 @@ void BM_ColdAtChosenCost(benchmark::State& state) {
 void cases(benchmark::internal::Benchmark* b) {
   for (int which : {1, 0})
     for (int type : {0, 2, 1})
-      for (int threads : {0, 3}) b->Args({which, type, threads});
+      for (int threads : {0, 5}) b->Args({which, type, threads});
   b->ArgNames({"data", "type", "threads"})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 }
 

@@ -24,13 +24,13 @@
 // where the accuracy peaks. A given upper end is always reached.
 //
 // WARM STARTS. Each fold keeps the warm_starts of train_classifier
-// (training.h): every problem of the fold starts from its solution at the
-// previous cost, the trust-region types (0, 2, 5, 6) from the previous
-// weights (still stopping at eps relative to the gradient at 0), the dual
-// types (1, 3) and MCSVM_CS from the previous dual variables scaled by the
-// ratio of the costs and clipped to the new bounds. The first cost is a cold
-// solve. The results agree with a cold -v run at each cost within the
-// solvers' tolerance, not bit for bit.
+// (training.h): every problem of the fold starts near its solutions at the
+// previous costs, the trust-region types (0, 2, 5, 6) from the previous
+// weights or an extrapolation through the last two (still stopping at eps
+// relative to the gradient at 0), the dual types (1, 3) and MCSVM_CS from the
+// previous dual variables scaled by the ratio of the costs and clipped to the
+// new bounds. The first cost is a cold solve. The results agree with a cold
+// -v run at each cost within the solvers' tolerance, not bit for bit.
 //
 // OPTIONS READ. The solver type, eps and the cost factors of params (the
 // class costs are C times the factors, as in training); params.C is not read.

@@ -1,6 +1,7 @@
 #include "core/training.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -84,11 +85,43 @@ class pool_blocks final : public row_block_executor {
 
 // Where one problem starts and what it leaves (train_classifier's warm
 // starts): no solution, no warm start; an empty one, a cold solve that fills
-// it; cost_ratio scales the dual starts.
+// it. earlier is the primal types' solution one cost before (empty until the
+// third cost); the costs are this call's and those two solutions'.
 struct problem_start {
   std::vector<double>* solution;
-  double cost_ratio;
+  std::vector<double>* earlier;
+  double C, previous_C, earlier_C;
+
+  double cost_ratio() const { return previous_C > 0 ? C / previous_C : 1; }
 };
+
+// Two predictions of the optimum at C from those at previous_C and earlier_C,
+// along the line through them: linear in C (exact where w grows in
+// proportion to C, at small costs) and linear in log C (closer where w
+// saturates, at large costs); w is left at the best of those and the last
+// optimum by the objective's value. Each candidate costs one evaluation (a
+// pass over the data); on the names data the search then needs half the CG
+// steps.
+void predict_primal_start(function* objective, const problem_start& start, double* w) {
+  const std::vector<double>& last = *start.solution;
+  const std::vector<double>& before = *start.earlier;
+  std::copy(last.begin(), last.end(), w);
+  if (before.empty() || start.earlier_C <= 0 || start.earlier_C >= start.previous_C) return;
+  const double steps[] = {
+      (start.C - start.previous_C) / (start.previous_C - start.earlier_C),
+      std::log(start.C / start.previous_C) / std::log(start.previous_C / start.earlier_C)};
+  double best = objective->evaluate(w);
+  std::vector<double> candidate(last.size());
+  for (double step : steps) {
+    for (std::size_t j = 0; j < last.size(); ++j)
+      candidate[j] = last[j] + step * (last[j] - before[j]);
+    const double value = objective->evaluate(candidate.data());
+    if (value < best) {
+      best = value;
+      std::copy(candidate.begin(), candidate.end(), w);
+    }
+  }
+}
 
 template <class objective_type>
 void minimize_primal(const sample_set* samples, double tolerance, double positive_cost,
@@ -100,18 +133,15 @@ void minimize_primal(const sample_set* samples, double tolerance, double positiv
   std::unique_ptr<function> objective(
       new objective_type(samples, positive_cost, negative_cost, blocks.get()));
   trust_region_newton solver(objective.get(), tolerance, 1000);
-  if (start.solution == nullptr) {
-    solver.minimize(w);
-    return;
-  }
-  std::vector<double>& previous = *start.solution;
-  if (previous.empty()) {
+  if (start.solution == nullptr || start.solution->empty()) {
     solver.minimize(w);
   } else {
-    std::copy(previous.begin(), previous.end(), w);
+    predict_primal_start(objective.get(), start, w);
     solver.minimize_from(w);
   }
-  previous.assign(w, w + samples->feature_count);
+  if (start.solution == nullptr) return;
+  start.earlier->swap(*start.solution);
+  start.solution->assign(w, w + samples->feature_count);
 }
 
 void solve_dual(const sample_set* samples, double* w, double tolerance, double positive_cost,
@@ -127,7 +157,7 @@ void solve_dual(const sample_set* samples, double* w, double tolerance, double p
                               loss);
     return;
   }
-  for (double& value : alpha) value *= start.cost_ratio;
+  for (double& value : alpha) value *= start.cost_ratio();
   solve_svm_dual_from_alpha(samples, w, alpha.data(), tolerance, positive_cost, negative_cost,
                             loss);
 }
@@ -145,7 +175,7 @@ void solve_crammer_singer(const sample_set* samples, int nr_class, const double*
     solver.optimize(w, alpha.data());
     return;
   }
-  for (double& value : alpha) value *= start.cost_ratio;
+  for (double& value : alpha) value *= start.cost_ratio();
   solver.optimize_from(w, alpha.data());
 }
 
@@ -274,11 +304,14 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
   const std::size_t n = static_cast<std::size_t>(samples->feature_count);
 
   const int problems = params->solver_type == MCSVM_CS || nr_class == 2 ? 1 : nr_class;
-  if (warm != nullptr) warm->solutions.resize(static_cast<std::size_t>(problems));
-  const double cost_ratio =
-      warm != nullptr && warm->previous_C > 0 ? params->C / warm->previous_C : 1;
+  if (warm != nullptr) {
+    warm->solutions.resize(static_cast<std::size_t>(problems));
+    warm->earlier.resize(static_cast<std::size_t>(problems));
+  }
   auto start_for = [&](int problem) {
-    return problem_start{warm == nullptr ? nullptr : &warm->solutions[problem], cost_ratio};
+    if (warm == nullptr) return problem_start{nullptr, nullptr, 0, 0, 0};
+    return problem_start{&warm->solutions[problem], &warm->earlier[problem], params->C,
+                         warm->previous_C, warm->earlier_C};
   };
 
   if (params->solver_type == MCSVM_CS) {
@@ -320,7 +353,10 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
       for (std::size_t j = 0; j < n; ++j) w[j * nr_class + i] = column[j];
     });
   }
-  if (warm != nullptr) warm->previous_C = params->C;
+  if (warm != nullptr) {
+    warm->earlier_C = warm->previous_C;
+    warm->previous_C = params->C;
+  }
   return model.release();
 }
 
@@ -341,5 +377,6 @@ void train_two_class(const sample_set* samples, const solver_params* params, dou
 
 void train_two_class(const sample_set* samples, const solver_params* params, double* w,
                      double positive_cost, double negative_cost, int nr_thread) {
-  solve_two_class(samples, params, w, positive_cost, negative_cost, nr_thread, {nullptr, 1});
+  solve_two_class(samples, params, w, positive_cost, negative_cost, nr_thread,
+                  {nullptr, nullptr, 0, 0, 0});
 }

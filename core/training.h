@@ -74,23 +74,28 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
 // Warm starts for a series of trainings of one sample set at rising costs (the
 // cost search): per problem (each two-class problem, or the one
 // Crammer-Singer problem) the solution the last call ended at. A call with
-// starts solves every problem from there: the trust-region types from the
-// previous weights (trust_region_newton::minimize_from), the dual types and
-// MCSVM_CS from the previous dual variables times C / previous_C, clipped by
-// the solver to the new bounds, and leaves its own solutions behind. The
-// first call (solutions empty) solves cold, exactly as without starts. Why
-// scaled: where the weights change little from one cost to the next, the
-// squared hinge's optimum alpha_i = 2 C_i max(0, 1 - y_i w.x_i) grows in
-// proportion to C, and the hinge's (and Crammer-Singer's) bounded alpha_i
-// move with their bound; the unscaled start left the solver half the way to
-// go (on the names data, 2.4x fewer passes over the grid 2^-6 .. 2^6 scaled,
-// 1.2x unscaled). Any start in the box is sound: each dual is a convex
-// problem over it. Results agree with a cold training within the solvers'
-// stopping tolerance, not bit for bit. Holds feature_count doubles a problem
-// (primal types), count doubles (dual) or count x nr_class (MCSVM_CS).
+// starts solves every problem from there and leaves its own solutions
+// behind; the first call (solutions empty) solves cold, exactly as without
+// starts.
+//   trust-region types  from the best, by the objective's value, of the last
+//        weights and two extrapolations through the last two (linear in C and
+//        in log C), by trust_region_newton::minimize_from
+//   dual types and MCSVM_CS  from the last dual variables times
+//        C / previous_C, clipped by the solver to the new bounds. Why scaled:
+//        where the weights change little from one cost to the next, the
+//        squared hinge's optimum alpha_i = 2 C_i max(0, 1 - y_i w.x_i) grows
+//        in proportion to C, and the hinge's (and Crammer-Singer's) bounded
+//        alpha_i move with their bound; the unscaled start left the solver
+//        half the way to go (on the names data, 2.4x fewer passes over the
+//        grid 2^-6 .. 2^6 scaled, 1.2x unscaled).
+// Any start is sound: each problem is convex (the duals over their box).
+// Results agree with a cold training within the solvers' stopping tolerance,
+// not bit for bit. Holds 2 x feature_count doubles a problem (primal types),
+// count doubles (dual) or count x nr_class (MCSVM_CS).
 struct warm_starts {
   std::vector<std::vector<double>> solutions;  // per problem; empty before the first call
-  double previous_C = 0;                       // the cost they were solved at
+  std::vector<std::vector<double>> earlier;    // per primal problem, one cost before
+  double previous_C = 0, earlier_C = 0;        // the costs of the two
 };
 // The call above (nr_thread 0: the serial mode) with warm starts; starts must
 // be used with one sample set and one solver type only.

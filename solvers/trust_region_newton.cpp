@@ -121,7 +121,15 @@ void trust_region_newton::search(double* w, bool warm) {
   int iter = 1;
   while (iter <= iteration_limit) {
     throw_if_interrupted();
-    const int cg_count = truncated_cg(delta, g.data(), s.data(), r.data(), d.data(), Hd.data());
+    // A warm start sits near the optimum of a nearby problem: |g| is often just
+    // above the goal eps |g0|, and CG down to 0.1 |g| would then buy far more
+    // accuracy than the stop asks for (on the names data 27 CG steps where
+    // 2 reach the goal). Its CG stops at half the goal instead when that is
+    // looser; the outer stopping test is unchanged.
+    const double cg_tolerance = warm ? std::max(cg_residual_factor * g_norm, 0.5 * eps * g0_norm)
+                                     : cg_residual_factor * g_norm;
+    const int cg_count =
+        truncated_cg(delta, cg_tolerance, g.data(), s.data(), r.data(), d.data(), Hd.data());
     std::copy(w, w + n, w_trial.begin());
     add_scaled(n, 1.0, s.data(), w_trial.data());
 
@@ -151,8 +159,8 @@ void trust_region_newton::search(double* w, bool warm) {
   }
 }
 
-int trust_region_newton::truncated_cg(double delta, const double* g, double* s, double* r,
-                                      double* d, double* Hd) {
+int trust_region_newton::truncated_cg(double delta, double cg_tolerance, const double* g, double* s,
+                                      double* r, double* d, double* Hd) {
   const int n = objective->dimension();
 
   for (int i = 0; i < n; ++i) {
@@ -160,7 +168,6 @@ int trust_region_newton::truncated_cg(double delta, const double* g, double* s, 
     r[i] = -g[i];
     d[i] = r[i];
   }
-  const double cg_tolerance = cg_residual_factor * norm(n, g);
   int cg_count = 0;
   double rr = dot(n, r, r);
   // A NaN residual norm fails the test, so NaN data end the loop at once.

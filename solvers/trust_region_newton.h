@@ -79,10 +79,12 @@ class trust_region_newton {
  private:
   // The run of both entry points; warm: start from w as given.
   void search(double* w, bool warm);
-  // Approximate minimiser s of g.s + 1/2 s.H s over |s| <= delta; r receives
-  // the final residual -g - H s. d and Hd are the caller's work vectors of n
-  // doubles. Returns the number of CG iterations.
-  int truncated_cg(double delta, const double* g, double* s, double* r, double* d, double* Hd);
+  // Approximate minimiser s of g.s + 1/2 s.H s over |s| <= delta, its CG
+  // stopped once |r| <= cg_tolerance; r receives the final residual -g - H s.
+  // d and Hd are the caller's work vectors of n doubles. Returns the number
+  // of CG iterations.
+  int truncated_cg(double delta, double cg_tolerance, const double* g, double* s, double* r,
+                   double* d, double* Hd);
 
   double eps;
   int iteration_limit;
