@@ -25,12 +25,14 @@
 %   <one line per feature, the last one the bias: its weight for each column>
 %
 %   A file that cannot be opened or is malformed raises an error naming the
-%   file and, for a malformed file, the line.
+%   file and, for a malformed file, the line; a call without exactly one
+%   argument, or with more than one output, raises one with the usage line.
 %
 % EXAMPLE
-%   % shell: kelp-train -q -s 0 data/names.svm names.model
-%   model = classifier_read('names.model');
 %   [y, X] = svmlight_read('data/names.svm');
+%   classifier_write('names.model', train(y, X, '-s 0 -q'));  % or, in a shell:
+%   % kelp-train -q -s 0 data/names.svm names.model
+%   model = classifier_read('names.model');
 %   [labels, accuracy] = predict(y, X, model);
 %
 % See also classifier_write, train, predict.

@@ -19,7 +19,8 @@
 %   score lies within that rounding of a tie.
 %
 %   A struct that is not a model, or a file that cannot be written, raises
-%   an error that says why.
+%   an error that says why; a call with an output, or without exactly two
+%   arguments, raises one with the usage line.
 %
 % EXAMPLE
 %   [y, X] = svmlight_read('data/names.svm');

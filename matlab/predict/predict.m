@@ -33,7 +33,8 @@
 %   options  one text of options separated by spaces; '' or omitted gives
 %            every default.
 %   'col'    the 5th argument, exactly 'col': X holds one instance per
-%            column. A 4th argument 'col' is an option text, not this word.
+%            column; any other text keeps the row layout. A 4th argument
+%            'col' is an option text, not this word.
 %
 % OPTIONS (default in brackets)
 %   -b 0|1      1: class probabilities instead of decision values, for a
@@ -41,6 +42,12 @@
 %               model predict says so and returns decision values [0]. The
 %               value must be a number; it is truncated toward zero and any
 %               non-zero result asks for probabilities (-b 0.5 is -b 0).
+%
+%   -b is predict's only option. predict prints no progress and runs in one
+%   thread, so train's -q and -n (and kelp-predict's -d and -n) are refused
+%   ("unknown option"). Each option needs its value: '-b' alone prints the
+%   usage text. The options end at the first word that does not begin with
+%   '-'; the rest of the text is ignored.
 %
 % OUTPUTS
 %   labels      l x 1: the predicted labels
@@ -54,14 +61,15 @@
 %
 %   On a failure predict prints why (for an argument or option fault also
 %   the usage text) and returns [] in every output; it raises no error.
-%   Asking for more than three outputs is refused at once. Ctrl-C ends a
-%   long prediction as it ends a training (see help train).
+%   With fewer than three arguments or more than five it prints the usage
+%   text. Asking for more than three outputs is refused at once. Ctrl-C
+%   ends a long prediction as it ends a training (see help train).
 %
 % EXAMPLE
 %   [y, X] = svmlight_read('data/names.svm');
 %   model = train(y(1:6400), X(1:6400, :), '-s 0 -c 4 -q');
 %   [labels, accuracy, p] = predict(y(6401:end), X(6401:end, :), model, '-b 1');
 %   % p(i, j): probability that name i has the label model.Label(j)
-%   labels = predict([], X(6401:end, :), model);   % no true labels needed
+%   [labels, accuracy] = predict([], X(6401:end, :), model);  % accuracy NaN
 %
 % See also train, svmlight_read, classifier_read, classifier_write.

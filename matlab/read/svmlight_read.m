@@ -19,11 +19,12 @@
 %
 % INPUTS
 %   file        the file name (a character array)
-%   nr_feature  optional, a whole number from 0 up: the number of columns of
-%               instances. Features above nr_feature are dropped (as predict
-%               drops features above the model's nr_feature), so that a test
-%               file whose vocabulary is larger still lines up with its
-%               training file [the largest index in the file]
+%   nr_feature  optional, a double scalar holding a whole number from 0 to
+%               2147483647: the number of columns of instances. Features
+%               above nr_feature are dropped (as predict drops features
+%               above the model's nr_feature), so that a test file whose
+%               vocabulary is larger still lines up with its training file
+%               [the largest index in the file]
 %
 % OUTPUTS
 %   labels      l x 1 double: the label of each line with a sample
@@ -35,10 +36,14 @@
 %
 %   A malformed line or an unreadable file raises an error naming the file
 %   and the line, e.g. "svmlight_read: data.svm:17: index 3 not ascending".
+%   A wrong call (no file name, more than two inputs or three outputs, a bad
+%   nr_feature) raises an error too.
 %
 % EXAMPLE
-%   [y, X] = svmlight_read('data/names.svm');
-%   [y_test, X_test] = svmlight_read('test.svm', columns(X));  % same columns
+%   [y, X] = svmlight_read('data/names.svm');         % 8003 x 4231
+%   % a test file, lined up with the training columns (here the same file):
+%   [y_test, X_test] = svmlight_read('data/names.svm', columns(X));
 %   [y, X, names] = svmlight_read('data/names.svm');  % names{i}: after '#'
+%   y = svmlight_read('data/names.svm');              % the labels alone
 %
 % See also svmlight_write, train, predict.

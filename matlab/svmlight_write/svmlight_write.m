@@ -17,7 +17,8 @@
 %              'col'), in any form train accepts: sparse or full, double,
 %              single, logical or integer. Zeros, stored or not, are not
 %              written; values must be finite.
-%   'col'      the 4th argument, exactly 'col', as in train
+%   'col'      the 4th argument, exactly 'col', as in train; any other 4th
+%              argument is refused with the usage line
 %
 % OUTPUTS
 %   none. Read back with svmlight_read(file, n) to get all n columns: the
@@ -26,7 +27,8 @@
 %   Bad input (a label count that differs from the instance count, a
 %   fractional or out-of-range label, a NaN or infinite value, complex
 %   values, cells, structs) or a file that cannot be written raises an
-%   error that says why.
+%   error that says why; a call with an output, or with fewer than three or
+%   more than four arguments, raises one with the usage line.
 %
 % EXAMPLE
 %   [y, X] = svmlight_read('data/names.svm');

@@ -26,14 +26,15 @@
 %     -v) over a grid of costs that doubles from step to step: best is
 %     [best_C, best_accuracy], table has one row [C, accuracy] per cost tried.
 %     The folds are drawn once, so every cost is compared on the same split;
-%     ties go to the smaller C. Without an upper end given the grid runs
-%     from the largest power of 2 at or below 1 / (l * max |x_i|^2) (x_i
-%     with its bias entry: a cost where the classifier is still nearly
-%     constant) to 1024, and stops early once the accuracy has not improved
-%     for 5 costs after it first moved. Each fold's solve starts from its
-%     solution at the previous cost (types 0, 1, 2, 3, 5, 6; type 4 solves
-%     each cost afresh); -c is not used. One line per cost is printed
-%     unless -q.
+%     ties go to the smaller C. The low end, when not given, is the largest
+%     power of 2 at or below 1 / (l * max |x_i|^2) (x_i with its bias
+%     entry: a cost where the classifier is still nearly constant); the
+%     high end, when not given, is 1024 (or low, if larger), and the search
+%     then stops early once the accuracy has not improved for 5 costs after
+%     it first moved. A grid of more than 100 costs is refused. Each fold's
+%     solve is warm-started from its solutions at the costs before (every
+%     type); -c is not used. One line per cost is printed unless -q:
+%     "C = 0.5: cross-validation accuracy = 87.5%".
 %
 % INPUTS
 %   y        the labels: one whole number per instance (a label such as 2.5
@@ -50,8 +51,9 @@
 %   options  one text of options separated by spaces, e.g. '-s 0 -c 4';
 %            '' or omitted gives every default.
 %   'col'    the 4th argument, exactly 'col': X holds one instance per column
-%            (n x l). X is read as it is in either layout; the row layout
-%            costs one extra pass over it.
+%            (n x l); any other text keeps the row layout. X is read as it
+%            is in either layout; the row layout costs one extra pass over
+%            it.
 %
 % OPTIONS (default in brackets)
 %   -s type     the solver [2]:
@@ -75,20 +77,27 @@
 %   -wi weight  multiplies C for the class labelled i, e.g. -w1 2 -w-1 0.5;
 %               may be repeated [1 for every class]
 %   -v n        n-fold cross-validation, n >= 2 [none: train a model]
-%   -C          search C (see above), over the default range
+%   -C          search C (see above), over the default range [no search]
 %   -C low:high search C from low to high; either end may be left out
-%               (-C :64, -C 0.01:) to keep its default
+%               (-C :64, -C 0.01:) to keep its default. The range is read
+%               only when it holds a ':' (see below)
 %   -n threads  parallel mode with this many threads, a whole number from
-%               1 to 1024 [serial mode]. Every thread count gives the same
-%               result bit for bit; the parallel mode may differ slightly
-%               from the serial one (sums taken in fixed blocks, one random
-%               stream per class and per fold)
+%               1 to 1024 (2.5 is refused) [serial mode]. Every thread count
+%               gives the same result bit for bit; the parallel mode may
+%               differ slightly from the serial one (sums taken in fixed
+%               blocks, one random stream per class and per fold)
 %   -q          quiet: no solver progress; messages and warnings still show
+%               [progress printed]
+%   -o file     kelp-train's file of out-of-fold results: refused here
+%               ("unknown option"); train returns them as outputs instead
 %
 %   Option values must be numbers: -c 2x or -s abc is refused with the
-%   option, its value and the usage text. Whole-number options truncate
-%   toward zero (-v 2.9 is -v 2); a later option overrides an earlier one,
-%   except -wi, which adds a weight each time.
+%   option, its value and the usage text. Whole-number options (-s, -v, the
+%   i of -wi) truncate toward zero (-v 2.9 is -v 2); a later option
+%   overrides an earlier one, except -wi, which adds a weight each time.
+%   The options end at the first word that does not begin with '-', and the
+%   rest of the text is ignored: '-C 4 -s 1' searches the default range
+%   with type 2, since 4 is not a range (-C 4:8 is one).
 %
 % OUTPUTS
 %   model       a 1 x 1 struct with the fields, in this order:
@@ -108,19 +117,21 @@
 %   best, table      with -C: see above
 %
 %   On a failure train prints why (for an argument or option fault also the
-%   usage text) and returns [] in every output; it raises no error. With
-%   no argument it prints the usage text. Asking for more outputs than the
-%   form gives, or for data or weights that would not fit in the machine's
-%   memory, is refused at once. Ctrl-C stops a training within moments:
-%   train prints "Error: interrupted", returns [] and Octave handles the
-%   interrupt.
+%   usage text; for an option without its value, '-c' at the end, the usage
+%   text alone) and returns [] in every output; it raises no error. With
+%   fewer than two arguments or more than four it prints the usage text.
+%   Asking for more outputs than the form gives, or for data or weights
+%   that would not fit in the machine's memory, is refused at once.
+%   Ctrl-C stops a training within moments: train prints
+%   "Error: interrupted", returns [] and Octave handles the interrupt.
 %
 % EXAMPLE
 %   [y, X] = svmlight_read('data/names.svm');
 %   model = train(y(1:6400), X(1:6400, :), '-s 0 -c 4 -q');
 %   [labels, accuracy, p] = predict(y(6401:end), X(6401:end, :), model, '-b 1');
 %   accuracy5 = train(y, X, '-s 1 -v 5 -q');       % 5-fold CV, in percent
-%   best = train(y, X, '-s 1 -C -q');             % [best_C, best_accuracy]
+%   [accuracy5, labels5, scores5] = train(y, X, '-s 1 -v 5 -q');  % out of fold
+%   [best, table] = train(y, X, '-s 1 -C -q');    % best: [best_C, best_accuracy]
 %   model = train(y, X, sprintf('-s 1 -c %g -q', best(1)));
 %
 % See also predict, svmlight_read, svmlight_write, classifier_read,

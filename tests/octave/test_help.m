@@ -5,6 +5,7 @@ function cases = test_help(context)
     'every module in the mex folder has its help file, as in the sources', @() installed(context)
     'help prints the text while the name still calls the module', @() help_and_module(context)
     'the help of train and predict names every option of the usage text', @() options_listed()
+    'every EXAMPLE runs and prints only what its comments say', @() examples_run(context)
   };
 end
 
@@ -58,6 +59,68 @@ function options_listed()
              'help %s does not describe %s', name, option);
     end
   end
+end
+
+% Each module's EXAMPLE block, run line by line in a folder of its own that
+% holds data/names.svm as the repository root does. A line prints nothing,
+% except one whose comment is "% true", which prints ans = 1: train and
+% predict report a failure by printing it, not by raising an error, so an
+% example that fails there prints what it should not.
+function examples_run(context)
+  data = make_absolute_filename(fullfile(context.source_dir, 'data', 'names.svm'));
+  here = pwd();
+  faults = {};
+  modules = dir(fullfile(context.mex_dir, '*.mex'));
+  for k = 1:numel(modules)
+    [~, name] = fileparts(modules(k).name);
+    lines = example_lines(fileread(help_source(context, name)));
+    assert(! isempty(lines), 'help %s has no example code', name);
+    folder = tempname();
+    mkdir(fullfile(folder, 'data'));
+    cleanup = onCleanup(@() leave_folder(here, folder));
+    copyfile(data, fullfile(folder, 'data'));
+    cd(folder);
+    try
+      run_example(name, lines);
+    catch err
+      faults{end + 1} = err.message;
+    end
+    clear cleanup;
+  end
+  assert(isempty(faults), '%s', strjoin(faults, '; '));
+end
+
+function lines = example_lines(text)
+  block = regexp(text, '(?m)^% EXAMPLE\n((?:%   [^\n]*\n)+)', 'tokens', 'once');
+  lines = {};
+  if ! isempty(block)
+    lines = regexprep(strsplit(strtrim(block{1}), "\n"), '^%   ', '');
+  end
+end
+
+% The example's variables live here; the names of this function's own end in
+% "__" so that no example line overwrites them.
+function run_example(name__, lines__)
+  for k__ = 1:numel(lines__)
+    line__ = lines__{k__};
+    try
+      printed__ = strtrim(evalc(line__));
+    catch err__
+      error('help %s, example line "%s": %s', name__, line__, err__.message);
+    end
+    expected__ = '';
+    if ! isempty(regexp(line__, '%\s*true\s*$', 'once'))
+      expected__ = 'ans = 1';
+    end
+    assert(strcmp(printed__, expected__), 'help %s, example line "%s" printed "%s"', ...
+           name__, line__, printed__);
+  end
+end
+
+function leave_folder(here, folder)
+  cd(here);
+  confirm_recursive_rmdir(false, 'local');
+  rmdir(folder, 's');
 end
 
 function file = help_source(context, name)
