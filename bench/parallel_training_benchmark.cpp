@@ -3,9 +3,9 @@
 //
 //   BM_TwoClassLogistic      one two-class -s 0 on 10^6 x 10^5, 50 values a row
 //                            (the peers' large set): the row blocks inside one
-//                            trust-region problem. Counters: data passes (X v or
-//                            X^T v, from the progress text) and the bytes of rows
-//                            they read per second.
+//                            trust-region problem. Counters: passes over the rows
+//                            (from the progress text) and the bytes of rows they
+//                            read per second.
 //   BM_OneVersusRest/type    10 classes on 2 x 10^5 x 10^5 (-s 0 and -s 3): one task a class.
 //   BM_CrossValidation       10-fold -s 1 on 2 x 10^5 x 10^5, two classes: one task a fold.
 //
@@ -47,9 +47,11 @@ void collect(void* context, text_channel, const char* text, std::size_t length) 
 }
 
 // Passes over the rows in a trust-region run, from its progress lines: X w
-// and X^T u at the start, per trial one X v and one X^T v per CG step plus
-// the trial's evaluation, one gradient per accepted step.
-long data_passes(const std::string& text) {
+// and X^T u at the start, per trial the CG steps' Hessian products plus the
+// trial's evaluation, one gradient per accepted step. A Hessian product reads
+// the rows twice (X v, then X^T) in the serial mode and once in the parallel
+// mode (row_blocks::gram_times).
+long data_passes(const std::string& text, int reads_per_product) {
   long passes = 2, last_iteration = 0;
   for (const char* line = text.c_str(); (line = std::strstr(line, "iter ")) != nullptr; ++line) {
     int iteration = 0, cg = 0;
@@ -57,7 +59,7 @@ long data_passes(const std::string& text) {
     if (std::sscanf(line, "iter %d", &iteration) != 1 || cg_field == nullptr ||
         std::sscanf(cg_field, "CG %d", &cg) != 1)
       continue;
-    passes += 2L * cg + 1;
+    passes += static_cast<long>(reads_per_product) * cg + 1;
     if (iteration != last_iteration) ++passes, last_iteration = iteration;
   }
   return passes;
@@ -75,7 +77,7 @@ void BM_TwoClassLogistic(benchmark::State& state) {
     classifier_ptr model(train_classifier(&problem.set, &params, static_cast<int>(state.range(0))));
     benchmark::DoNotOptimize(model->w);
   }
-  const double passes = static_cast<double>(data_passes(text));
+  const double passes = static_cast<double>(data_passes(text, state.range(0) > 0 ? 1 : 2));
   // A pass reads every entry (16 bytes: index and value) and row pointer once.
   const double bytes = static_cast<double>(problem.entries.size()) * sizeof(feature_entry) +
                        static_cast<double>(problem.set.count) * sizeof(feature_entry*);

@@ -77,6 +77,10 @@ void l2_lr_fun::gradient(const double* w, double* g) {
 }
 
 void l2_lr_fun::hessian_times(const double* s, double* Hs) {
+  if (!rows.serial()) {
+    rows.gram_times(s, Hs, [&](int i, double dot) { return (curvature[i] * costs[i]) * dot; });
+    return add_vector(dimension(), s, Hs);
+  }
   double* t = product.get();
   rows.times(s, t);
   rows.each([&](int i) { t[i] = (curvature[i] * costs[i]) * t[i]; });
@@ -134,15 +138,15 @@ void l2loss_svm_fun::gradient(const double* w, double* g) {
 
 void l2loss_svm_fun::hessian_times(const double* s, double* Hs) {
   // The generalised Hessian I + 2 X_A^T C_A X_A over the active rows A.
-  double* t = product.get();
-  active_x_times(s, t);
-  if (rows.serial())
+  if (!rows.serial()) {
+    rows.gram_times(
+        s, Hs, [&](int i, double dot) { return dot * costs[i]; }, active.get());
+  } else {
+    double* t = product.get();
+    active_x_times(s, t);
     for (int k = 0; k < active_count; ++k) t[k] = t[k] * costs[active[k]];
-  else
-    rows.each([&](int i) {
-      if (active[i]) t[i] = t[i] * costs[i];
-    });
-  active_xt_times(t, Hs);
+    active_xt_times(t, Hs);
+  }
   for (int j = 0; j < dimension(); ++j) Hs[j] = 2 * Hs[j] + s[j];
 }
 
@@ -196,6 +200,13 @@ void l2_ls_fun::gradient(const double* w, double* g) {
 
 void l2_ls_fun::hessian_times(const double* s, double* Hs) {
   // I + 2 X^T C X does not depend on w: nothing of earlier calls is read.
+  if (!rows.serial()) {
+    rows.gram_times(s, Hs, [&](int i, double dot) {
+      const double cost = samples->labels[i] == 1 ? positive_cost : negative_cost;
+      return (2 * cost) * dot;
+    });
+    return add_vector(dimension(), s, Hs);
+  }
   double* t = product.get();
   rows.times(s, t);
   rows.each([&](int i) {
@@ -244,6 +255,13 @@ void l2_exp_fun::gradient(const double* w, double* g) {
 }
 
 void l2_exp_fun::hessian_times(const double* s, double* Hs) {
+  if (!rows.serial()) {
+    rows.gram_times(s, Hs, [&](int i, double dot) {
+      const double cost = samples->labels[i] == 1 ? positive_cost : negative_cost;
+      return (curvature[i] * cost) * dot;
+    });
+    return add_vector(dimension(), s, Hs);
+  }
   double* t = product.get();
   rows.times(s, t);
   rows.each([&](int i) {

@@ -51,47 +51,16 @@ void row_blocks::times(const double* v, double* out, const int* flags) const {
 }
 
 void row_blocks::transpose_times(const double* v, double* out, const int* flags) {
-  const int n = set_->feature_count;
-  // Block b's share, scattered row by row into target, which holds zeros.
-  auto scatter = [&](int b, double* target) {
-    for (int i = begin(b); i < begin(b + 1); ++i)
-      if (flags == nullptr || flags[i] != 0) add_scaled_row(set_->rows[i], v[i], target);
-  };
-  std::fill(out, out + n, 0.0);
-  if (serial()) return scatter_all(v, out, flags);
-  // The partial vectors are zero between products: whoever adds one into out
-  // zeroes it on the way, which saves a pass of writes over all of them.
-  double* partials = partials_.data();
-  if (!executor_->concurrent()) {
-    // The same sums as below, one block at a time: out = p_0, then out += p_b.
-    scatter(0, out);
-    for (int b = 1; b < block_count_; ++b) {
-      scatter(b, partials);
-      for (int j = 0; j < n; ++j) {
-        out[j] += partials[j];
-        partials[j] = 0;
-      }
-    }
-    return;
+  if (serial()) {
+    std::fill(out, out + set_->feature_count, 0.0);
+    return scatter_all(v, out, flags);
   }
-  const std::size_t stride = static_cast<std::size_t>(n);
-  for_each_block([&](int b) { scatter(b, partials + stride * static_cast<std::size_t>(b)); });
-  // Feature ranges in parallel; within each, the blocks in block order.
-  const int blocks = block_count_;
-  for_each_block([&](int c) {
-    const int first = static_cast<int>(static_cast<std::int64_t>(c) * n / blocks);
-    const int end = static_cast<int>(static_cast<std::int64_t>(c + 1) * n / blocks);
-    for (int j = first; j < end; ++j) {
-      double total = partials[j];
-      partials[j] = 0;
-      for (int b = 1; b < blocks; ++b) {
-        double& partial = partials[stride * static_cast<std::size_t>(b) + j];
-        total += partial;
-        partial = 0;
-      }
-      out[j] = total;
-    }
-  });
+  add_blocks(
+      [&](int b, double* target) {
+        for (int i = begin(b); i < begin(b + 1); ++i)
+          if (flags == nullptr || flags[i] != 0) add_scaled_row(set_->rows[i], v[i], target);
+      },
+      out);
 }
 
 void row_blocks::scatter_all(const double* v, double* out, const int* flags) const {

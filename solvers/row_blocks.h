@@ -7,6 +7,9 @@
 //   transpose_times(v, out)  out = sum_i v_i x_i = X^T v     (n values)
 //   sum(term)                sum_i term(i)
 //   each(body)               body(i) for every i
+//   gram_times(v, out, scale)  out = sum_i scale(i, x_i . v) x_i  (n values;
+//                            blocked mode only: a Hessian product, which
+//                            reads each row once instead of twice)
 //
 // optionally restricted to the samples whose flag is non-zero.
 //
@@ -28,6 +31,11 @@
 // threads evenly busy. Products x_i . v and the per-sample bodies are the same
 // bit for bit as in the serial mode.
 //
+// gram_times gives, bit for bit, what times, a per-sample scaling and
+// transpose_times give in the blocked mode: the same products, block sums and
+// order; only the intermediate l values are never stored. On the peers' large
+// set a conjugate-gradient step then moves half the bytes.
+//
 // MEMORY. With an executor that runs blocks concurrently: B weight-length
 // partial vectors and B block sums, made once (zeros, and zeroed again as they
 // are added up). Run inline (without workers): one partial vector, added into
@@ -35,10 +43,13 @@
 // allocated per product.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "core/records.h"
+#include "solvers/sparse_rows.h"
 
 // Runs body(context, b) for b = 0 .. count - 1 and returns when all have run;
 // the calls may be concurrent when concurrent() says so.
@@ -70,10 +81,17 @@ class row_blocks {
   double sum(term_type term);
   template <class body_type>
   void each(body_type body) const;
+  // Blocked mode only (not serial()); scale(i, dot) gives the weight of x_i.
+  template <class scale_type>
+  void gram_times(const double* v, double* out, scale_type scale, const int* flags = nullptr);
 
  private:
   template <class block_body>
   void for_each_block(block_body body) const;
+  // out = the blocks' partial vectors added in block order, where
+  // scatter(b, target) adds block b's share into target, which holds zeros.
+  template <class scatter_type>
+  void add_blocks(scatter_type scatter, double* out);
   int begin(int block) const;
   void scatter_all(const double* v, double* out, const int* flags) const;  // the serial loop
 
@@ -115,5 +133,57 @@ void row_blocks::each(body_type body) const {
   }
   for_each_block([&](int b) {
     for (int i = begin(b); i < begin(b + 1); ++i) body(i);
+  });
+}
+
+template <class scale_type>
+void row_blocks::gram_times(const double* v, double* out, scale_type scale, const int* flags) {
+  add_blocks(
+      [&](int b, double* target) {
+        for (int i = begin(b); i < begin(b + 1); ++i)
+          if (flags == nullptr || flags[i] != 0) {
+            const feature_entry* row = set_->rows[i];
+            add_scaled_row(row, scale(i, row_dot(row, v)), target);
+          }
+      },
+      out);
+}
+
+template <class scatter_type>
+void row_blocks::add_blocks(scatter_type scatter, double* out) {
+  const int n = set_->feature_count;
+  std::fill(out, out + n, 0.0);
+  // The partial vectors are zero between products: whoever adds one into out
+  // zeroes it on the way, which saves a pass of writes over all of them.
+  double* partials = partials_.data();
+  if (!executor_->concurrent()) {
+    // The same sums as below, one block at a time: out = p_0, then out += p_b.
+    scatter(0, out);
+    for (int b = 1; b < block_count_; ++b) {
+      scatter(b, partials);
+      for (int j = 0; j < n; ++j) {
+        out[j] += partials[j];
+        partials[j] = 0;
+      }
+    }
+    return;
+  }
+  const std::size_t stride = static_cast<std::size_t>(n);
+  for_each_block([&](int b) { scatter(b, partials + stride * static_cast<std::size_t>(b)); });
+  // Feature ranges in parallel; within each, the blocks in block order.
+  const int blocks = block_count_;
+  for_each_block([&](int c) {
+    const int first = static_cast<int>(static_cast<std::int64_t>(c) * n / blocks);
+    const int end = static_cast<int>(static_cast<std::int64_t>(c + 1) * n / blocks);
+    for (int j = first; j < end; ++j) {
+      double total = partials[j];
+      partials[j] = 0;
+      for (int b = 1; b < blocks; ++b) {
+        double& partial = partials[stride * static_cast<std::size_t>(b) + j];
+        total += partial;
+        partial = 0;
+      }
+      out[j] = total;
+    }
   });
 }

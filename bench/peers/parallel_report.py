@@ -109,7 +109,8 @@ def main():
     two = series.get("BM_TwoClassLogistic", {})
     if two:
         md += ["", "Bytes of rows read per second by the two-class `-s 0` run (passes × 16 bytes an "
-               "entry + 8 a row pointer, over the run's time): " +
+               "entry + 8 a row pointer, over the run's time; a Hessian product reads the rows twice in "
+               "the serial mode, once in the parallel mode): " +
                ", ".join(f"{'serial' if k == 0 else f'-n {k}'}: {b / 1e9:.1f} GB/s"
                          for k, (_, b) in sorted(two.items()) if b) + "."]
 
