@@ -117,4 +117,31 @@ TEST(row_blocks, products_do_not_depend_on_how_the_blocks_run_and_meet_the_seria
     EXPECT_NEAR(blocked.flagged_transpose[j], expected[j], 1e-9) << j;
 }
 
+// A Hessian product in one pass against its three steps, in both blocked
+// runs, with and without flags: the same bits.
+TEST(row_blocks, gram_times_is_times_scaling_and_transpose_times_bit_for_bit) {
+  owned_samples data = owned_samples::random(3000, 40, 12, 9);
+  std::vector<double> v(40), weight(3000);
+  for (std::size_t j = 0; j < v.size(); ++j) v[j] = std::sin(2.0 + static_cast<double>(j));
+  for (std::size_t i = 0; i < weight.size(); ++i) weight[i] = 0.5 + std::cos(0.7 * i) * 0.25;
+  std::vector<int> flags(3000);
+  for (std::size_t i = 0; i < flags.size(); ++i) flags[i] = (i * 5) % 4 != 0;
+  reverse_executor concurrent(true), in_place(false);
+  for (row_block_executor* executor :
+       {static_cast<row_block_executor*>(&concurrent), static_cast<row_block_executor*>(&in_place)})
+    for (const int* chosen :
+         {static_cast<const int*>(nullptr), static_cast<const int*>(flags.data())}) {
+      row_blocks rows(&data.set, executor);
+      std::vector<double> t(3000), expected(40), fused(40, 7.0);
+      rows.times(v.data(), t.data(), chosen);
+      for (std::size_t i = 0; i < t.size(); ++i) t[i] = weight[i] * t[i];
+      rows.transpose_times(t.data(), expected.data(), chosen);
+      for (int round = 0; round < 2; ++round)  // the partials must come back zeroed
+        rows.gram_times(
+            v.data(), fused.data(), [&](int i, double dot) { return weight[i] * dot; }, chosen);
+      EXPECT_TRUE(same_bits(fused, expected))
+          << (executor->concurrent() ? "concurrent" : "inline") << (chosen ? ", flags" : "");
+    }
+}
+
 }  // namespace
