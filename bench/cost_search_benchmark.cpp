@@ -72,8 +72,9 @@ void trace_search_line(void* context, text_channel channel, const char* text, st
                static_cast<int>(length), text);
 }
 
-// The C each warm search chose, by data set and type, for BM_ColdAtChosenCost.
-double chosen_cost[2][7];
+// The C each warm search chose, by data set, type and mode (serial, -n), for
+// BM_ColdAtChosenCost.
+double chosen_cost[2][7][2];
 
 // Arguments: data set (0 generated, 1 names), solver type, thread count (0:
 // the serial mode; 5: the five folds of a cost at once, for both routes).
@@ -86,7 +87,7 @@ void BM_WarmSearch(benchmark::State& state) {
   trace_clock clock;
   scoped_progress_sink trace(tracing() ? progress_sink{trace_search_line, &clock} : quiet_sink());
   for (auto _ : state) result = warm_search(set, type, threads);
-  chosen_cost[which][type] = result.best_cost;
+  chosen_cost[which][type][threads > 0] = result.best_cost;
   state.counters["best_C"] = result.best_cost;
   state.counters["best_accuracy"] = result.best_accuracy;
 }
@@ -117,9 +118,8 @@ void BM_ColdAtChosenCost(benchmark::State& state) {
   const sample_set& set = data_set(which);
   scoped_progress_sink quiet(quiet_sink());
   const int threads = static_cast<int>(state.range(2));
-  if (chosen_cost[which][type] == 0)
-    chosen_cost[which][type] = warm_search(set, type, threads).best_cost;
-  const double chosen = chosen_cost[which][type];
+  double& chosen = chosen_cost[which][type][threads > 0];
+  if (chosen == 0) chosen = warm_search(set, type, threads).best_cost;
   double accuracy = 0;
   for (auto _ : state) accuracy = cold_accuracy(set, type, chosen, threads);
   state.counters["C"] = chosen;
