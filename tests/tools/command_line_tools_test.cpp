@@ -18,6 +18,7 @@
 #include "core/cross_validation.h"
 #include "core/prediction.h"
 #include "core/svmlight_reader.h"
+#include "core/svmlight_writer.h"
 #include "core/training.h"
 #include "support/capture_output.h"
 #include "support/golden_usage.h"
@@ -31,20 +32,6 @@ struct tool_result {
   std::string err;
 };
 
-std::string svmlight_text(const sample_set& set) {
-  std::string text;
-  char entry[64];
-  for (int i = 0; i < set.count; ++i) {
-    text += std::to_string(set.labels[i]);
-    for (const feature_entry* e = set.rows[i]; e->index != -1; ++e) {
-      std::snprintf(entry, sizeof entry, " %d:%.17g", e->index, e->value);
-      text += entry;
-    }
-    text += "\n";
-  }
-  return text;
-}
-
 class command_line_tools : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,16 +40,20 @@ class command_line_tools : public ::testing::Test {
     folder_ = name;
     // Two classes, and three (labels 1, 2, 3 from the sample number).
     owned_samples two = owned_samples::random(120, 12, 5, 5);
-    write("two.svm", svmlight_text(two.set));
+    write_samples("two.svm", two.set);
     owned_samples three = owned_samples::random(90, 10, 6, 9);
     for (int i = 0; i < three.set.count; ++i) three.labels[i] = 1 + i % 3;
-    write("three.svm", svmlight_text(three.set));
+    write_samples("three.svm", three.set);
   }
   void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
 
   std::string path(const std::string& name) const { return folder_ + "/" + name; }
   void write(const std::string& name, const std::string& text) const {
     std::ofstream(path(name), std::ios::binary) << text;
+  }
+  void write_samples(const std::string& name, const sample_set& set) const {
+    std::string error;
+    ASSERT_TRUE(write_svmlight_file(path(name).c_str(), set, &error)) << error;
   }
   std::string read(const std::string& name) const {
     std::ifstream file(path(name), std::ios::binary);

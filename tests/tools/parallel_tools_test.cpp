@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,6 +13,7 @@
 #include "core/classifier_file.h"
 #include "core/owned.h"
 #include "core/svmlight_reader.h"
+#include "core/svmlight_writer.h"
 #include "core/training.h"
 #include "solvers/progress.h"
 #include "support/sample_data.h"
@@ -27,17 +27,10 @@ class parallel_tools : public ::testing::Test {
     ASSERT_NE(mkdtemp(name), nullptr);
     folder_ = name;
     owned_samples data = owned_samples::random(240, 15, 6, 13);
-    std::string text;
-    char entry[64];
-    for (int i = 0; i < data.set.count; ++i) {
-      text += std::to_string(1 + (i * 5 + i / 7) % 4);  // four classes, mixed order
-      for (const feature_entry* e = data.set.rows[i]; e->index != -1; ++e) {
-        std::snprintf(entry, sizeof entry, " %d:%.17g", e->index, e->value);
-        text += entry;
-      }
-      text += "\n";
-    }
-    std::ofstream(path("four.svm"), std::ios::binary) << text;
+    // Four classes, in mixed order.
+    for (int i = 0; i < data.set.count; ++i) data.labels[i] = 1 + (i * 5 + i / 7) % 4;
+    std::string error;
+    ASSERT_TRUE(write_svmlight_file(path("four.svm").c_str(), data.set, &error)) << error;
   }
   void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
 

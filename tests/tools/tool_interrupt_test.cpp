@@ -10,28 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/svmlight_writer.h"
 #include "support/sample_data.h"
 
 namespace {
-
-std::string svmlight_text(const sample_set& set) {
-  std::string text;
-  char entry[64];
-  for (int i = 0; i < set.count; ++i) {
-    text += std::to_string(set.labels[i]);
-    for (const feature_entry* e = set.rows[i]; e->index != -1; ++e) {
-      std::snprintf(entry, sizeof entry, " %d:%.6g", e->index, e->value);
-      text += entry;
-    }
-    text += "\n";
-  }
-  return text;
-}
 
 std::string read_all(int descriptor) {
   std::string text;
@@ -116,10 +104,15 @@ class tool_interrupt : public ::testing::Test {
   void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
 
   std::string path(const std::string& name) const { return folder_ + "/" + name; }
-  void write(const std::string& name, const std::string& text) const {
-    std::FILE* file = std::fopen(path(name).c_str(), "w");
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
+  void write_samples(const std::string& name, const sample_set& set) const {
+    std::string error;
+    ASSERT_TRUE(write_svmlight_file(path(name).c_str(), set, &error)) << error;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream file(path(name), std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
   }
   bool exists(const std::string& name) const {
     struct stat info;
@@ -140,7 +133,7 @@ void expect_interrupted(const finished_run& run) {
 // (about 20 s), so a SIGINT sent at its first progress mark meets it mid-run.
 TEST_F(tool_interrupt, sigint_ends_kelp_train_in_the_middle_of_its_solver) {
   owned_samples data = owned_samples::random(20000, 500, 10, 3, 0.5);
-  write("hard.svm", svmlight_text(data.set));
+  write_samples("hard.svm", data.set);
   for (const char* mode : {"train", "cross-validate"}) {
     SCOPED_TRACE(mode);
     std::vector<std::string> arguments = {KELP_TRAIN_TOOL, "-s", "1", "-c", "100", "-e", "1e-6"};
@@ -159,8 +152,8 @@ TEST_F(tool_interrupt, sigint_ends_kelp_train_in_the_middle_of_its_solver) {
 // first poll after it, before any model or prediction is written.
 TEST_F(tool_interrupt, sigint_while_reading_ends_the_run_at_the_first_poll) {
   owned_samples data = owned_samples::random(200, 10, 4, 5);
-  const std::string text = svmlight_text(data.set);
-  write("small.svm", text);
+  write_samples("small.svm", data.set);
+  const std::string text = read("small.svm");
   {
     running_tool trainer({KELP_TRAIN_TOOL, "-q", "small.svm", "small.model"}, folder_);
     finished_run trained = trainer.finish();
