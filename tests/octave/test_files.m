@@ -150,7 +150,7 @@ function classifier_refusals()
                ['classifier_read: ' missing ': cannot open: No such file or directory']);
   expect_error(@() classifier_read(), 'classifier_read: usage: model = classifier_read(filename)');
   model = struct('Parameters', 9, 'nr_class', 2, 'nr_feature', 1, 'bias', -1, 'Label', [1; 2], 'w', 1);
-  raised = error_of(@() classifier_write(file, model));
+  raised = raised_message(@() classifier_write(file, model));
   assert(strncmp(raised, 'classifier_write: field 1 (Parameters)', 38), 'raised "%s"', raised);
   expect_error(@() classifier_write(file, 3), ...
                'classifier_write: the model must be the struct train returns');
@@ -170,16 +170,8 @@ function text = written(varargin)
   text = fileread(file);
 end
 
-function raised = error_of(call)
-  try
-    call();
-    raised = '';
-  catch err
-    raised = err.message;
-  end
-end
 
 function expect_error(call, message)
-  raised = error_of(call);
+  raised = raised_message(call);
   assert(strcmp(raised, message), 'raised "%s", expected "%s"', raised, message);
 end

@@ -50,12 +50,7 @@ function malformed()
   };
   for k = 1:rows(table)
     [text, expected] = table{k, :};
-    try
-      read_text(text);
-      raised = '';
-    catch err
-      raised = err.message;
-    end
+    raised = raised_message(@() read_text(text));
     assert(~isempty(strfind(raised, expected)), '"%s": raised "%s", expected "%s"', ...
            undo_string_escapes(text), raised, expected);
   end
@@ -123,12 +118,7 @@ function four_outputs()
 end
 
 function expect_error(call, message)
-  try
-    call();
-    raised = '';
-  catch err
-    raised = err.message;
-  end
+  raised = raised_message(call);
   assert(strcmp(raised, message), 'raised "%s", expected "%s"', raised, message);
 end
 
