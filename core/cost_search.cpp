@@ -43,6 +43,11 @@ double derived_lowest_cost(const sample_set* samples) {
   return std::ldexp(1.0, exponent - 1);
 }
 
+cost_search_settings search_settings(const train_options& options) {
+  return {options.cv_enabled ? options.fold_count : default_search_fold_count, options.search_low,
+          options.search_high, options.nr_thread};
+}
+
 std::vector<double> cost_grid(const sample_set* samples, const cost_search_settings& settings) {
   double low, high;
   grid_ends(samples, settings, &low, &high);

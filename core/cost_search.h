@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "core/training_options.h"
 
 constexpr double default_highest_cost = 1024;
 constexpr int default_search_fold_count = 5;  // the folds when -v is not given
@@ -62,6 +63,10 @@ struct cost_search_settings {
   double high;     // 0: default_highest_cost
   int nr_thread;   // 0: the serial mode
 };
+
+// The settings -C asks for: the folds of -v n (default_search_fold_count
+// without -v), -C's range and -n.
+cost_search_settings search_settings(const train_options& options);
 
 struct cost_search_result {
   std::vector<double> costs;       // in the order tried

@@ -183,9 +183,7 @@ int report_cross_validation(training_run* run) {
 // -C: one line per cost (the search's own, unless -q), then the best.
 int report_cost_search(training_run* run) {
   const sample_set* samples = &run->data.samples;
-  const cost_search_settings settings{
-      run->options.cv_enabled ? run->options.fold_count : default_search_fold_count,
-      run->options.search_low, run->options.search_high, run->options.nr_thread};
+  const cost_search_settings settings = search_settings(run->options);
   const std::string problem = cost_grid_problem(samples, settings);
   if (!problem.empty()) {
     std::fprintf(stderr, "Error: %s\n", problem.c_str());

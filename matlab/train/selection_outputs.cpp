@@ -6,6 +6,7 @@
 
 #include "core/cost_search.h"
 #include "core/cross_validation.h"
+#include "core/prediction_rules.h"
 
 void out_of_fold_outputs(int nlhs, mxArray* plhs[], const sample_set* samples,
                          const train_options& options) {
@@ -16,13 +17,9 @@ void out_of_fold_outputs(int nlhs, mxArray* plhs[], const sample_set* samples,
   cross_validate_with_scores(samples, &options.params, options.fold_count, labels.data(),
                              scores.data(), options.nr_thread);
 
-  int correct = 0;
   mxArray* label_array = mxCreateDoubleMatrix(count, 1, mxREAL);
   double* label_values = mxGetPr(label_array);
-  for (std::size_t s = 0; s < count; ++s) {
-    label_values[s] = labels[s];
-    correct += labels[s] == samples->labels[s];
-  }
+  for (std::size_t s = 0; s < count; ++s) label_values[s] = labels[s];
   if (nlhs > 2) {
     // The core's rows of scores, into MATLAB's column-major l x k.
     mxArray* score_array = mxCreateDoubleMatrix(count, columns, mxREAL);
@@ -33,14 +30,12 @@ void out_of_fold_outputs(int nlhs, mxArray* plhs[], const sample_set* samples,
   }
   plhs[1] = label_array;
   plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
-  *mxGetPr(plhs[0]) = 100.0 * correct / samples->count;
+  *mxGetPr(plhs[0]) = cross_validation_accuracy(samples, labels.data());
 }
 
 void cost_search_outputs(int nlhs, mxArray* plhs[], const sample_set* samples,
                          const train_options& options) {
-  const cost_search_settings settings{
-      options.cv_enabled ? options.fold_count : default_search_fold_count, options.search_low,
-      options.search_high, options.nr_thread};
+  const cost_search_settings settings = search_settings(options);
   const std::string problem = cost_grid_problem(samples, settings);
   if (!problem.empty()) {
     mexPrintf("Error: %s\n", problem.c_str());
