@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "core/atomic_file.h"
 #include "core/memory_check.h"
 #include "core/owned.h"
 
@@ -258,13 +259,19 @@ int write_classifier_stream(std::FILE* stream, const classifier* model) {
   return std::ferror(stream) ? -1 : 0;
 }
 
+int write_classifier_file(const char* path, const classifier* model, std::string* reason) {
+  if (!writable(model)) {  // before the temporary file is made
+    *reason = "the model has an unknown solver type or lacks its labels or weights";
+    return -1;
+  }
+  const bool written = write_file_atomically(
+      path, [&](std::FILE* stream) { return write_classifier_stream(stream, model) == 0; }, reason);
+  return written ? 0 : -1;
+}
+
 int write_classifier_file(const char* path, const classifier* model) {
-  if (!writable(model)) return -1;  // before fopen, so an existing file is not truncated
-  std::FILE* stream = std::fopen(path, "w");
-  if (stream == nullptr) return -1;
-  int status = write_classifier_stream(stream, model);
-  if (std::fclose(stream) != 0) status = -1;
-  return status;
+  std::string reason;
+  return write_classifier_file(path, model, &reason);
 }
 
 namespace {

@@ -19,9 +19,11 @@
 // Writing
 //   requires: model has a known solver_type, its label array and n x columns
 //             weights.
-//   ensures:  0 and the file above, or -1 when the file cannot be opened, a
-//             write fails or closing fails. A model without labels or with an
-//             unknown solver type is refused (-1) before the file is touched.
+//   ensures:  0 and the file above, or -1 when the file cannot be created, a
+//             write fails or syncing or renaming it fails; the file at path is
+//             replaced whole or left as it was (core/atomic_file.h). A model
+//             without labels or with an unknown solver type is refused (-1)
+//             before anything is created.
 //
 // Reading
 //   The header keys may come in any order and a later line overrides an earlier
@@ -58,6 +60,9 @@
 
 // 0 on success, -1 on failure.
 int write_classifier_file(const char* path, const classifier* model);
+// The same, with the reason of a failure in *reason, without the file's name:
+// the system's ("No space left on device") or the refusal of the model.
+int write_classifier_file(const char* path, const classifier* model, std::string* reason);
 // A new classifier (release_classifier), or nullptr on failure.
 classifier* read_classifier_file(const char* path);
 // The same, printing nothing: on failure *error says why, naming the file and,

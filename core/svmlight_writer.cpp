@@ -1,10 +1,11 @@
 #include "core/svmlight_writer.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <string>
+
+#include "core/atomic_file.h"
 
 namespace {
 
@@ -36,13 +37,13 @@ class block_writer {
 }  // namespace
 
 bool write_svmlight_file(const char* path, const sample_set& samples, std::string* error) {
-  auto fail = [&] {
-    *error = std::string(path) + ": cannot write: " + std::strerror(errno);
+  atomic_file file;
+  std::string reason;
+  if (!file.open(path, &reason)) {
+    *error = std::string(path) + ": cannot write: " + reason;
     return false;
-  };
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return fail();
-  std::unique_ptr<block_writer> out(new block_writer(file));
+  }
+  std::unique_ptr<block_writer> out(new block_writer(file.stream()));
   for (int i = 0; i < samples.count && out->ok(); ++i) {
     char* p = out->room();
     p = std::to_chars(p, p + 16, samples.labels[i]).ptr;
@@ -61,11 +62,10 @@ bool write_svmlight_file(const char* path, const sample_set& samples, std::strin
     out->advance(p);
   }
   out->flush();
-  const bool written = out->ok() && std::ferror(file) == 0;
-  const int saved = errno;
-  if (std::fclose(file) != 0 || !written) {
-    if (!written) errno = saved;
-    return fail();
+  // A failed block leaves its errno for commit, which reports the stream's error.
+  if (!file.commit(&reason)) {
+    *error = std::string(path) + ": cannot write: " + reason;
+    return false;
   }
   return true;
 }

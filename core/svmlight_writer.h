@@ -10,9 +10,10 @@
 //
 // requires: samples.bias < 0 (a bias entry is the reader's to add, not the
 //           file's); every value finite (the reader refuses the others).
-// ensures:  true and the file, created or truncated; or false with
-//           "path: cannot write: <reason>" in *error when opening, writing or
-//           closing fails (the file may then be partly written).
+// ensures:  true and the file, created or replaced whole; or false with
+//           "path: cannot write: <reason>" in *error when creating, writing,
+//           syncing or renaming fails, and the file at path as it was
+//           (core/atomic_file.h).
 #pragma once
 
 #include <string>

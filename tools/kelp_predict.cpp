@@ -8,13 +8,12 @@
 // fitted to the model by the core's rule (core/prediction_rules.h), as
 // MATLAB's predict fits them.
 // Exit status 0 on success, 1 on any failure, with the reason on stderr.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/atomic_file.h"
 #include "core/classifier_file.h"
 #include "core/prediction.h"
 #include "core/prediction_rules.h"
@@ -46,12 +45,11 @@ struct prediction_run {
   const char* output_path = nullptr;
   classifier* model = nullptr;
   svmlight_data data{};
-  std::FILE* output = nullptr;
+  atomic_file output;  // an output not committed is removed, the old file kept
   prediction_run() { set_default_predict_options(&options); }
   ~prediction_run() {
     if (model != nullptr) release_classifier(model);
     release_svmlight_data(&data);
-    if (output != nullptr) std::fclose(output);
   }
   prediction_run(const prediction_run&) = delete;
   prediction_run& operator=(const prediction_run&) = delete;
@@ -119,10 +117,10 @@ bool load_test_set(prediction_run* run) {
 }
 
 bool open_output(prediction_run* run) {
-  run->output = std::fopen(run->output_path, "w");
-  if (run->output == nullptr) {
+  std::string reason;
+  if (!run->output.open(run->output_path, &reason)) {
     std::fprintf(stderr, "Error: can't open output file %s: %s\n", run->output_path,
-                 std::strerror(errno));
+                 reason.c_str());
     return false;
   }
   return true;
@@ -159,6 +157,7 @@ void write_header(const classifier* model, score_kind scores, std::FILE* output)
 std::size_t write_predictions(const prediction_run& run, score_kind scores) {
   const classifier* model = run.model;
   const sample_set& tests = run.data.samples;
+  std::FILE* output = run.output.stream();
   const row_fit fit = row_fit_for(model);
   std::size_t longest_row = 0;
   for (int s = 0; s < tests.count; ++s) {
@@ -170,7 +169,7 @@ std::size_t write_predictions(const prediction_run& run, score_kind scores) {
   std::vector<double> values(model->nr_class > 2 ? model->nr_class : 2);
   const int columns = weight_columns(model->nr_class, model->params.solver_type);
 
-  write_header(model, scores, run.output);
+  write_header(model, scores, output);
   std::size_t correct = 0;
   for (int s = 0; s < tests.count; ++s) {
     if (s % 65536 == 0) throw_if_interrupted();  // a few milliseconds of rows between polls
@@ -179,18 +178,18 @@ std::size_t write_predictions(const prediction_run& run, score_kind scores) {
     switch (scores) {
       case score_kind::probabilities:
         label = predict_probabilities(model, row.data(), values.data());
-        std::fprintf(run.output, "%d", label);
-        for (int k = 0; k < model->nr_class; ++k) std::fprintf(run.output, " %g", values[k]);
-        std::fputc('\n', run.output);
+        std::fprintf(output, "%d", label);
+        for (int k = 0; k < model->nr_class; ++k) std::fprintf(output, " %g", values[k]);
+        std::fputc('\n', output);
         break;
       case score_kind::decision_values:
         label = decision_values(model, row.data(), values.data());
-        write_score_line(run.output, label, values.data(), columns);
+        write_score_line(output, label, values.data(), columns);
         break;
       case score_kind::none:
       default:
         label = predict_label(model, row.data());
-        std::fprintf(run.output, "%d\n", label);
+        std::fprintf(output, "%d\n", label);
         break;
     }
     correct += label == tests.labels[s];
@@ -199,11 +198,10 @@ std::size_t write_predictions(const prediction_run& run, score_kind scores) {
 }
 
 bool close_output(prediction_run* run) {
-  std::FILE* output = run->output;
-  run->output = nullptr;
-  bool write_failed = std::ferror(output) != 0;
-  if (std::fclose(output) != 0 || write_failed) {
-    std::fprintf(stderr, "Error: can't write output file %s\n", run->output_path);
+  std::string reason;
+  if (!run->output.commit(&reason)) {
+    std::fprintf(stderr, "Error: can't write output file %s: %s\n", run->output_path,
+                 reason.c_str());
     return false;
   }
   return true;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/atomic_file.h"
 #include "core/classifier_file.h"
 #include "core/cost_search.h"
 #include "core/cross_validation.h"
@@ -141,15 +142,18 @@ progress_sink solver_sink(const train_options& options) {
 // scores' own; -inf and nan as core/cross_validation.h explains).
 bool write_out_of_fold_results(const char* path, const sample_set* samples,
                                const score_layout& layout, const std::vector<int>& labels,
-                               const std::vector<double>& scores) {
-  std::FILE* file = std::fopen(path, "w");
-  if (file == nullptr) return false;
-  write_score_header(file, layout.labels.data(), layout.columns);
-  for (int s = 0; s < samples->count; ++s)
-    write_score_line(file, labels[s], scores.data() + static_cast<std::size_t>(s) * layout.columns,
-                     layout.columns);
-  const bool failed = std::ferror(file) != 0;
-  return std::fclose(file) == 0 && !failed;
+                               const std::vector<double>& scores, std::string* reason) {
+  return write_file_atomically(
+      path,
+      [&](std::FILE* file) {
+        write_score_header(file, layout.labels.data(), layout.columns);
+        for (int s = 0; s < samples->count; ++s)
+          write_score_line(file, labels[s],
+                           scores.data() + static_cast<std::size_t>(s) * layout.columns,
+                           layout.columns);
+        return std::ferror(file) == 0;
+      },
+      reason);
 }
 
 int report_cross_validation(training_run* run) {
@@ -172,9 +176,11 @@ int report_cross_validation(training_run* run) {
   }
   double accuracy = cross_validation_accuracy(samples, predicted.data());
   std::fputs(cross_validation_accuracy_line(accuracy).c_str(), stdout);
+  std::string reason;
   if (result_path != nullptr &&
-      !write_out_of_fold_results(result_path, samples, layout, predicted, scores)) {
-    std::fprintf(stderr, "Error: can't write the out-of-fold results to %s\n", result_path);
+      !write_out_of_fold_results(result_path, samples, layout, predicted, scores, &reason)) {
+    std::fprintf(stderr, "Error: can't write the out-of-fold results to %s: %s\n", result_path,
+                 reason.c_str());
     return 1;
   }
   return 0;
@@ -205,19 +211,41 @@ int train_and_save(training_run* run) {
     scoped_progress_sink guard(solver_sink(run->options));
     model = train_classifier(&run->data.samples, &run->options.params, run->options.nr_thread);
   }
-  int written = write_classifier_file(run->model_path.c_str(), model);
+  std::string reason;
+  int written = write_classifier_file(run->model_path.c_str(), model, &reason);
   release_classifier(model);
   if (written != 0) {
-    std::fprintf(stderr, "Error: can't save model to file %s\n", run->model_path.c_str());
+    std::fprintf(stderr, "Error: can't save model to file %s: %s\n", run->model_path.c_str(),
+                 reason.c_str());
     return 1;
   }
   return 0;
 }
 
+// The file the run will write, tried before the data are read and trained on,
+// so that a bad path costs no training; the write itself reports what happens
+// to the path later.
+bool output_is_writable(const training_run& run) {
+  const train_options& options = run.options;
+  if (options.search_cost) return true;  // writes nothing
+  std::string reason;
+  if (!options.cv_enabled) {
+    if (can_write_file(run.model_path.c_str(), &reason)) return true;
+    std::fprintf(stderr, "Error: can't save model to file %s: %s\n", run.model_path.c_str(),
+                 reason.c_str());
+    return false;
+  }
+  if (options.result_path == nullptr || can_write_file(options.result_path, &reason)) return true;
+  std::fprintf(stderr, "Error: can't write the out-of-fold results to %s: %s\n",
+               options.result_path, reason.c_str());
+  return false;
+}
+
 int run(int argc, char** argv) {
   std::srand(1);  // as MATLAB's train: folds and solver orderings repeat exactly
   training_run run;
-  if (!read_command_line(argc, argv, &run) || !load_training_set(&run)) return 1;
+  if (!read_command_line(argc, argv, &run) || !output_is_writable(run) || !load_training_set(&run))
+    return 1;
   if (run.options.search_cost) return report_cost_search(&run);
   return run.options.cv_enabled ? report_cross_validation(&run) : train_and_save(&run);
 }

@@ -5,8 +5,6 @@
 // (model_struct.h). Weights are written with the file's 16 significant
 // digits. A failure raises an error naming the file or the fault in the
 // struct, after every C++ resource is released.
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "core/classifier_file.h"
@@ -30,9 +28,9 @@ std::string write(int nlhs, int nrhs, const mxArray* prhs[]) {
   if (name == nullptr) return "the file name must be a character array";
   const std::string file = name;
   mxFree(name);
-  errno = 0;
-  if (write_classifier_file(file.c_str(), model.get()) != 0) {
-    return file + ": cannot write: " + std::strerror(errno);
+  std::string reason;
+  if (write_classifier_file(file.c_str(), model.get(), &reason) != 0) {
+    return file + ": cannot write: " + reason;
   }
   return "";
 }

@@ -320,7 +320,7 @@ TEST_F(command_line_tools, EveryFailureExitsWithOneAndSaysWhy) {
       {KELP_TRAIN_TOOL, "bad.svm", "Error: bad.svm:2: index 3 not ascending\n", false},
       {KELP_TRAIN_TOOL, "empty.svm", "Error: empty.svm holds no samples\n", false},
       {KELP_TRAIN_TOOL, "two.svm no/such/dir.model",
-       "Error: can't save model to file no/such/dir.model\n", false},
+       "Error: can't save model to file no/such/dir.model: No such file or directory\n", false},
       {KELP_PREDICT_TOOL, "", "", true},
       {KELP_PREDICT_TOOL, "-b", "", true},
       {KELP_PREDICT_TOOL, "two.svm good.model", "", true},
@@ -350,6 +350,32 @@ TEST_F(command_line_tools, EveryFailureExitsWithOneAndSaysWhy) {
     const std::string usage = std::string(c.tool) == KELP_TRAIN_TOOL ? train_usage : predict_usage;
     EXPECT_EQ(result.err, c.message + (c.then_usage ? usage : std::string()));
   }
+}
+
+// A path that cannot be written was found after the whole training, and
+// named without a reason; now before the data are read (no progress text
+// without -q), with the reason, and with nothing left behind.
+TEST_F(command_line_tools, OutputThatCannotBeWrittenIsRefusedBeforeTraining) {
+  ASSERT_EQ(std::system(("mkdir '" + path("folder") + "'").c_str()), 0);
+  const struct {
+    const char* arguments;
+    const char* message;
+  } cases[] = {
+      {"-s 0 two.svm folder", "Error: can't save model to file folder: Is a directory\n"},
+      {"-s 0 two.svm no/such/m.model",
+       "Error: can't save model to file no/such/m.model: No such file or directory\n"},
+      {"-s 0 -v 3 -o folder two.svm",
+       "Error: can't write the out-of-fold results to folder: Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    tool_result result = run(KELP_TRAIN_TOOL, c.arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.message);
+  }
+  tool_result listed = run("/bin/ls", "-A . folder");
+  EXPECT_EQ(listed.out, ".:\nfolder\nthree.svm\ntool.err\ntool.out\ntwo.svm\n\nfolder:\n");
 }
 
 // -o's file against the core: the header names the whole file's classes in
@@ -447,7 +473,9 @@ TEST_F(command_line_tools, SelectionFailuresExitWithOneAndSayWhy) {
       {"-o oof.txt two.svm", o_rule, false},
       {"-C -v 3 -o oof.txt two.svm", o_rule, false},
       {"-v 3 -q -o no/such/oof.txt two.svm",
-       "Error: can't write the out-of-fold results to no/such/oof.txt\n", false},
+       "Error: can't write the out-of-fold results to no/such/oof.txt: No such file or "
+       "directory\n",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
