@@ -1,9 +1,10 @@
 #include "core/svmlight_reader.h"
 
-#include <sys/mman.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -31,6 +32,8 @@ void clear(svmlight_data* data) {
   data->max_index = 0;
   data->more_entries.clear();
 }
+
+const char changed_while_read[] = "file changed while being read";
 
 std::string located(const char* name, long long line, const std::string& what) {
   return std::string(name) + ":" + std::to_string(line) + ": " + what;
@@ -104,9 +107,101 @@ void hand_over(std::vector<std::unique_ptr<svmlight_parser>>& parts, double bias
 constexpr int chunks_per_thread = 4;
 constexpr std::size_t minimum_chunk = std::size_t{1} << 20;
 
+int chunk_count_for(std::size_t size, int nr_thread) {
+  if (nr_thread <= 1) return 1;
+  const std::size_t by_size = size / minimum_chunk;
+  const std::size_t wanted = static_cast<std::size_t>(nr_thread) * chunks_per_thread;
+  return static_cast<int>(by_size < wanted ? by_size : wanted);
+}
+
+// Where the chunks of a parallel read take their bytes from: text already in
+// memory, or a file read a chunk at a time into each thread's own buffer.
+class chunk_source {
+ public:
+  explicit chunk_source(std::size_t size) : size_(size) {}
+  virtual ~chunk_source() = default;
+  std::size_t size() const { return size_; }
+  // The offset after the first line end at or after from; size when none.
+  virtual std::size_t line_start_after(std::size_t from) = 0;
+  // The bytes [begin, end), valid while buffer is unchanged; nullptr when the
+  // file no longer holds them.
+  virtual const char* bytes(std::size_t begin, std::size_t end, std::vector<char>* buffer) = 0;
+  // Whether the file was found shorter or longer than its size.
+  virtual bool changed() const { return false; }
+
+ private:
+  std::size_t size_;
+};
+
+class text_in_memory : public chunk_source {
+ public:
+  text_in_memory(const char* text, std::size_t size) : chunk_source(size), text_(text) {}
+  std::size_t line_start_after(std::size_t from) override {
+    const void* line_end = std::memchr(text_ + from, '\n', size() - from);
+    return line_end == nullptr ? size() : static_cast<const char*>(line_end) - text_ + 1;
+  }
+  const char* bytes(std::size_t begin, std::size_t, std::vector<char>*) override {
+    return text_ + begin;
+  }
+
+ private:
+  const char* text_;
+};
+
+// Reads with pread, which leaves the descriptor's offset alone and may run in
+// every thread at once. A file that ends before its size, or goes on past it,
+// changed while it was read.
+class text_in_file : public chunk_source {
+ public:
+  text_in_file(int descriptor, std::size_t size) : chunk_source(size), descriptor_(descriptor) {}
+  std::size_t line_start_after(std::size_t from) override {
+    char window[1 << 12];
+    while (from < size()) {
+      const std::size_t want = std::min(sizeof window, size() - from);
+      if (!read_fully(window, from, want)) return size();
+      const void* line_end = std::memchr(window, '\n', want);
+      if (line_end != nullptr) return from + (static_cast<const char*>(line_end) - window) + 1;
+      from += want;
+    }
+    return size();
+  }
+  const char* bytes(std::size_t begin, std::size_t end, std::vector<char>* buffer) override {
+    if (buffer->size() < end - begin) buffer->resize(end - begin);
+    if (!read_fully(buffer->data(), begin, end - begin)) return nullptr;
+    // The last chunk ends at the file's end: a byte beyond it means it grew.
+    char beyond;
+    if (end == size() && pread(descriptor_, &beyond, 1, static_cast<off_t>(end)) != 0) {
+      changed_ = true;
+      return nullptr;
+    }
+    return buffer->data();
+  }
+  bool changed() const override { return changed_; }
+
+ private:
+  bool read_fully(char* to, std::size_t at, std::size_t count) {
+    while (count > 0) {
+      const ssize_t got = pread(descriptor_, to, count, static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        // Read errors (EIO) included: the bytes are no longer those of the size.
+        changed_ = true;
+        return false;
+      }
+      to += got;
+      at += static_cast<std::size_t>(got);
+      count -= static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+  int descriptor_;
+  std::atomic<bool> changed_{false};
+};
+
 // Starts of the chunks: near size * k / chunk_count, moved forward to the
 // start of a line, so every chunk holds whole lines. A chunk may be empty.
-std::vector<std::size_t> chunk_starts(const char* text, std::size_t size, int chunk_count) {
+std::vector<std::size_t> chunk_starts(chunk_source& source, int chunk_count) {
+  const std::size_t size = source.size();
   std::vector<std::size_t> starts(chunk_count + 1, size);
   starts[0] = 0;
   for (int k = 1; k < chunk_count; ++k) {
@@ -117,8 +212,7 @@ std::vector<std::size_t> chunk_starts(const char* text, std::size_t size, int ch
       continue;
     }
     // The line that holds byte at - 1 ends the previous chunk.
-    const void* line_end = std::memchr(text + at - 1, '\n', size - at + 1);
-    starts[k] = line_end == nullptr ? size : static_cast<const char*>(line_end) - text + 1;
+    starts[k] = source.line_start_after(at - 1);
   }
   return starts;
 }
@@ -127,10 +221,10 @@ std::vector<std::size_t> chunk_starts(const char* text, std::size_t size, int ch
 // the first failed one is not started, since its result is never used; every
 // chunk before it is parsed to its end, as their line counts place the error.
 // The first exception (out of memory) is rethrown after all threads ended.
-bool parse_chunks(const char* text, std::size_t size, const char* name, double bias,
-                  svmlight_data* data, std::string* error, std::vector<std::string>* comments,
-                  int nr_thread, int chunk_count) {
-  const std::vector<std::size_t> starts = chunk_starts(text, size, chunk_count);
+bool parse_chunks(chunk_source& source, const char* name, double bias, svmlight_data* data,
+                  std::string* error, std::vector<std::string>* comments, int nr_thread,
+                  int chunk_count) {
+  const std::vector<std::size_t> starts = chunk_starts(source, chunk_count);
   std::vector<std::unique_ptr<svmlight_parser>> parts(chunk_count);
   for (auto& part : parts) part.reset(new svmlight_parser(bias, comments != nullptr));
   std::vector<char> failed(chunk_count, 0);
@@ -139,13 +233,16 @@ bool parse_chunks(const char* text, std::size_t size, const char* name, double b
   std::mutex exception_lock;
   std::exception_ptr exception;
   auto work = [&] {
+    std::vector<char> buffer;  // this thread's chunks, read from a file
     for (;;) {
       const int k = next_chunk.fetch_add(1);
       if (k >= chunk_count || k > first_failed.load()) return;
       try {
         svmlight_parser& part = *parts[k];
-        part.reserve_for(starts[k + 1] - starts[k]);
-        if (part.parse(text + starts[k], starts[k + 1] - starts[k])) continue;
+        const std::size_t size = starts[k + 1] - starts[k];
+        const char* text = source.bytes(starts[k], starts[k + 1], &buffer);
+        part.reserve_for(size);
+        if (text != nullptr && part.parse(text, size)) continue;
         failed[k] = 1;
       } catch (...) {
         std::lock_guard<std::mutex> hold(exception_lock);
@@ -169,6 +266,10 @@ bool parse_chunks(const char* text, std::size_t size, const char* name, double b
   work();
   for (std::thread& thread : threads) thread.join();
   if (exception) std::rethrow_exception(exception);
+  if (source.changed()) {
+    *error = std::string(name) + ": " + changed_while_read;
+    return false;
+  }
 
   long long line_offset = 0;
   std::size_t count = 0;
@@ -205,11 +306,22 @@ bool parse_serial(const char* text, std::size_t size, const char* name, double b
 // endlessly) more would follow. read(2) returns what has arrived instead of
 // waiting for a full buffer, which a FIFO kept open by its writer never fills.
 // The buffer holds the line still arriving: it grows only for a long line.
+//
+// A regular file of known size is read the same way, from its start: file_size
+// is then that size (0 for any other source), and a file that ends before it
+// or goes on past it changed while it was read.
 bool parse_stream(int descriptor, const char* name, double bias, svmlight_data* data,
-                  std::string* error, std::vector<std::string>* comments) {
+                  std::string* error, std::vector<std::string>* comments,
+                  std::size_t file_size = 0) {
   std::vector<std::unique_ptr<svmlight_parser>> parts;
   parts.emplace_back(new svmlight_parser(bias, comments != nullptr));
   svmlight_parser& parser = *parts[0];
+  if (file_size > 0) parser.reserve_for(file_size);
+  std::size_t total = 0;  // bytes read
+  auto changed = [&] {
+    *error = std::string(name) + ": " + changed_while_read;
+    return false;
+  };
   constexpr std::size_t block = std::size_t{1} << 16;
   std::vector<char> buffer(2 * block);
   std::size_t pending = 0;  // bytes of the line not yet ended
@@ -235,7 +347,12 @@ bool parse_stream(int descriptor, const char* name, double bias, svmlight_data* 
       *error = std::string(name) + ": cannot read: " + std::strerror(errno);
       return false;
     }
-    if (got == 0) break;
+    if (got == 0) {
+      if (file_size > 0 && total != file_size) return changed();
+      break;
+    }
+    total += static_cast<std::size_t>(got);
+    if (file_size > 0 && total > file_size) return changed();
     const char* begin = buffer.data();
     const char* end = begin + pending + got;
     const char* last = static_cast<const char*>(memrchr(begin + pending, '\n', got));
@@ -274,14 +391,8 @@ bool parse_stream(int descriptor, const char* name, double bias, svmlight_data* 
 bool parse_svmlight(const char* text, std::size_t size, const char* name, double bias,
                     svmlight_data* data, std::string* error, std::vector<std::string>* comments,
                     int nr_thread) {
-  int chunk_count = 1;
-  if (nr_thread > 1) {
-    const std::size_t by_size = size / minimum_chunk;
-    const std::size_t wanted = static_cast<std::size_t>(nr_thread) * chunks_per_thread;
-    chunk_count = static_cast<int>(by_size < wanted ? by_size : wanted);
-  }
   return parse_svmlight_chunks(text, size, name, bias, data, error, comments, nr_thread,
-                               chunk_count);
+                               chunk_count_for(size, nr_thread));
 }
 
 bool parse_svmlight_chunks(const char* text, std::size_t size, const char* name, double bias,
@@ -294,7 +405,8 @@ bool parse_svmlight_chunks(const char* text, std::size_t size, const char* name,
   if (chunk_count <= 1 || nr_thread <= 1) {
     parsed = parse_serial(text, size, name, bias, data, error, comments);
   } else {
-    parsed = parse_chunks(text, size, name, bias, data, error, comments, nr_thread, chunk_count);
+    text_in_memory source(text, size);
+    parsed = parse_chunks(source, name, bias, data, error, comments, nr_thread, chunk_count);
     if (!parsed && error->empty()) {
       // More than INT_MAX samples: the serial parse names the line.
       parsed = parse_serial(text, size, name, bias, data, error, comments);
@@ -316,32 +428,47 @@ bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std:
   if (file == nullptr) return fail("cannot open");
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
 
-  // A regular file is mapped: no copy and no fresh buffer to fault in, which
-  // is a third of the time of a whole read. (Like any mapping, it assumes that
-  // nobody truncates the file while it is parsed.) A serial read has the
-  // pages populated up front; a parallel one lets each thread fault in its
-  // own chunks, which spreads that work too.
-  struct stat status;
-  if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+  // A regular file is read with read(2) or pread(2), not mapped: truncating a
+  // file under a mapping (a writer rewriting it in place) kills the process
+  // with SIGBUS at the next page touched, while a read just comes back short.
+  // The size and modification time before and after the read tell a file that
+  // changed meanwhile: its bytes may mix two versions, so nothing is kept. (A
+  // rewrite of the same size within the file system's timestamp tick goes
+  // unseen; a truncation never does.)
+  const int descriptor = fileno(file);
+  struct stat before;
+  if (fstat(descriptor, &before) == 0 && S_ISREG(before.st_mode) && before.st_size > 0) {
     // Size 0 is left to the stream: files under /proc report it and still
     // have content.
-    const std::size_t size = static_cast<std::size_t>(status.st_size);
-    const int populate = nr_thread > 1 ? 0 : MAP_POPULATE;
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | populate, fileno(file), 0);
-    if (mapped != MAP_FAILED) {
-      madvise(mapped, size, nr_thread > 1 ? MADV_WILLNEED : MADV_SEQUENTIAL);
-      struct unmapper {
-        void* block;
-        std::size_t size;
-        ~unmapper() { munmap(block, size); }
-      } unmap{mapped, size};
-      return parse_svmlight(static_cast<const char*>(mapped), size, path, bias, data, error,
-                            comments, nr_thread);
+    const std::size_t size = static_cast<std::size_t>(before.st_size);
+    const int chunk_count = chunk_count_for(size, nr_thread);
+    error->clear();
+    bool parsed;
+    if (chunk_count > 1) {
+      text_in_file source(descriptor, size);
+      parsed = parse_chunks(source, path, bias, data, error, comments, nr_thread, chunk_count);
+      if (!parsed && error->empty()) {
+        // More than INT_MAX samples: the serial read names the line.
+        parsed = parse_stream(descriptor, path, bias, data, error, comments, size);
+      }
+    } else {
+      posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+      parsed = parse_stream(descriptor, path, bias, data, error, comments, size);
     }
+    struct stat after;
+    if (fstat(descriptor, &after) != 0 || after.st_size != before.st_size ||
+        after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+        after.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
+      release_svmlight_data(data);
+      *error = std::string(path) + ": " + changed_while_read;
+      parsed = false;
+    }
+    if (!parsed && comments != nullptr) comments->clear();
+    return parsed;
   }
-  // Otherwise (a pipe, a device, a file that cannot be mapped, or a directory,
-  // which fails at the first read with EISDIR) a stream.
-  const bool parsed = parse_stream(fileno(file), path, bias, data, error, comments);
+  // Otherwise (a pipe, a device, or a directory, which fails at the first
+  // read with EISDIR) a stream.
+  const bool parsed = parse_stream(descriptor, path, bias, data, error, comments);
   if (!parsed && comments != nullptr) comments->clear();
   return parsed;
 }

@@ -27,9 +27,15 @@
 // line: "data.svm:17: index 3 not ascending". File-level failures name the
 // file only: "data.svm: cannot open: No such file or directory".
 //
-// SOURCES. A regular file is mapped and parsed in place. Anything else (a
-// pipe, a device, a file under /proc) is read as a stream and parsed line by
-// line as it arrives, so the first malformed line ends the read at once
+// SOURCES. Every source is read with read(2) or pread(2), never mapped, so a
+// file truncated while it is read cannot kill the process (SIGBUS). A
+// regular file that changes while it is read (it ends before the size it had
+// when opened or goes on past it, or its size or modification time differ
+// afterwards) fails with "data.svm: file changed while being read" and
+// nothing else: no rows, and no line error its mixed bytes may cause. Pipes,
+// devices and files under /proc (size 0) are streams, whose size is unknown.
+// Serially, a file and a stream alike are read in blocks and parsed line by
+// line as they arrive, so the first malformed line ends the read at once
 // however much would follow; a line holding a NUL byte before its comment is
 // malformed ("NUL byte in the line: not a text file", for every source alike)
 // and is reported as soon as the NUL arrives, so /dev/zero fails at once too.
@@ -37,9 +43,11 @@
 // never ends is refused once that buffer would pass the physical memory
 // (core/memory_check.h).
 //
-// THREADS. With nr_thread > 1, text in memory (a mapped file) is split at line
-// starts into chunks of at least 1 MiB, up to 4 per thread, parsed at once
-// and joined in file order. The result is the serial one exactly, whatever
+// THREADS. With nr_thread > 1, a regular file or text in memory is split at
+// line starts into chunks of at least 1 MiB, up to 4 per thread, parsed at
+// once and joined in file order; each thread reads the chunk it parses into a
+// buffer of its own, so a parallel read holds at most one chunk per thread
+// of the text at a time. The result is the serial one exactly, whatever
 // the thread count: the same labels, rows, comments, and for a malformed file
 // the first malformed line's message with its line number in the file.
 // Streams are parsed on the calling thread. Threads never call back into the
