@@ -114,94 +114,150 @@ int chunk_count_for(std::size_t size, int nr_thread) {
   return static_cast<int>(by_size < wanted ? by_size : wanted);
 }
 
-// Where the chunks of a parallel read take their bytes from: text already in
-// memory, or a file read a chunk at a time into each thread's own buffer.
-class chunk_source {
- public:
-  explicit chunk_source(std::size_t size) : size_(size) {}
-  virtual ~chunk_source() = default;
-  std::size_t size() const { return size_; }
-  // The offset after the first line end at or after from; size when none.
-  virtual std::size_t line_start_after(std::size_t from) = 0;
-  // The bytes [begin, end), valid while buffer is unchanged; nullptr when the
-  // file no longer holds them.
-  virtual const char* bytes(std::size_t begin, std::size_t end, std::vector<char>* buffer) = 0;
-  // Whether the file was found shorter or longer than its size.
-  virtual bool changed() const { return false; }
-
- private:
-  std::size_t size_;
+// Where feed_lines takes its bytes: a stream, read to its end with read(2),
+// or the range [begin, end) of a regular file of size file_size, read with
+// pread(2), which leaves the descriptor's offset alone and runs in every
+// thread at once.
+struct byte_range {
+  bool in_file;
+  std::size_t begin, end, file_size;
 };
 
-class text_in_memory : public chunk_source {
- public:
-  text_in_memory(const char* text, std::size_t size) : chunk_source(size), text_(text) {}
-  std::size_t line_start_after(std::size_t from) override {
-    const void* line_end = std::memchr(text_ + from, '\n', size() - from);
-    return line_end == nullptr ? size() : static_cast<const char*>(line_end) - text_ + 1;
-  }
-  const char* bytes(std::size_t begin, std::size_t, std::vector<char>*) override {
-    return text_ + begin;
-  }
+enum class fed { all, malformed, changed, failed };  // failed: *error says why
 
- private:
-  const char* text_;
-};
+// Whether the file holds a byte at offset size, or cannot tell.
+bool goes_on_past(int descriptor, std::size_t size) {
+  char beyond;
+  return pread(descriptor, &beyond, 1, static_cast<off_t>(size)) != 0;
+}
 
-// Reads with pread, which leaves the descriptor's offset alone and may run in
-// every thread at once. A file that ends before its size, or goes on past it,
-// changed while it was read.
-class text_in_file : public chunk_source {
- public:
-  text_in_file(int descriptor, std::size_t size) : chunk_source(size), descriptor_(descriptor) {}
-  std::size_t line_start_after(std::size_t from) override {
-    char window[1 << 12];
-    while (from < size()) {
-      const std::size_t want = std::min(sizeof window, size() - from);
-      if (!read_fully(window, from, want)) return size();
-      const void* line_end = std::memchr(window, '\n', want);
-      if (line_end != nullptr) return from + (static_cast<const char*>(line_end) - window) + 1;
-      from += want;
-    }
-    return size();
-  }
-  const char* bytes(std::size_t begin, std::size_t end, std::vector<char>* buffer) override {
-    if (buffer->size() < end - begin) buffer->resize(end - begin);
-    if (!read_fully(buffer->data(), begin, end - begin)) return nullptr;
-    // The last chunk ends at the file's end: a byte beyond it means it grew.
-    char beyond;
-    if (end == size() && pread(descriptor_, &beyond, 1, static_cast<off_t>(end)) != 0) {
-      changed_ = true;
-      return nullptr;
-    }
-    return buffer->data();
-  }
-  bool changed() const override { return changed_; }
-
- private:
-  bool read_fully(char* to, std::size_t at, std::size_t count) {
-    while (count > 0) {
-      const ssize_t got = pread(descriptor_, to, count, static_cast<off_t>(at));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        // Read errors (EIO) included: the bytes are no longer those of the size.
-        changed_ = true;
-        return false;
+// Reads the source in blocks and parses its lines as they arrive, so the
+// first malformed line ends the read at once, however much (or endlessly)
+// more would follow. read(2) returns what has arrived instead of waiting for
+// a full buffer, which a FIFO kept open by its writer never fills. The buffer
+// holds the line still arriving: it grows only for a long line. Blocks of
+// 64 to 128 KiB stay in the cache between the copy and the parse, so a file
+// read this way is as fast as its mapping parsed in place, and faster with
+// threads (each one copies and parses its own chunks). A range of a file that ends
+// early, or a file that goes on past file_size, changed under the read.
+fed feed_lines(int descriptor, const byte_range& range, svmlight_parser& parser, const char* name,
+               std::string* error) {
+  constexpr std::size_t block = std::size_t{1} << 16;
+  std::vector<char> buffer(2 * block);
+  std::size_t pending = 0;  // bytes of the line not yet ended
+  std::size_t checked = 0;  // of these, the ones already looked at for a '#' or a NUL
+  std::size_t at = range.begin;
+  bool in_comment = false;
+  for (;;) {
+    if (buffer.size() - pending < block) {
+      // A line that never ends (a device of endless text without NUL) would
+      // grow the buffer until the kernel's out-of-memory killer ends the
+      // process: refused once it could not be held. A file's lines end with it.
+      const std::string refusal =
+          range.in_file
+              ? std::string()
+              : memory_refusal(2.0 * buffer.size(), "the bytes of a line that has not ended");
+      if (!refusal.empty()) {
+        *error = located(name, parser.lines() + 1, refusal);
+        return fed::failed;
       }
-      to += got;
-      at += static_cast<std::size_t>(got);
-      count -= static_cast<std::size_t>(got);
+      buffer.resize(2 * buffer.size());
     }
-    return true;
+    char* to = buffer.data() + pending;
+    ssize_t got;
+    if (!range.in_file) {
+      got = read(descriptor, to, buffer.size() - pending);
+    } else {
+      const std::size_t room = std::min(buffer.size() - pending, range.end - at);
+      got = room == 0 ? 0 : pread(descriptor, to, room, static_cast<off_t>(at));
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      *error = std::string(name) + ": cannot read: " + std::strerror(errno);
+      return fed::failed;
+    }
+    if (got == 0) {
+      if (range.in_file && (at != range.end || (range.end == range.file_size &&
+                                                goes_on_past(descriptor, range.file_size)))) {
+        return fed::changed;
+      }
+      break;
+    }
+    at += static_cast<std::size_t>(got);
+    const char* begin = buffer.data();
+    const char* end = begin + pending + got;
+    const char* last = static_cast<const char*>(memrchr(begin + pending, '\n', got));
+    pending += static_cast<std::size_t>(got);
+    if (last != nullptr) {
+      const std::size_t whole = static_cast<std::size_t>(last + 1 - begin);
+      if (!parser.parse(begin, whole)) return fed::malformed;
+      pending = static_cast<std::size_t>(end - (last + 1));
+      std::memmove(buffer.data(), last + 1, pending);
+      checked = 0;
+      in_comment = false;
+    }
+    // The line still arriving is malformed already if it holds a NUL before
+    // any '#': parsing what there is of it reports it.
+    const char* from = buffer.data() + checked;
+    const char* upto = buffer.data() + pending;
+    checked = pending;
+    if (in_comment) continue;
+    const char* comment = static_cast<const char*>(std::memchr(from, '#', upto - from));
+    if (svmlight_parser::holds_nul(from, comment == nullptr ? upto : comment)) break;
+    in_comment = comment != nullptr;
   }
-  int descriptor_;
-  std::atomic<bool> changed_{false};
+  return parser.parse(buffer.data(), pending) ? fed::all : fed::malformed;
+}
+
+// Where the chunks of a parallel read take their bytes from: text in memory
+// (text set), or a regular file of that size read by each thread in blocks
+// of its own (descriptor set).
+struct chunk_source {
+  const char* text;
+  int descriptor;
+  std::size_t size;
+  std::atomic<bool> changed{false};  // a file found shorter or longer than size
 };
+
+// The offset after the first line end at or after from; the size when none.
+std::size_t line_start_after(chunk_source& source, std::size_t from) {
+  if (source.text != nullptr) {
+    const void* line_end = std::memchr(source.text + from, '\n', source.size - from);
+    return line_end == nullptr ? source.size : static_cast<const char*>(line_end) - source.text + 1;
+  }
+  char window[1 << 12];
+  while (from < source.size) {
+    const std::size_t want = std::min(sizeof window, source.size - from);
+    const ssize_t got = pread(source.descriptor, window, want, static_cast<off_t>(from));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      // Read errors included: the chunk reads that follow report them.
+      if (got == 0) source.changed = true;
+      return source.size;
+    }
+    const void* line_end = std::memchr(window, '\n', static_cast<std::size_t>(got));
+    if (line_end != nullptr) return from + (static_cast<const char*>(line_end) - window) + 1;
+    from += static_cast<std::size_t>(got);
+  }
+  return source.size;
+}
+
+// Parses the chunk [begin, end) into part. False for a malformed line (in
+// part), a changed file (source.changed) or a read error (*error).
+bool parse_chunk(chunk_source& source, std::size_t begin, std::size_t end, svmlight_parser& part,
+                 const char* name, std::string* error) {
+  part.reserve_for(end - begin);
+  if (source.text != nullptr) return part.parse(source.text + begin, end - begin);
+  const fed result =
+      feed_lines(source.descriptor, byte_range{true, begin, end, source.size}, part, name, error);
+  if (result == fed::changed) source.changed = true;
+  return result == fed::all;
+}
 
 // Starts of the chunks: near size * k / chunk_count, moved forward to the
 // start of a line, so every chunk holds whole lines. A chunk may be empty.
 std::vector<std::size_t> chunk_starts(chunk_source& source, int chunk_count) {
-  const std::size_t size = source.size();
+  const std::size_t size = source.size;
   std::vector<std::size_t> starts(chunk_count + 1, size);
   starts[0] = 0;
   for (int k = 1; k < chunk_count; ++k) {
@@ -212,7 +268,7 @@ std::vector<std::size_t> chunk_starts(chunk_source& source, int chunk_count) {
       continue;
     }
     // The line that holds byte at - 1 ends the previous chunk.
-    starts[k] = source.line_start_after(at - 1);
+    starts[k] = line_start_after(source, at - 1);
   }
   return starts;
 }
@@ -228,21 +284,18 @@ bool parse_chunks(chunk_source& source, const char* name, double bias, svmlight_
   std::vector<std::unique_ptr<svmlight_parser>> parts(chunk_count);
   for (auto& part : parts) part.reset(new svmlight_parser(bias, comments != nullptr));
   std::vector<char> failed(chunk_count, 0);
+  std::vector<std::string> read_errors(chunk_count);
   std::atomic<int> next_chunk{0};
   std::atomic<int> first_failed{chunk_count};
   std::mutex exception_lock;
   std::exception_ptr exception;
   auto work = [&] {
-    std::vector<char> buffer;  // this thread's chunks, read from a file
     for (;;) {
       const int k = next_chunk.fetch_add(1);
       if (k >= chunk_count || k > first_failed.load()) return;
       try {
-        svmlight_parser& part = *parts[k];
-        const std::size_t size = starts[k + 1] - starts[k];
-        const char* text = source.bytes(starts[k], starts[k + 1], &buffer);
-        part.reserve_for(size);
-        if (text != nullptr && part.parse(text, size)) continue;
+        if (parse_chunk(source, starts[k], starts[k + 1], *parts[k], name, &read_errors[k]))
+          continue;
         failed[k] = 1;
       } catch (...) {
         std::lock_guard<std::mutex> hold(exception_lock);
@@ -266,7 +319,7 @@ bool parse_chunks(chunk_source& source, const char* name, double bias, svmlight_
   work();
   for (std::thread& thread : threads) thread.join();
   if (exception) std::rethrow_exception(exception);
-  if (source.changed()) {
+  if (source.changed) {
     *error = std::string(name) + ": " + changed_while_read;
     return false;
   }
@@ -275,7 +328,9 @@ bool parse_chunks(chunk_source& source, const char* name, double bias, svmlight_
   std::size_t count = 0;
   for (int k = 0; k < chunk_count; ++k) {
     if (failed[k]) {
-      *error = located(name, line_offset + parts[k]->lines(), parts[k]->failure());
+      *error = !read_errors[k].empty()
+                   ? read_errors[k]
+                   : located(name, line_offset + parts[k]->lines(), parts[k]->failure());
       return false;
     }
     line_offset += parts[k]->lines();
@@ -301,89 +356,27 @@ bool parse_serial(const char* text, std::size_t size, const char* name, double b
   return true;
 }
 
-// A pipe, a device or a terminal: read as it comes and parsed line by line,
-// so the first malformed line ends the read at once, however much (or
-// endlessly) more would follow. read(2) returns what has arrived instead of
-// waiting for a full buffer, which a FIFO kept open by its writer never fills.
-// The buffer holds the line still arriving: it grows only for a long line.
-//
-// A regular file of known size is read the same way, from its start: file_size
-// is then that size (0 for any other source), and a file that ends before it
-// or goes on past it changed while it was read.
-bool parse_stream(int descriptor, const char* name, double bias, svmlight_data* data,
-                  std::string* error, std::vector<std::string>* comments,
-                  std::size_t file_size = 0) {
+// A stream, or a whole regular file (range in_file, from 0 to its size).
+bool parse_stream(int descriptor, const byte_range& range, const char* name, double bias,
+                  svmlight_data* data, std::string* error, std::vector<std::string>* comments) {
   std::vector<std::unique_ptr<svmlight_parser>> parts;
   parts.emplace_back(new svmlight_parser(bias, comments != nullptr));
   svmlight_parser& parser = *parts[0];
-  if (file_size > 0) parser.reserve_for(file_size);
-  std::size_t total = 0;  // bytes read
-  auto changed = [&] {
-    *error = std::string(name) + ": " + changed_while_read;
-    return false;
-  };
-  constexpr std::size_t block = std::size_t{1} << 16;
-  std::vector<char> buffer(2 * block);
-  std::size_t pending = 0;  // bytes of the line not yet ended
-  std::size_t checked = 0;  // of these, the ones already looked at for a '#' or a NUL
-  bool in_comment = false;
-  bool failed = false;
-  for (;;) {
-    if (buffer.size() - pending < block) {
-      // A line that never ends (a device of endless text without NUL) would
-      // grow the buffer until the kernel's out-of-memory killer ends the
-      // process: refused once it could not be held.
-      const std::string refusal =
-          memory_refusal(2.0 * buffer.size(), "the bytes of a line that has not ended");
-      if (!refusal.empty()) {
-        *error = located(name, parser.lines() + 1, refusal);
-        return false;
-      }
-      buffer.resize(2 * buffer.size());
-    }
-    const ssize_t got = read(descriptor, buffer.data() + pending, buffer.size() - pending);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      *error = std::string(name) + ": cannot read: " + std::strerror(errno);
+  if (range.in_file) parser.reserve_for(range.end);
+  switch (feed_lines(descriptor, range, parser, name, error)) {
+    case fed::all:
+      hand_over(parts, bias, data, comments);
+      return true;
+    case fed::malformed:
+      *error = located(name, parser.lines(), parser.failure());
       return false;
-    }
-    if (got == 0) {
-      if (file_size > 0 && total != file_size) return changed();
-      break;
-    }
-    total += static_cast<std::size_t>(got);
-    if (file_size > 0 && total > file_size) return changed();
-    const char* begin = buffer.data();
-    const char* end = begin + pending + got;
-    const char* last = static_cast<const char*>(memrchr(begin + pending, '\n', got));
-    pending += static_cast<std::size_t>(got);
-    if (last != nullptr) {
-      const std::size_t whole = static_cast<std::size_t>(last + 1 - begin);
-      if (!parser.parse(begin, whole)) {
-        failed = true;
-        break;
-      }
-      pending = static_cast<std::size_t>(end - (last + 1));
-      std::memmove(buffer.data(), last + 1, pending);
-      checked = 0;
-      in_comment = false;
-    }
-    // The line still arriving is malformed already if it holds a NUL before
-    // any '#': parsing what there is of it reports it.
-    const char* from = buffer.data() + checked;
-    const char* to = buffer.data() + pending;
-    checked = pending;
-    if (in_comment) continue;
-    const char* comment = static_cast<const char*>(std::memchr(from, '#', to - from));
-    if (svmlight_parser::holds_nul(from, comment == nullptr ? to : comment)) break;
-    in_comment = comment != nullptr;
+    case fed::changed:
+      *error = std::string(name) + ": " + changed_while_read;
+      return false;
+    case fed::failed:
+    default:
+      return false;
   }
-  if (failed || !parser.parse(buffer.data(), pending)) {
-    *error = located(name, parser.lines(), parser.failure());
-    return false;
-  }
-  hand_over(parts, bias, data, comments);
-  return true;
 }
 
 }  // namespace
@@ -405,7 +398,7 @@ bool parse_svmlight_chunks(const char* text, std::size_t size, const char* name,
   if (chunk_count <= 1 || nr_thread <= 1) {
     parsed = parse_serial(text, size, name, bias, data, error, comments);
   } else {
-    text_in_memory source(text, size);
+    chunk_source source{text, -1, size};
     parsed = parse_chunks(source, name, bias, data, error, comments, nr_thread, chunk_count);
     if (!parsed && error->empty()) {
       // More than INT_MAX samples: the serial parse names the line.
@@ -442,18 +435,19 @@ bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std:
     // have content.
     const std::size_t size = static_cast<std::size_t>(before.st_size);
     const int chunk_count = chunk_count_for(size, nr_thread);
+    const byte_range whole{true, 0, size, size};
     error->clear();
     bool parsed;
     if (chunk_count > 1) {
-      text_in_file source(descriptor, size);
+      chunk_source source{nullptr, descriptor, size};
       parsed = parse_chunks(source, path, bias, data, error, comments, nr_thread, chunk_count);
       if (!parsed && error->empty()) {
         // More than INT_MAX samples: the serial read names the line.
-        parsed = parse_stream(descriptor, path, bias, data, error, comments, size);
+        parsed = parse_stream(descriptor, whole, path, bias, data, error, comments);
       }
     } else {
       posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-      parsed = parse_stream(descriptor, path, bias, data, error, comments, size);
+      parsed = parse_stream(descriptor, whole, path, bias, data, error, comments);
     }
     struct stat after;
     if (fstat(descriptor, &after) != 0 || after.st_size != before.st_size ||
@@ -468,7 +462,8 @@ bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std:
   }
   // Otherwise (a pipe, a device, or a directory, which fails at the first
   // read with EISDIR) a stream.
-  const bool parsed = parse_stream(descriptor, path, bias, data, error, comments);
+  const bool parsed =
+      parse_stream(descriptor, byte_range{false, 0, 0, 0}, path, bias, data, error, comments);
   if (!parsed && comments != nullptr) comments->clear();
   return parsed;
 }

@@ -144,18 +144,18 @@ TEST_F(changing_file, FileChangedDuringTheReadEndsItWithThatErrorAlone) {
     int at_call;
     std::function<void()> change;
   } cases[] = {
-      // Serially the file is read in blocks: call 2 comes after the first.
+      // The file is read in blocks of 64 to 128 KiB: call 2 comes after the first.
       {"serial, truncated to half", 0, 2, truncate_to(half)},
       {"serial, truncated within a line", 0, 2, truncate_to(half + 3)},
       {"serial, emptied", 0, 2, truncate_to(0)},
       {"serial, truncated before the first block", 0, 1, truncate_to(half)},
       {"serial, extended", 0, 2, append},
       {"serial, rewritten in place", 0, 2, rewrite_start},
-      // With threads the first calls find the chunks' line starts, the later
-      // ones read the chunks.
+      // With threads (3 chunks of about 1 MiB) calls 1 and 2 find the chunks'
+      // line starts, the later ones read the chunks' blocks.
       {"threads, truncated while the chunks are placed", 4, 1, truncate_to(half)},
-      {"threads, truncated after the first chunk", 4, 4, truncate_to(half)},
-      {"threads, emptied before the last chunk", 4, 5, truncate_to(0)},
+      {"threads, truncated as the chunks are read", 4, 4, truncate_to(half)},
+      {"threads, emptied late in the read", 4, 20, truncate_to(0)},
       {"threads, extended", 4, 3, append},
       {"threads, rewritten in place", 15, 4, rewrite_start},
   };
