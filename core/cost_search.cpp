@@ -8,6 +8,7 @@
 #include "core/owned.h"
 #include "core/prediction_rules.h"
 #include "core/training.h"
+#include "solvers/non_finite.h"
 #include "solvers/progress.h"
 #include "solvers/sparse_rows.h"
 
@@ -73,6 +74,18 @@ std::string cost_grid_problem(const sample_set* samples, const cost_search_setti
 cost_search_result search_cost(const sample_set* samples, const solver_params* params,
                                const cost_search_settings& settings) {
   const std::vector<double> costs = cost_grid(samples, settings);
+  // validate_params saw -c's C, not the grid's: -C 1e290:1e300 -w1 1e20 would
+  // train on infinite class costs. A class cost grows with C, so the two ends
+  // of the grid decide.
+  for (double C : {costs.front(), costs.back()}) {
+    solver_params at_cost = *params;
+    at_cost.C = C;
+    if (const char* invalid = validate_params(samples, &at_cost)) {
+      char text[200];
+      std::snprintf(text, sizeof text, "%s at C = %g, an end of the -C range", invalid, C);
+      throw non_finite_error(text);
+    }
+  }
   const fold_split split = draw_folds(samples->count, settings.fold_count, settings.nr_thread);
   const int fold_count = split.fold_count();
 

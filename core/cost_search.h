@@ -43,7 +43,11 @@
 // OUTPUT. The solvers' progress, then one line per cost,
 //   "C = %g: cross-validation accuracy = %g%%\n"
 // on the progress channel (discarded under -q's quiet_sink).
-// A failed allocation propagates as std::bad_alloc.
+// A failed allocation propagates as std::bad_alloc. A class cost (a cost of
+// the grid times the class weights) that is not a positive finite number is
+// refused before any training, and a solve that overflows ends the search
+// (training.h), both with non_finite_error (solvers/non_finite.h) naming the
+// cost: an overflowed cost would otherwise be scored like a classifier.
 #pragma once
 
 #include <string>

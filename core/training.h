@@ -46,6 +46,11 @@
 // vectors that would need more than the physical memory (training_dense_bytes,
 // core/memory_check.h) are refused before they are allocated, with
 // allocation_refused, a std::bad_alloc whose what() says how much they need.
+// A solve whose numbers overflowed (solvers/non_finite.h) ends the call with
+// non_finite_error, its text the solver's followed by " at C = <C>", then
+// " (class costs <lowest> to <highest>)" when the factors made the problem's
+// costs differ from C, then ": the costs or the feature values are too
+// large". In the parallel mode the first failing task's error is the one.
 //
 // COST. Grouping is a linear scan of the labels seen so far (count x nr_class
 // comparisons); one-versus-rest reuses one working set and one column buffer.
