@@ -38,7 +38,9 @@
 // PARALLEL MODE (nr_thread > 0). The folds of each cost run as tasks
 // (run_each_fold), each problem of a fold drawing from task_random_source of
 // its index within the fold's, so the results and the text are the same for
-// every nr_thread > 0.
+// every nr_thread > 0. Only as many folds and classes run at once as fit in
+// the physical memory beside every fold's warm starts, in the serial mode
+// too (core/parallel_memory.h).
 //
 // OUTPUT. The solvers' progress, then one line per cost,
 //   "C = %g: cross-validation accuracy = %g%%\n"

@@ -11,6 +11,7 @@
 
 #include "core/memory_check.h"
 #include "core/owned.h"
+#include "core/parallel_memory.h"
 #include "core/task_random.h"
 #include "core/task_runner.h"
 #include "solvers/crammer_singer.h"
@@ -303,6 +304,11 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
 
 classifier* train_classifier(const sample_set* samples, const solver_params* params, int nr_thread,
                              warm_starts* warm) {
+  return train_classifier(samples, params, nr_thread, warm, 0);
+}
+
+classifier* train_classifier(const sample_set* samples, const solver_params* params, int nr_thread,
+                             warm_starts* warm, int problems_at_once) {
   const bool parallel = nr_thread > 0;
   classifier_ptr model(allocate_array<classifier>(1));
   model->params = *params;
@@ -320,10 +326,18 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
 
   // A feature count read from the data can ask for more than the machine has;
   // refused here, before any weight or work vector exists. Parallel
-  // one-versus-rest tasks each hold a column and a solver's work vectors.
-  const int problems_at_once = parallel && nr_class > 2 ? std::min(nr_thread, nr_class) : 1;
+  // one-versus-rest tasks each hold a column and a solver's work vectors, so
+  // only as many run at once as fit (core/parallel_memory.h), unless the
+  // caller planned them with its own.
+  const int problems = params->solver_type == MCSVM_CS || nr_class == 2 ? 1 : nr_class;
+  if (parallel && problems_at_once == 0)
+    problems_at_once = plan_parallel_training(samples, params, 1, nr_thread).problems_at_once;
+  problems_at_once = parallel ? std::min(problems_at_once, problems) : 1;
+  const int block_vectors =
+      parallel && is_primal(params->solver_type) ? row_block_count(*samples) : 0;
   require_memory(
-      training_dense_bytes(samples->feature_count, nr_class, params->solver_type, problems_at_once),
+      training_dense_bytes(samples->feature_count, nr_class, params->solver_type, problems_at_once,
+                           block_vectors),
       "the weight and work vectors of " + std::to_string(samples->feature_count) + " features");
 
   model->nr_class = nr_class;
@@ -334,7 +348,6 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
   working_set work(samples, grouped_order.get());
   const std::size_t n = static_cast<std::size_t>(samples->feature_count);
 
-  const int problems = params->solver_type == MCSVM_CS || nr_class == 2 ? 1 : nr_class;
   if (warm != nullptr) {
     warm->solutions.resize(static_cast<std::size_t>(problems));
     warm->earlier.resize(static_cast<std::size_t>(problems));
@@ -379,7 +392,8 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
     // starts.
     model->w = allocate_array<double>(n * nr_class);
     double* w = model->w;
-    run_tasks(nr_class, nr_thread, [&](int i) {
+    task_pool pool(nr_thread, problems_at_once);
+    pool.run(nr_class, [&](int i) {
       task_random_source source(i);
       std::vector<int> side(static_cast<std::size_t>(samples->count));
       for (int k = 0; k < samples->count; ++k)

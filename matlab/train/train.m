@@ -85,7 +85,9 @@
 %               1 to 1024 (2.5 is refused) [serial mode]. Every thread count
 %               gives the same result bit for bit; the parallel mode may
 %               differ slightly from the serial one (sums taken in fixed
-%               blocks, one random stream per class and per fold)
+%               blocks, one random stream per class and per fold). Only
+%               as many folds and classes run at once as fit in the
+%               machine's memory, which a warning line then says
 %   -q          quiet: no solver progress; messages and warnings still show
 %               [progress printed]
 %   -o file     kelp-train's file of out-of-fold results: refused here
