@@ -6,8 +6,10 @@
 
 #include "core/cross_validation.h"
 #include "core/owned.h"
+#include "core/parallel_memory.h"
 #include "core/prediction_rules.h"
 #include "core/training.h"
+#include "solvers/non_finite.h"
 #include "solvers/progress.h"
 #include "solvers/sparse_rows.h"
 
@@ -73,8 +75,25 @@ std::string cost_grid_problem(const sample_set* samples, const cost_search_setti
 cost_search_result search_cost(const sample_set* samples, const solver_params* params,
                                const cost_search_settings& settings) {
   const std::vector<double> costs = cost_grid(samples, settings);
+  // validate_params saw -c's C, not the grid's: -C 1e290:1e300 -w1 1e20 would
+  // train on infinite class costs. A class cost grows with C, so the two ends
+  // of the grid decide.
+  for (double C : {costs.front(), costs.back()}) {
+    solver_params at_cost = *params;
+    at_cost.C = C;
+    if (const char* invalid = validate_params(samples, &at_cost)) {
+      char text[200];
+      std::snprintf(text, sizeof text, "%s at C = %g, an end of the -C range", invalid, C);
+      throw non_finite_error(text);
+    }
+  }
   const fold_split split = draw_folds(samples->count, settings.fold_count, settings.nr_thread);
   const int fold_count = split.fold_count();
+  // The warm starts of every fold stay from the first cost to the last, in
+  // the serial mode too.
+  const parallel_plan plan =
+      plan_parallel_training(samples, params, fold_count, settings.nr_thread,
+                             warm_start_bytes(samples, params->solver_type, fold_count));
 
   // Each fold's training part and its warm starts live for the whole search.
   std::vector<fold_training> parts(static_cast<std::size_t>(fold_count));
@@ -88,11 +107,14 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
   for (double C : costs) {
     solver_params at_cost = *params;
     at_cost.C = C;
-    run_each_fold(fold_count, settings.nr_thread, [&](int f) {
-      classifier_ptr model(
-          train_classifier(&parts[f].set, &at_cost, settings.nr_thread, &starts[f]));
-      predict_fold(samples, split, f, model.get(), predicted.data(), nullptr, nullptr);
-    });
+    run_each_fold(
+        fold_count, settings.nr_thread,
+        [&](int f) {
+          classifier_ptr model(train_classifier(&parts[f].set, &at_cost, settings.nr_thread,
+                                                &starts[f], plan.problems_at_once));
+          predict_fold(samples, split, f, model.get(), predicted.data(), nullptr, nullptr);
+        },
+        plan.trainings_at_once);
     const double accuracy = cross_validation_accuracy(samples, predicted.data());
     emit_text(text_channel::progress, "C = %g: cross-validation accuracy = %g%%\n", C, accuracy);
     result.costs.push_back(C);

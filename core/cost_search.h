@@ -38,12 +38,18 @@
 // PARALLEL MODE (nr_thread > 0). The folds of each cost run as tasks
 // (run_each_fold), each problem of a fold drawing from task_random_source of
 // its index within the fold's, so the results and the text are the same for
-// every nr_thread > 0.
+// every nr_thread > 0. Only as many folds and classes run at once as fit in
+// the physical memory beside every fold's warm starts, in the serial mode
+// too (core/parallel_memory.h).
 //
 // OUTPUT. The solvers' progress, then one line per cost,
 //   "C = %g: cross-validation accuracy = %g%%\n"
 // on the progress channel (discarded under -q's quiet_sink).
-// A failed allocation propagates as std::bad_alloc.
+// A failed allocation propagates as std::bad_alloc. A class cost (a cost of
+// the grid times the class weights) that is not a positive finite number is
+// refused before any training, and a solve that overflows ends the search
+// (training.h), both with non_finite_error (solvers/non_finite.h) naming the
+// cost: an overflowed cost would otherwise be scored like a classifier.
 #pragma once
 
 #include <string>

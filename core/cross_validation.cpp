@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/owned.h"
+#include "core/parallel_memory.h"
 #include "core/prediction.h"
 #include "core/task_random.h"
 #include "core/task_runner.h"
@@ -71,12 +72,17 @@ void run_folds(const sample_set* samples, const solver_params* params, int fold_
     }
     return;
   }
-  run_each_fold(split.fold_count(), nr_thread, [&](int f) {
-    fold_training training;
-    fold_training_set(samples, split, f, &training);
-    classifier_ptr model(train_classifier(&training.set, params, nr_thread));
-    predict_fold(samples, split, f, model.get(), predicted_labels, layout, scores);
-  });
+  const parallel_plan plan = plan_parallel_training(samples, params, split.fold_count(), nr_thread);
+  run_each_fold(
+      split.fold_count(), nr_thread,
+      [&](int f) {
+        fold_training training;
+        fold_training_set(samples, split, f, &training);
+        classifier_ptr model(
+            train_classifier(&training.set, params, nr_thread, nullptr, plan.problems_at_once));
+        predict_fold(samples, split, f, model.get(), predicted_labels, layout, scores);
+      },
+      plan.trainings_at_once);
 }
 
 }  // namespace
@@ -146,12 +152,14 @@ void predict_fold(const sample_set* samples, const fold_split& split, int fold,
   }
 }
 
-void run_each_fold(int fold_count, int nr_thread, const std::function<void(int)>& fold) {
+void run_each_fold(int fold_count, int nr_thread, const std::function<void(int)>& fold,
+                   int folds_at_once) {
   if (nr_thread == 0) {
     for (int f = 0; f < fold_count; ++f) fold(f);
     return;
   }
-  run_tasks(fold_count, nr_thread, [&](int f) {
+  task_pool pool(nr_thread, std::min(fold_count, folds_at_once));
+  pool.run(fold_count, [&](int f) {
     task_random_source source(f);
     fold(f);
   });

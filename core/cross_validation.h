@@ -45,7 +45,9 @@
 // With or without scores the draws are the same.
 //
 // OUTPUT. The solvers' progress and the driver's warnings, once per fold.
-// A failed allocation propagates as std::bad_alloc without leaking.
+// A failed allocation propagates as std::bad_alloc without leaking. The
+// parallel mode trains only as many folds (and classes) at once as fit in the
+// physical memory, saying so in one warning line (core/parallel_memory.h).
 //
 // PIECES. draw_folds, fold_training_set and predict_fold are one run cut into
 // its steps, so that a caller can run the folds in its own way (a cost
@@ -74,7 +76,9 @@ fold_split draw_folds(int count, int fold_count, int nr_thread = 0);
 // as tasks of run_tasks (task_runner.h), fold f drawing from
 // task_random_source(f), its text replayed in fold order. Each call must write
 // only its own fold's results.
-void run_each_fold(int fold_count, int nr_thread, const std::function<void(int)>& fold);
+// At most folds_at_once run at the same time (core/parallel_memory.h).
+void run_each_fold(int fold_count, int nr_thread, const std::function<void(int)>& fold,
+                   int folds_at_once = 0x7fffffff);
 
 // The training part of one fold: the samples before the fold, then those
 // after it, in shuffled order. Borrows the set's rows.

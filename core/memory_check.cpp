@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 
 #include "core/records.h"
@@ -49,15 +51,28 @@ void require_memory(double bytes, const std::string& what) {
   if (!refusal.empty()) throw allocation_refused(refusal);
 }
 
-double training_dense_bytes(int feature_count, int nr_class, int solver_type,
-                            int problems_at_once) {
+double training_dense_bytes(int feature_count, int nr_class, int solver_type, int problems_at_once,
+                            int block_vectors) {
   double per_problem = 0;
   if (solver_type != MCSVM_CS && nr_class != 2) per_problem += 1;  // one-versus-rest column
   if (solver_type == L2_LR || solver_type == L2LOSS_SVM || solver_type == L2_LS ||
       solver_type == L2_EXP)
-    per_problem += trust_region_work_vectors;
+    per_problem += trust_region_work_vectors + block_vectors;
   const double vectors = weight_columns(nr_class, solver_type) + problems_at_once * per_problem;
   return vectors * feature_count * sizeof(double);
+}
+
+int tasks_that_fit(int wanted, double held_bytes, double task_bytes) {
+  const std::uint64_t physical = physical_memory_bytes();
+  if (physical == 0 || wanted <= 0) return wanted;
+  const double room = static_cast<double>(physical) - held_bytes;
+  if (task_bytes <= 0) return room >= 0 ? wanted : 0;
+  const double fit = std::floor(room / task_bytes);
+  return fit < 1 ? 0 : static_cast<int>(std::min<double>(wanted, fit));
+}
+
+std::string physical_memory_text() {
+  return readable_size(static_cast<double>(physical_memory_bytes()));
 }
 
 scoped_physical_memory::scoped_physical_memory(std::uint64_t bytes)

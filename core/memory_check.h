@@ -50,10 +50,21 @@ std::string memory_refusal(double bytes, const std::string& what);
 // column included) and nr_class classes, in bytes: the classifier's weight
 // matrix, and for each of the problems_at_once two-class problems solved at
 // the same time the one-versus-rest column buffer and the trust-region
-// solver's work vectors (types 0, 2, 5, 6). The dual and Crammer-Singer
-// solvers allocate per sample, not per feature; the sample set already exists.
+// solver's work vectors (types 0, 2, 5, 6), with block_vectors more of them
+// for the parallel mode's row-block sums (solvers/row_blocks.h). The dual and
+// Crammer-Singer solvers allocate per sample, not per feature; the sample set
+// already exists.
 double training_dense_bytes(int feature_count, int nr_class, int solver_type,
-                            int problems_at_once = 1);
+                            int problems_at_once = 1, int block_vectors = 0);
+
+// The most of `wanted` tasks that can run at once when each needs task_bytes
+// and held_bytes stay allocated meanwhile: the largest k <= wanted with
+// held_bytes + k task_bytes within the physical memory; 0 when not even one
+// fits, wanted when the physical memory is unknown.
+int tasks_that_fit(int wanted, double held_bytes, double task_bytes);
+
+// The physical memory in the text of the refusals ("23.5 GiB").
+std::string physical_memory_text();
 
 // Replaces the physical memory the checks see while it lives (tests only).
 class scoped_physical_memory {

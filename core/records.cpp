@@ -31,6 +31,17 @@ const char* validate_params(const sample_set* /*samples*/, const solver_params* 
   for (int i = 0; i < params->weight_count; ++i)
     if (!(params->weights[i] > 0) || !std::isfinite(params->weights[i]))
       return "class weight must be a positive number";
+  // Each factor finite, their product with C not: -c 1e300 -w1 1e300 trained
+  // on an infinite cost and printed "Objective value = -nan"; a product that
+  // underflows to 0 is the zero cost the rule above prevents. Multiplied in
+  // the order the training driver multiplies them.
+  for (int i = 0; i < params->weight_count; ++i) {
+    double cost = params->C;
+    for (int j = 0; j < params->weight_count; ++j)
+      if (params->weight_labels[j] == params->weight_labels[i]) cost *= params->weights[j];
+    if (!(cost > 0) || !std::isfinite(cost))
+      return "C times the class weights of a label is not a positive finite number";
+  }
   return nullptr;
 }
 

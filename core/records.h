@@ -80,7 +80,9 @@ int weight_rows(int nr_feature, double bias);
 // rules, in order: "eps <= 0", "C <= 0", "unknown solver type" (outside 0..6),
 // "eps is not a finite number" (NaN or +infinity), "C is not a finite number",
 // "class weight must be a positive number" (a factor that is <= 0, NaN or
-// infinite). The sample set is not examined.
+// infinite), "C times the class weights of a label is not a positive finite
+// number" (the product of C and every factor naming one label, the class's
+// cost, overflows or underflows to 0). The sample set is not examined.
 const char* validate_params(const sample_set* samples, const solver_params* params);
 
 // Frees w, then label, then the record. Accepts arrays that are nullptr.

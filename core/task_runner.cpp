@@ -121,7 +121,7 @@ task_pool::task_pool(int nr_thread, int max_tasks) : state_(new shared_state) {
   // One worker would only make the caller wait for it: one thread runs inline.
   // Inside a task, a pool gets the task's share of the threads, so that fewer
   // tasks than threads (three classes on 15) still keep every thread busy.
-  const int total = worker_thread ? std::min(nr_thread, nested_budget) : nr_thread;
+  const int total = pool_threads(nr_thread);
   int wanted = std::min(total, max_tasks);
   if (wanted <= 1) wanted = 0;
   state_->nested_threads = wanted > 0 ? total / wanted : 0;
@@ -223,3 +223,7 @@ void run_tasks(int count, int nr_thread, const std::function<void(int)>& task) {
 }
 
 bool on_task_worker() { return worker_thread; }
+
+int pool_threads(int nr_thread) {
+  return worker_thread ? std::min(nr_thread, nested_budget) : nr_thread;
+}

@@ -65,3 +65,7 @@ void run_tasks(int count, int nr_thread, const std::function<void(int)>& task);
 
 // Whether the calling thread is one of a pool's workers.
 bool on_task_worker();
+
+// The threads a pool made here with nr_thread would share out: nr_thread, or
+// inside a task its share of its pool's threads (see THREADS).
+int pool_threads(int nr_thread);

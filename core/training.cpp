@@ -11,9 +11,11 @@
 
 #include "core/memory_check.h"
 #include "core/owned.h"
+#include "core/parallel_memory.h"
 #include "core/task_random.h"
 #include "core/task_runner.h"
 #include "solvers/crammer_singer.h"
+#include "solvers/non_finite.h"
 #include "solvers/primal_objectives.h"
 #include "solvers/progress.h"
 #include "solvers/svm_dual.h"
@@ -67,6 +69,25 @@ std::vector<double> class_costs(const solver_params* params, int nr_class, const
     costs[found - labels] *= params->weights[i];
   }
   return costs;
+}
+
+// Runs one solve; a value it could not go on from is reported with the cost
+// it ran at, so that -C and -v name the failing cost, and with the class
+// costs when the factors made them differ from C.
+template <class solve_type>
+void naming_the_cost(double C, double lowest_cost, double highest_cost, solve_type solve) {
+  try {
+    solve();
+  } catch (const non_finite_error& failure) {
+    char costs[160] = "";
+    if (lowest_cost != C || highest_cost != C)
+      std::snprintf(costs, sizeof costs, " (class costs %g to %g)", lowest_cost, highest_cost);
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "%s at C = %g%s: the costs or the feature values are too large", failure.what(),
+                  C, costs);
+    throw non_finite_error(text);
+  }
 }
 
 // The trust-region types' row blocks on a pool of their own: nr_thread
@@ -179,10 +200,10 @@ void solve_crammer_singer(const sample_set* samples, int nr_class, const double*
   solver.optimize_from(w, alpha.data());
 }
 
-// One problem labelled +1/-1 (train_two_class), from start when it is given.
-void solve_two_class(const sample_set* samples, const solver_params* params, double* w,
-                     double positive_cost, double negative_cost, int nr_thread,
-                     problem_start start) {
+// One problem labelled +1/-1 by the solver of its type.
+void dispatch_two_class(const sample_set* samples, const solver_params* params, double* w,
+                        double positive_cost, double negative_cost, int nr_thread,
+                        problem_start start) {
   const double tolerance = two_class_tolerance(samples, params->solver_type, params->eps);
   switch (params->solver_type) {
     case L2_LR:
@@ -213,6 +234,17 @@ void solve_two_class(const sample_set* samples, const solver_params* params, dou
       emit_text(text_channel::warning, "Error: unknown solver_type\n");
       break;
   }
+}
+
+// One problem labelled +1/-1 (train_two_class), from start when it is given.
+void solve_two_class(const sample_set* samples, const solver_params* params, double* w,
+                     double positive_cost, double negative_cost, int nr_thread,
+                     problem_start start) {
+  naming_the_cost(params->C, std::min(positive_cost, negative_cost),
+                  std::max(positive_cost, negative_cost), [&] {
+                    dispatch_two_class(samples, params, w, positive_cost, negative_cost, nr_thread,
+                                       start);
+                  });
 }
 
 bool is_primal(int solver_type) {
@@ -272,6 +304,11 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
 
 classifier* train_classifier(const sample_set* samples, const solver_params* params, int nr_thread,
                              warm_starts* warm) {
+  return train_classifier(samples, params, nr_thread, warm, 0);
+}
+
+classifier* train_classifier(const sample_set* samples, const solver_params* params, int nr_thread,
+                             warm_starts* warm, int problems_at_once) {
   const bool parallel = nr_thread > 0;
   classifier_ptr model(allocate_array<classifier>(1));
   model->params = *params;
@@ -289,10 +326,18 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
 
   // A feature count read from the data can ask for more than the machine has;
   // refused here, before any weight or work vector exists. Parallel
-  // one-versus-rest tasks each hold a column and a solver's work vectors.
-  const int problems_at_once = parallel && nr_class > 2 ? std::min(nr_thread, nr_class) : 1;
+  // one-versus-rest tasks each hold a column and a solver's work vectors, so
+  // only as many run at once as fit (core/parallel_memory.h), unless the
+  // caller planned them with its own.
+  const int problems = params->solver_type == MCSVM_CS || nr_class == 2 ? 1 : nr_class;
+  if (parallel && problems_at_once == 0)
+    problems_at_once = plan_parallel_training(samples, params, 1, nr_thread).problems_at_once;
+  problems_at_once = parallel ? std::min(problems_at_once, problems) : 1;
+  const int block_vectors =
+      parallel && is_primal(params->solver_type) ? row_block_count(*samples) : 0;
   require_memory(
-      training_dense_bytes(samples->feature_count, nr_class, params->solver_type, problems_at_once),
+      training_dense_bytes(samples->feature_count, nr_class, params->solver_type, problems_at_once,
+                           block_vectors),
       "the weight and work vectors of " + std::to_string(samples->feature_count) + " features");
 
   model->nr_class = nr_class;
@@ -303,7 +348,6 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
   working_set work(samples, grouped_order.get());
   const std::size_t n = static_cast<std::size_t>(samples->feature_count);
 
-  const int problems = params->solver_type == MCSVM_CS || nr_class == 2 ? 1 : nr_class;
   if (warm != nullptr) {
     warm->solutions.resize(static_cast<std::size_t>(problems));
     warm->earlier.resize(static_cast<std::size_t>(problems));
@@ -320,7 +364,14 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
       std::fill(work.labels.get() + starts[k], work.labels.get() + starts[k] + sizes[k], k);
     // One problem, one task: its sweeps stay sequential, its draws its own.
     std::unique_ptr<task_random_source> source(parallel ? new task_random_source(0) : nullptr);
-    solve_crammer_singer(&work.set, nr_class, costs.data(), params->eps, model->w, start_for(0));
+    // An empty set has no class costs; the plain C stands for them.
+    const auto lowest = std::min_element(costs.begin(), costs.end());
+    const auto highest = std::max_element(costs.begin(), costs.end());
+    naming_the_cost(params->C, costs.empty() ? params->C : *lowest,
+                    costs.empty() ? params->C : *highest, [&] {
+                      solve_crammer_singer(&work.set, nr_class, costs.data(), params->eps, model->w,
+                                           start_for(0));
+                    });
   } else if (nr_class == 2) {
     model->w = allocate_array<double>(n);
     work.label_one_side(0, sizes[0]);
@@ -341,7 +392,8 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
     // starts.
     model->w = allocate_array<double>(n * nr_class);
     double* w = model->w;
-    run_tasks(nr_class, nr_thread, [&](int i) {
+    task_pool pool(nr_thread, problems_at_once);
+    pool.run(nr_class, [&](int i) {
       task_random_source source(i);
       std::vector<int> side(static_cast<std::size_t>(samples->count));
       for (int k = 0; k < samples->count; ++k)

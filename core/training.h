@@ -45,7 +45,14 @@
 // call allocated is freed on the way out, so nothing leaks. Weight and work
 // vectors that would need more than the physical memory (training_dense_bytes,
 // core/memory_check.h) are refused before they are allocated, with
-// allocation_refused, a std::bad_alloc whose what() says how much they need.
+// allocation_refused, a std::bad_alloc whose what() says how much they need;
+// the parallel mode solves only as many problems at once as fit
+// (core/parallel_memory.h), refusing only when one does not.
+// A solve whose numbers overflowed (solvers/non_finite.h) ends the call with
+// non_finite_error, its text the solver's followed by " at C = <C>", then
+// " (class costs <lowest> to <highest>)" when the factors made the problem's
+// costs differ from C, then ": the costs or the feature values are too
+// large". In the parallel mode the first failing task's error is the one.
 //
 // COST. Grouping is a linear scan of the labels seen so far (count x nr_class
 // comparisons); one-versus-rest reuses one working set and one column buffer.
@@ -101,6 +108,12 @@ struct warm_starts {
 // be used with one sample set and one solver type only.
 classifier* train_classifier(const sample_set* samples, const solver_params* params, int nr_thread,
                              warm_starts* starts);
+// The call above with at most problems_at_once one-versus-rest problems
+// solved at once in the parallel mode, as a caller that trains several sets
+// at once planned them (core/parallel_memory.h); 0: planned here, saying so
+// when fewer run than the threads would run.
+classifier* train_classifier(const sample_set* samples, const solver_params* params, int nr_thread,
+                             warm_starts* starts, int problems_at_once);
 
 // Allocates class_labels, class_starts and class_sizes (malloc; the caller
 // frees them) and fills the caller's grouped_order of samples->count ints:

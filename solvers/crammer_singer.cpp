@@ -10,6 +10,7 @@
 
 #include "solvers/dual_progress.h"
 #include "solvers/interrupt.h"
+#include "solvers/non_finite.h"
 #include "solvers/sparse_rows.h"
 
 namespace {
@@ -236,6 +237,10 @@ bool crammer_singer_solver::continue_after_pass(solve_state& state, double large
 void crammer_singer_solver::run(solve_state& state, double* w) {
   for (int i = 0; i < count; ++i) {
     state.squared_norm[i] = row_squared_norm(samples->rows[i]);
+    // An overflowed |x_i|^2 turns the sub-problem's coefficients into
+    // inf * 0 = NaN, and every weight after them.
+    if (!std::isfinite(state.squared_norm[i]))
+      throw non_finite_error("the objective's curvature is not a finite number");
     state.order[i] = i;
   }
   state.active = count;
@@ -275,6 +280,10 @@ void crammer_singer_solver::report(const solve_state& state, const double* w) co
   }
   for (int i = 0; i < count; ++i)
     objective -= state.alpha[static_cast<std::size_t>(i) * k + samples->labels[i]];
+  // Overflowed weights (or an infinite class cost) used to end here with
+  // "Objective value = -nan" and a model of NaN.
+  if (!std::isfinite(objective))
+    throw non_finite_error("the objective's value is not a finite number");
   report_dual_summary(state.passes, iteration_limit, objective, nonzero);
 }
 

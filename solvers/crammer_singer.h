@@ -58,7 +58,11 @@
 // w[(j - 1) * nr_class + m]). A failed allocation throws std::bad_alloc before
 // the first pass; a request to stop throws interrupted_error at the start of a
 // pass (solvers/interrupt.h), w then as the passes before left it and the
-// caller's alpha untouched.
+// caller's alpha untouched. non_finite_error (solvers/non_finite.h) ends a
+// solve whose numbers overflowed: "the objective's curvature is not a finite
+// number" before the first pass when some |x_i|^2 is not finite, "the
+// objective's value is not a finite number" after the last when D(alpha) is
+// not (no summary is printed then).
 //
 // COST. Per sample step: (non-zeros x active classes) for the gradient and
 // (non-zeros x changed classes) for the update. Nothing is allocated inside the

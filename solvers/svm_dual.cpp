@@ -8,6 +8,7 @@
 
 #include "solvers/dual_progress.h"
 #include "solvers/interrupt.h"
+#include "solvers/non_finite.h"
 #include "solvers/sparse_rows.h"
 
 // The one-variable sub-problem. With every other variable fixed,
@@ -100,6 +101,10 @@ void solve(const sample_set* samples, double* w, double* alpha, double eps, doub
   for (int i = 0; i < l; ++i) {
     side[i] = samples->labels[i] > 0 ? 1 : 0;
     q[i] = loss.diagonal[side[i]] + row_squared_norm(samples->rows[i]);
+    // An overflowed |x_i|^2 (values near 1e155) makes the sample's step
+    // g / q zero: it would never move, and NaN values poison every step.
+    if (!std::isfinite(q[i]))
+      throw non_finite_error("the objective's curvature is not a finite number");
     order[i] = i;
     if (!warm) {
       alpha[i] = 0;
@@ -179,6 +184,8 @@ void solve(const sample_set* samples, double* w, double* alpha, double eps, doub
     twice_objective += alpha[i] * (alpha[i] * loss.diagonal[side[i]] - 2);
     if (alpha[i] > 0) ++support_vectors;
   }
+  if (!std::isfinite(twice_objective))
+    throw non_finite_error("the objective's value is not a finite number");
   report_dual_summary(iter, max_passes, twice_objective / 2, support_vectors);
 }
 

@@ -60,7 +60,11 @@
 //   Nothing is kept between calls. A failed allocation of the working arrays
 //   throws std::bad_alloc before any pass runs; a request to stop throws
 //   interrupted_error at the start of a pass (solvers/interrupt.h), w and alpha
-//   then as the passes before left them.
+//   then as the passes before left them. non_finite_error
+//   (solvers/non_finite.h) ends a solve whose numbers overflowed: "the
+//   objective's curvature is not a finite number" before the first pass when
+//   some D_i + |x_i|^2 is not finite, "the objective's value is not a finite
+//   number" after the last when f(alpha) is not (no summary is printed then).
 #pragma once
 
 #include "core/records.h"

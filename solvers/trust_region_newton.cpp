@@ -8,6 +8,7 @@
 #include "core/records.h"
 #include "solvers/blas_kernels.h"
 #include "solvers/interrupt.h"
+#include "solvers/non_finite.h"
 
 namespace {
 
@@ -85,6 +86,15 @@ bool run_must_end(double f, double actred, double prered) {
   return false;
 }
 
+// An iterate whose value or gradient overflowed (or went NaN) has no step to
+// offer: every trial would fail and the run would end at that iterate as if
+// it were a result.
+void require_finite_iterate(double f, double g_norm) {
+  if (!std::isfinite(f)) throw non_finite_error("the objective's value is not a finite number");
+  if (!std::isfinite(g_norm))
+    throw non_finite_error("the objective's gradient is not a finite number");
+}
+
 }  // namespace
 
 trust_region_newton::trust_region_newton(function* objective, double eps, int iteration_limit)
@@ -110,10 +120,13 @@ void trust_region_newton::search(double* w, bool warm) {
     objective->evaluate(w_trial.data());
     objective->gradient(w_trial.data(), g.data());
     g0_norm = norm(n, g.data());
+    if (!std::isfinite(g0_norm))
+      throw non_finite_error("the objective's gradient is not a finite number");
   }
   double f = objective->evaluate(w);
   objective->gradient(w, g.data());
   double g_norm = norm(n, g.data());
+  require_finite_iterate(f, g_norm);
   if (!warm) g0_norm = g_norm;
   double delta = g_norm;
   if (g_norm <= eps * g0_norm) return;
@@ -153,6 +166,7 @@ void trust_region_newton::search(double* w, bool warm) {
       f = f_trial;
       objective->gradient(w, g.data());
       g_norm = norm(n, g.data());
+      require_finite_iterate(f, g_norm);
       if (g_norm <= eps * g0_norm) break;
     }
     if (run_must_end(f, actred, prered)) break;
@@ -179,11 +193,14 @@ int trust_region_newton::truncated_cg(double delta, double cg_tolerance, const d
     objective->hessian_times(d, Hd);
 
     // The Hessian is positive definite, so d.Hd > 0 unless it overflowed (huge
-    // values or costs) or went NaN. An infinite curvature gives alpha = 0: the
-    // residual would never shrink and this loop would never end. Stop with the
-    // step built so far; minimize then sees no reduction and ends the run.
+    // values or costs: -c 1e100, features of 1e150) or went NaN. An infinite
+    // curvature gives alpha = 0: the residual would never shrink and this loop
+    // would never end, and the step built so far is none on the first
+    // direction, so the run would end at w = 0 as if that were the optimum.
     const double curvature = dot(n, d, Hd);
-    if (!(curvature > 0) || !std::isfinite(curvature)) break;
+    if (!std::isfinite(curvature))
+      throw non_finite_error("the objective's curvature is not a finite number");
+    if (!(curvature > 0)) break;
     double alpha = rr / curvature;
     add_scaled(n, alpha, d, s);
     if (norm(n, s) > delta) {

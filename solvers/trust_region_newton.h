@@ -49,9 +49,9 @@
 //   progress channel (emit_info, progress.h; standard output by default):
 //   "warning: f < -1.0e+32", "warning: actred and prered <= 0",
 //   "warning: actred and prered too small", or "warning: actred or prered is
-//   NaN" (an objective or step that turned NaN, e.g. from NaN feature values,
-//   would otherwise be retried forever: NaN fails every test, and the radius
-//   does not shrink). A trial value of +infinity is a plain rejection.
+//   NaN" (a trial whose value or step turned NaN would otherwise be retried
+//   forever: NaN fails every test, and the radius does not shrink). A trial
+//   value of +infinity is a plain rejection.
 //   Every trial prints, on the same channel,
 //     "iter %2d act %5.3e pre %5.3e delta %5.3e f %5.3e |g| %5.3e CG %3d\n"
 //   with the radius after the update and f, |g| of the iterate the trial
@@ -62,8 +62,14 @@
 //   no step allocates, and a failed allocation throws std::bad_alloc before
 //   the objective is touched. A request to stop throws interrupted_error
 //   (solvers/interrupt.h) at the start of a trial or of a conjugate-
-//   gradient step, with w at the last accepted iterate. Nothing is kept
-//   between calls.
+//   gradient step, with w at the last accepted iterate. A value the run cannot
+//   go on from throws non_finite_error (solvers/non_finite.h), w again at the
+//   last accepted iterate: "the objective's value is not a finite number" or
+//   "... gradient ..." when f or |grad f| is not finite at the start (0 or the
+//   given w; for minimize_from also |grad f(0)|) or at an accepted iterate,
+//   "the objective's curvature is not a finite number" when d.Hd of a
+//   conjugate-gradient direction is not (an overflowed Hessian product builds
+//   no step). Nothing is kept between calls.
 #pragma once
 
 #include "solvers/function.h"

@@ -5,6 +5,7 @@
 
 #include "core/memory_check.h"
 #include "solvers/interrupt.h"
+#include "solvers/non_finite.h"
 #include "tools/sigint_poll.h"
 
 int run_guarded(int (*run)(int argc, char** argv), int argc, char** argv) {
@@ -16,6 +17,9 @@ int run_guarded(int (*run)(int argc, char** argv), int argc, char** argv) {
     return interrupted_status;
   } catch (const allocation_refused& refusal) {
     std::fprintf(stderr, "Error: %s\n", refusal.what());
+    return 1;
+  } catch (const non_finite_error& overflow) {
+    std::fprintf(stderr, "Error: %s\n", overflow.what());
     return 1;
   } catch (const std::bad_alloc&) {
     std::fputs("Error: out of memory\n", stderr);

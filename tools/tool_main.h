@@ -5,5 +5,7 @@
 // Installs the SIGINT poll (tools/sigint_poll.h), calls run(argc, argv) and
 // returns its status. An interruption prints "Error: interrupted" and gives
 // interrupted_status; a refused allocation its own message, any other failed
-// allocation "Error: out of memory", both exit status 1; all on standard error.
+// allocation "Error: out of memory", a solve that overflowed (non_finite_error,
+// solvers/non_finite.h) "Error: " and its reason, all exit status 1; all on
+// standard error.
 int run_guarded(int (*run)(int argc, char** argv), int argc, char** argv);

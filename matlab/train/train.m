@@ -85,7 +85,9 @@
 %               1 to 1024 (2.5 is refused) [serial mode]. Every thread count
 %               gives the same result bit for bit; the parallel mode may
 %               differ slightly from the serial one (sums taken in fixed
-%               blocks, one random stream per class and per fold)
+%               blocks, one random stream per class and per fold). Only
+%               as many folds and classes run at once as fit in the
+%               machine's memory, which a warning line then says
 %   -q          quiet: no solver progress; messages and warnings still show
 %               [progress printed]
 %   -o file     kelp-train's file of out-of-fold results: refused here
@@ -121,7 +123,11 @@
 %   text alone) and returns [] in every output; it raises no error. With
 %   fewer than two arguments or more than four it prints the usage text.
 %   Asking for more outputs than the form gives, or for data or weights
-%   that would not fit in the machine's memory, is refused at once.
+%   that would not fit in the machine's memory, is refused at once. A cost
+%   or feature values so large that the solver's numbers overflow (-c 1e100
+%   on data/names.svm) end the call with a message naming the cost, in -v
+%   and -C as well; so does a class cost, C times the -wi factors of a
+%   label, that is not a positive finite number.
 %   Ctrl-C stops a training within moments: train prints
 %   "Error: interrupted", returns [] and Octave handles the interrupt.
 %

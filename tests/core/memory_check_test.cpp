@@ -6,9 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "core/cost_search.h"
 #include "core/cross_validation.h"
+#include "core/owned.h"
+#include "core/parallel_memory.h"
+#include "core/prediction.h"
 #include "core/records.h"
 #include "core/training.h"
+#include "support/capture_output.h"
+#include "support/sample_data.h"
 
 namespace {
 
@@ -139,6 +145,140 @@ TEST(memory_check, training_within_memory_is_not_refused) {
     EXPECT_NO_THROW(model = train_classifier(&data.set, &params)) << "type " << type;
     if (model != nullptr) release_classifier(model);
   }
+}
+
+// The parallel mode counted one problem while it ran several: at 2e8
+// features one logistic problem needs 10.4 GiB, under this machine's 23.5, but
+// -v 10 -n 10 trained ten folds at once, about 104 GiB, and the kernel killed
+// the process. Shrunk here to 1 MiB and thousands of features: a vector of
+// 5000 features is 40000 bytes, 10000 features 80000.
+struct parallel_case {
+  const char* name;
+  int type, classes, features, folds, threads;  // folds 0: one training
+  parallel_plan plan;
+  const char* reduced;  // what the warning says runs at once; "": no warning
+};
+const parallel_case parallel_cases[] = {
+    // Dual, two classes: a fold holds its one weight vector (80000 bytes);
+    // 13 fit in 1 MiB, so do all 10.
+    {"dual folds fit", L2LOSS_SVM_DUAL, 2, 10000, 10, 10, {10, 1}, ""},
+    // Dual, three classes: weights, and a column for each class at once on a
+    // fold's share of the threads (5 of 10 for two folds): 6 x 80000 a fold;
+    // two fit.
+    {"dual folds", L1LOSS_SVM_DUAL, 3, 10000, 10, 10, {2, 3}, "2 folds at once, not 10"},
+    // Logistic: weights, column-free two classes, six work vectors and one
+    // row-block vector: 8 x 80000 a fold; one fits.
+    {"logistic folds", L2_LR, 2, 10000, 10, 10, {1, 1}, "1 fold at once, not 10"},
+    // One training, five classes: weights 5 x 40000, a class 8 x 40000; two
+    // fit (the whole training was refused: five at once need 1.5 MiB).
+    {"classes", L2_LR, 5, 5000, 0, 5, {1, 2}, "2 one-versus-rest classes at once, not 5"},
+    // Four folds of five classes on 8 threads: no two folds fit, in the one
+    // fold two of its classes.
+    {"folds and classes",
+     L2_LR,
+     5,
+     5000,
+     4,
+     8,
+     {1, 2},
+     "1 fold at once, not 4, 2 one-versus-rest classes at once in it, not 5"},
+    // Crammer-Singer has no per-problem vectors: a fold is its 3 x 80000 weights.
+    {"crammer-singer folds", MCSVM_CS, 3, 10000, 6, 6, {4, 1}, "4 folds at once, not 6"},
+};
+
+// The one line a case's plan says, or "".
+std::string warning_of(const parallel_case& c) {
+  if (c.reduced[0] == '\0') return "";
+  return "warning: -n " + std::to_string(c.threads) + " runs " + c.reduced +
+         ": more would need more than the 1.0 MiB of physical memory\n";
+}
+
+owned_samples wide_set(int classes, int features) {
+  owned_samples data = owned_samples::random(60, features, 4, 11);
+  if (classes > 2)
+    for (int i = 0; i < data.set.count; ++i) data.labels[i] = 1 + i % classes;
+  data.link();
+  return data;
+}
+
+TEST(memory_check, the_parallel_mode_runs_as_many_trainings_and_classes_at_once_as_fit) {
+  for (const parallel_case& c : parallel_cases) {
+    SCOPED_TRACE(c.name);
+    const owned_samples data = wide_set(c.classes, c.features);
+    const solver_params params{c.type, 0.1, 1, 0, nullptr, nullptr};
+    scoped_physical_memory machine(small_machine);
+    captured_stream warnings(captured_stream::standard_error);
+    const parallel_plan plan =
+        plan_parallel_training(&data.set, &params, c.folds == 0 ? 1 : c.folds, c.threads);
+    const std::string said = warnings.finish();
+    EXPECT_EQ(plan.trainings_at_once, c.plan.trainings_at_once);
+    EXPECT_EQ(plan.problems_at_once, c.plan.problems_at_once);
+    EXPECT_EQ(said, warning_of(c));
+  }
+}
+
+// Fewer at once changes no result (each fold and class draws from its own
+// generator), and the one line is said once per call, not once per fold; the
+// serial mode says nothing.
+TEST(memory_check, fewer_at_once_gives_the_same_labels_and_one_warning_line) {
+  for (const parallel_case& c : parallel_cases) {
+    SCOPED_TRACE(c.name);
+    const owned_samples data = wide_set(c.classes, c.features);
+    const solver_params params{c.type, 0.1, 1, 0, nullptr, nullptr};
+    const int folds = c.folds == 0 ? 3 : c.folds;
+    auto labels_with = [&](std::uint64_t memory, int threads, std::string* said) {
+      scoped_physical_memory machine(memory);
+      captured_stream progress(captured_stream::standard_output);
+      captured_stream warnings(captured_stream::standard_error);
+      std::vector<int> predicted(data.set.count);
+      if (c.folds == 0) {
+        classifier_ptr model(train_classifier(&data.set, &params, threads));
+        for (int i = 0; i < data.set.count; ++i)
+          predicted[i] = predict_label(model.get(), data.set.rows[i]);
+      } else {
+        cross_validate(&data.set, &params, folds, predicted.data(), threads);
+      }
+      *said = warnings.finish();
+      progress.finish();
+      return predicted;
+    };
+    std::string unlimited_text, small_text, serial_text;
+    const std::vector<int> unlimited = labels_with(0, c.threads, &unlimited_text);
+    const std::vector<int> small = labels_with(small_machine, c.threads, &small_text);
+    labels_with(small_machine, 0, &serial_text);
+    EXPECT_EQ(small, unlimited);
+    EXPECT_EQ(unlimited_text, "");
+    EXPECT_EQ(serial_text, "");
+    EXPECT_EQ(small_text, warning_of(c));
+  }
+}
+
+// The search over C keeps every fold's warm starts from its first cost to its
+// last: two weight-length vectors a fold for the trust-region types. Five
+// folds at 10000 features hold 800000 bytes, and a training beside them
+// (560000) no longer fits in 1 MiB, in the serial mode too.
+TEST(memory_check, the_search_counts_the_warm_starts_of_every_fold) {
+  const owned_samples data = wide_set(2, 10000);
+  const solver_params primal{L2LOSS_SVM, 0.1, 1, 0, nullptr, nullptr};
+  scoped_physical_memory machine(small_machine);
+  for (int threads : {0, 5}) {
+    SCOPED_TRACE(threads);
+    try {
+      search_cost(&data.set, &primal, {5, 1, 2, threads});
+      ADD_FAILURE() << "the search was not refused";
+    } catch (const allocation_refused& refusal) {
+      EXPECT_STREQ(refusal.what(),
+                   threads == 0 ? "the weight and work vectors of 10000 features need 1.3 MiB, "
+                                  "more than the 1.0 MiB of physical memory"
+                                : "the weight and work vectors of 10000 features need 1.4 MiB, "
+                                  "more than the 1.0 MiB of physical memory");
+    }
+  }
+  // The dual types keep per-sample values only: their search is not refused.
+  const solver_params dual{L2LOSS_SVM_DUAL, 0.1, 1, 0, nullptr, nullptr};
+  captured_stream progress(captured_stream::standard_output);
+  EXPECT_NO_THROW(search_cost(&data.set, &dual, {5, 1, 2, 5}));
+  progress.finish();
 }
 
 }  // namespace

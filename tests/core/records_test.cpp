@@ -84,6 +84,35 @@ TEST(ValidateParams, RefusesClassWeightsThatGiveAZeroOrMeaninglessCost) {
   EXPECT_STREQ(validate_params(nullptr, &params), "C <= 0");
 }
 
+// Each factor finite, the class cost not: -c 1e300 -w1 1e300 trained on an
+// infinite cost ("Objective value = -nan" from Crammer-Singer, w = 0 from the
+// trust-region types). The cost of a class is C times every factor naming it.
+TEST(ValidateParams, RefusesAClassCostThatOverflowsOrUnderflows) {
+  const char* refused = "C times the class weights of a label is not a positive finite number";
+  struct {
+    double C;
+    std::vector<int> labels;
+    std::vector<double> factors;
+    const char* expected;
+  } cases[] = {
+      {1e300, {1}, {1e300}, refused},
+      {1e300, {1}, {1e8}, nullptr},               // 1e308 still fits
+      {1e200, {1, 1}, {1e100, 1e100}, refused},   // two factors of one label multiply
+      {1e200, {1, -1}, {1e100, 1e100}, nullptr},  // of two labels they do not
+      {1e-200, {2}, {1e-200}, refused},           // 0 after underflow: a zero cost
+      {1e300, {5, 1}, {2, 1e-300}, nullptr},
+  };
+  for (auto& c : cases) {
+    solver_params params{
+        MCSVM_CS, 0.1, c.C, static_cast<int>(c.factors.size()), c.labels.data(), c.factors.data()};
+    const char* text = validate_params(nullptr, &params);
+    if (c.expected == nullptr)
+      EXPECT_EQ(text, nullptr) << c.C << " x " << c.factors[0];
+    else
+      EXPECT_STREQ(text, c.expected) << c.C << " x " << c.factors[0];
+  }
+}
+
 TEST(WeightLayout, ColumnsAndRowsFollowClassCountTypeAndBias) {
   EXPECT_EQ(weight_columns(2, L2_LR), 1);
   EXPECT_EQ(weight_columns(2, MCSVM_CS), 2);

@@ -8,7 +8,27 @@ function cases = test_failures(context)
     'train: each failure prints its message, returns []', @() train_failures(y, X)
     'predict: each failure prints its message, returns [] [] []', @() predict_failures(y, X, model)
     'predict: a damaged model struct is refused', @() damaged_models(y, X, model)
+    'train: a cost or values that overflow print why, return []', @() overflow_failures(context)
   };
+end
+
+% -c 1e100 on the names data gave an all-zero model (about 45% accuracy) and
+% -s 4 -c 1e300 -w1 1e300 one of NaN, both without a word under -q.
+function overflow_failures(context)
+  y = context.y_train;
+  X = context.X_train;
+  overflow = @(C) sprintf(['Error: the objective''s curvature is not a finite number at ' ...
+                           'C = %s: the costs or the feature values are too large\n'], C);
+  refused = "Error: C times the class weights of a label is not a positive finite number";
+  table = {
+    '-s 0 -c 1e100',         @() train(y, X, '-s 0 -c 1e100 -q'),          overflow('1e+100')
+    '-s 6 -c 1e100 -n 3',    @() train(y, X, '-s 6 -c 1e100 -n 3 -q'),     overflow('1e+100')
+    '-s 2 -c 1e100 -v 3',    @() train(y, X, '-s 2 -c 1e100 -v 3 -q'),     overflow('1e+100')
+    '-s 5 -C 1e100:1e100',   @() train(y, X, '-s 5 -C 1e100:1e100 -q'),    overflow('1e+100')
+    'values of 1e150',       @() train(y, X * 1e150, '-s 0 -q'),           overflow('1')
+    '-s 4 -c 1e300 -w1 1e300', @() train(y, X, '-s 4 -c 1e300 -w1 1e300'), [refused "\n"]
+  };
+  run_table(table, 1);
 end
 
 function train_failures(y, X)

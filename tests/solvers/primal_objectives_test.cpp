@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "solvers/non_finite.h"
 #include "solvers/trust_region_newton.h"
 #include "support/capture_output.h"
 #include "support/sample_data.h"
@@ -248,19 +249,29 @@ TEST_P(primal_objective, MinimizeFromTheOptimumAtAnotherCostMeetsTheToleranceAtT
   EXPECT_EQ(at_optimum, cold.w);
 }
 
-// Regression: NaN feature values make the value NaN from the start, and the
-// trials used to follow one another without end. The run now ends at once,
-// at w = 0. (The squared hinge never counts a NaN margin as active, m < 1
-// being false, so there the sample simply drops out and the run is normal.)
-TEST_P(primal_objective, NaNFeatureValuesEndTheRun) {
+// Regression: NaN feature values make the value or the gradient NaN from the
+// start, and the trials used to follow one another without end; later the run
+// ended at w = 0 with a warning the progress text alone showed, a model that
+// passed for trained. The run now ends with non_finite_error. (The squared
+// hinge never counts a NaN margin as active, m < 1 being false, so there the
+// sample simply drops out and the run is normal.)
+TEST_P(primal_objective, NaNFeatureValuesEndTheRunWithAnError) {
   data.row_storage[3][0].value = std::numeric_limits<double>::quiet_NaN();
-  const minimized result = minimize(*objective, 1e-3);  // throws if it spins
-  for (double x : result.w) EXPECT_TRUE(std::isfinite(x)) << result.output;
-  const vector zeros(n, 0.0);
-  if (std::isnan(objective->evaluate(zeros.data()))) {
-    EXPECT_EQ(result.w, zeros);
-    EXPECT_NE(result.output.find("warning: actred or prered is NaN\n"), std::string::npos)
-        << result.output;
+  vector zeros(n, 0.0), g(n);
+  const double f0 = objective->evaluate(zeros.data());
+  objective->gradient(zeros.data(), g.data());
+  if (std::isfinite(f0) && std::isfinite(norm(g))) {
+    const minimized result = minimize(*objective, 1e-3);  // throws if it spins
+    for (double x : result.w) EXPECT_TRUE(std::isfinite(x)) << result.output;
+    return;
+  }
+  try {
+    minimize(*objective, 1e-3);
+    ADD_FAILURE() << "the NaN values gave no error";
+  } catch (const non_finite_error& failure) {
+    EXPECT_STREQ(failure.what(), std::isfinite(f0)
+                                     ? "the objective's gradient is not a finite number"
+                                     : "the objective's value is not a finite number");
   }
 }
 

@@ -450,6 +450,45 @@ TEST_F(command_line_tools, CostSearchPrintsTheCoresTableAndBest) {
   }
 }
 
+// -c 1e100 on the names data and feature values of 1e150 gave w = 0 and
+// about 45% accuracy with exit status 0; the one hint was a progress line
+// that -q hides. -s 4 -c 1e300 -w1 1e300 passed the parameter check (each
+// factor finite, their product not) and printed "Objective value = -nan".
+// Now each run ends with exit status 1, the reason and no model file, in
+// every mode.
+TEST_F(command_line_tools, OverflowingCostsAndValuesExitWithOneAndSayWhy) {
+  write("huge.svm", "1 1:1e150 2:3e149\n-1 1:-2e149 3:1e150\n1 2:1e150 3:5e149\n-1 1:-1e150\n");
+  const std::string overflow =
+      "is not a finite number at C = 1e+200: the costs or the feature values are too large\n";
+  const std::string refused =
+      "Error: C times the class weights of a label is not a positive finite number";
+  const struct {
+    const char* arguments;
+    std::string message;
+  } cases[] = {
+      {"-s 0 -c 1e200 two.svm", "Error: the objective's curvature " + overflow},
+      {"-q -s 2 -c 1e200 -n 3 three.svm", "Error: the objective's curvature " + overflow},
+      {"-q -s 5 -c 1e200 -v 3 two.svm", "Error: the objective's curvature " + overflow},
+      {"-q -s 6 -c 1e200 -v 3 -n 3 three.svm", "Error: the objective's curvature " + overflow},
+      {"-q -s 0 -C 1e200:1e200 two.svm", "Error: the objective's curvature " + overflow},
+      {"-q -s 2 -C 1e200:1e200 -n 2 two.svm", "Error: the objective's curvature " + overflow},
+      {"-q -s 2 huge.svm",
+       "Error: the objective's curvature is not a finite number at C = 1: the costs or the "
+       "feature values are too large\n"},
+      {"-s 4 -c 1e300 -w1 1e300 three.svm", refused + "\n"},
+      {"-q -s 3 -w1 1e308 -C 1:4 two.svm", refused + " at C = 4, an end of the -C range\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    tool_result result = run(KELP_TRAIN_TOOL, c.arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_FALSE(std::ifstream(path("two.svm.model")).good());
+    EXPECT_FALSE(std::ifstream(path("three.svm.model")).good());
+    EXPECT_FALSE(std::ifstream(path("huge.svm.model")).good());
+  }
+}
+
 TEST_F(command_line_tools, SelectionFailuresExitWithOneAndSayWhy) {
   const std::string usage = golden_usage("kelp-train");
   const std::string rule =

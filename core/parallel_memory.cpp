@@ -1,0 +1,93 @@
+#include "core/parallel_memory.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/memory_check.h"
+#include "core/task_runner.h"
+#include "solvers/progress.h"
+#include "solvers/row_blocks.h"
+
+namespace {
+
+bool is_primal(int solver_type) {
+  return solver_type == L2_LR || solver_type == L2LOSS_SVM || solver_type == L2_LS ||
+         solver_type == L2_EXP;
+}
+
+int class_count(const sample_set* samples) {
+  std::vector<int> labels;
+  for (int i = 0; i < samples->count; ++i)
+    if (std::find(labels.begin(), labels.end(), samples->labels[i]) == labels.end())
+      labels.push_back(samples->labels[i]);
+  return static_cast<int>(labels.size());
+}
+
+// The problems one training solves: one-versus-rest has one per class.
+int problem_count(int nr_class, int solver_type) {
+  return solver_type == MCSVM_CS || nr_class == 2 ? 1 : nr_class;
+}
+
+std::string what_is_refused(const sample_set* samples) {
+  return "the weight and work vectors of " + std::to_string(samples->feature_count) + " features";
+}
+
+bool fits(double bytes) { return memory_refusal(bytes, "").empty(); }
+
+void say_fewer(int nr_thread, int trainings, int wanted_trainings, int problems,
+               int wanted_problems) {
+  char text[300];
+  int used = std::snprintf(text, sizeof text, "warning: -n %d runs ", nr_thread);
+  if (wanted_trainings > 1)
+    used += std::snprintf(text + used, sizeof text - used, "%d fold%s at once, not %d", trainings,
+                          trainings == 1 ? "" : "s", wanted_trainings);
+  if (problems < wanted_problems)
+    std::snprintf(text + used, sizeof text - used, "%s%d one-versus-rest class%s at once%s, not %d",
+                  wanted_trainings > 1 ? ", " : "", problems, problems == 1 ? "" : "es",
+                  wanted_trainings > 1 ? " in it" : "", wanted_problems);
+  emit_text(text_channel::warning, "%s: more would need more than the %s of physical memory\n",
+            text, physical_memory_text().c_str());
+}
+
+}  // namespace
+
+parallel_plan plan_parallel_training(const sample_set* samples, const solver_params* params,
+                                     int trainings, int nr_thread, double held_bytes) {
+  const int type = params->solver_type;
+  const int n = samples->feature_count;
+  const int nr_class = class_count(samples);
+  const int problems = problem_count(nr_class, type);
+  const int blocks = nr_thread > 0 && is_primal(type) ? row_block_count(*samples) : 0;
+  const double weights = training_dense_bytes(n, nr_class, type, 0);
+  const double problem = training_dense_bytes(n, nr_class, type, 1, blocks) - weights;
+  if (nr_thread == 0) {
+    require_memory(held_bytes + weights + problem, what_is_refused(samples));
+    return {1, 1};
+  }
+  const int threads = pool_threads(nr_thread);
+  const int wanted = std::max(1, std::min(threads, trainings));
+  // A training's problems run on its share of the threads.
+  auto problems_beside = [&](int at_once) {
+    return std::min(std::max(1, threads / at_once), problems);
+  };
+  for (int at_once = wanted; at_once > 1; --at_once) {
+    if (fits(held_bytes + at_once * (weights + problems_beside(at_once) * problem))) {
+      if (at_once < wanted) say_fewer(nr_thread, at_once, wanted, 1, 1);
+      return {at_once, problems_beside(at_once)};
+    }
+  }
+  const int wanted_problems = problems_beside(1);
+  const int fitting = tasks_that_fit(wanted_problems, held_bytes + weights, problem);
+  if (fitting == 0) require_memory(held_bytes + weights + problem, what_is_refused(samples));
+  if (wanted > 1 || fitting < wanted_problems)
+    say_fewer(nr_thread, 1, wanted, fitting, wanted_problems);
+  return {1, fitting};
+}
+
+double warm_start_bytes(const sample_set* samples, int solver_type, int fold_count) {
+  if (!is_primal(solver_type)) return 0;  // the dual types keep per-sample values only
+  const int problems = problem_count(class_count(samples), solver_type);
+  return 2.0 * fold_count * problems * samples->feature_count * sizeof(double);
+}
