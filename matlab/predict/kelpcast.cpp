@@ -37,12 +37,8 @@ void predict(mxArray* plhs[], int slots, int nrhs, const mxArray* prhs[]) {
   int probability = 0;
   if (!output_count_fits("predict", slots, 3)) return fail_with_usage(plhs, slots);
   if (nrhs < 3 || nrhs > 5) return fail_with_usage(plhs, slots);
-  if (nrhs == 5) {  // read before the type tests
-    std::string word;
-    if (!read_text_argument(prhs[4], "the 5th argument ('col')", &word))
-      return fail_with_usage(plhs, slots);
-    column_format = is_column_word(word);
-  }
+  if (nrhs == 5 && !read_layout_argument(prhs[4], "5th", &column_format))  // before the type tests
+    return fail_with_usage(plhs, slots);
   if (!is_data_array(prhs[0]) || !is_data_array(prhs[1])) {
     mexPrintf("Error: label vector and instance matrix must be double\n");
     return empty_outputs(plhs, slots);

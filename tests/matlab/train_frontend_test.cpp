@@ -63,7 +63,15 @@ TEST_F(train_entry, every_failure_prints_its_message_and_returns_empty) {
        not_double},
       {"option without value", [&] { return array_list(y(), x(), text("-c")); }, usage},
       {"-b is not a training option", [&] { return array_list(y(), x(), text("-b 1")); },
-       "unknown option\n" + usage},
+       "Error: unknown option -b\n" + usage},
+      {"a word where an option belongs", [&] { return array_list(y(), x(), text("-C 4 -s 0 -q")); },
+       "Error: 4 is not an option (options begin with '-'); -C takes a range only as low:high\n" +
+           usage},
+      {"4th argument not 'col'", [&] { return array_list(y(), x(), text(""), text("column")); },
+       "Error: the 4th argument must be 'col' or left out, not 'column'\n" + usage},
+      {"swapped: train(X, y)", [&] { return array_list(x(), y(), text("-q")); },
+       "Error: the label vector (1st argument) is sparse: train takes a full vector of labels "
+       "first and the instance matrix second, train(y, X)\n"},
       {"-v 1", [&] { return array_list(y(), x(), text("-v 1")); },
        "n-fold cross validation: n must >= 2\n" + usage},
       {"options not text", [&] { return array_list(y(), x(), standin::scalar(1)); },

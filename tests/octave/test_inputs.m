@@ -38,7 +38,6 @@ function train_forms(y, X)
     'int32 labels',       int32(y),     X,                 {y, X}
     'single labels',      single(y),    X,                 {y, X}
     'logical labels',     y == 1,       X,                 {double(y == 1), X}
-    'sparse labels',      sparse(y),    X,                 {y, X}
   };
   for k = 1:rows(forms)
     [name, labels, instances, reference] = forms{k, :};

@@ -107,7 +107,7 @@ function refusals(c)
   expect_failure(@() train(y, X, '-C 4:1'), 1, ['Error: -C 4:1' rule "\n" usage]);
   expect_failure(@() train(y, X, '-C 0:1'), 2, ['Error: -C 0:1' rule "\n" usage]);
   expect_failure(@() train(y, X, '-C -v 1'), 1, ["n-fold cross validation: n must >= 2\n" usage]);
-  expect_failure(@() train(y, X, '-v 5 -o results.txt'), 1, ["unknown option\n" usage]);
+  expect_failure(@() train(y, X, '-v 5 -o results.txt'), 1, ["Error: unknown option -o\n" usage]);
   expect_failure(@() train(y, X, '-C 1e-300:1e300'), 2, ...
                  "Error: the cost range 1e-300:1e+300 holds 1994 costs (factor 2); at most 100 are searched: give a narrower -C low:high\n");
   printed = captured_call(@() train(y, X, '-C -q'), 3);
