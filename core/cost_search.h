@@ -42,7 +42,7 @@
 //
 // OUTPUT. The solvers' progress, then one line per cost,
 //   "C = %g: cross-validation accuracy = %g%%\n"
-// on the progress channel (discarded under -q's quiet_sink).
+// on the result channel (discarded under -q's quiet_sink, as progress is).
 // A failed allocation propagates as std::bad_alloc.
 #pragma once
 

@@ -10,6 +10,7 @@
 #include "core/prediction_rules.h"
 #include "matlab/data_import.h"
 #include "matlab/host_interrupt.h"
+#include "matlab/host_text.h"
 #include "matlab/mex_arguments.h"
 #include "matlab/model_struct.h"
 #include "matlab/output_slots.h"
@@ -83,5 +84,6 @@ void predict(mxArray* plhs[], int slots, int nrhs, const mxArray* prhs[]) {
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const int slots = std::max(nlhs, 1);
   host_interrupt_poll interrupt_poll;  // Ctrl-C ends a long prediction with interrupted_error
+  scoped_host_text host_text(false);   // any text of the core in the command window
   run_module_call(plhs, slots, [&] { predict(plhs, slots, nrhs, prhs); });
 }

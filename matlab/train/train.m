@@ -34,7 +34,10 @@
 %     it first moved. A grid of more than 100 costs is refused. Each fold's
 %     solve is warm-started from its solutions at the costs before (every
 %     type); -c is not used. One line per cost is printed unless -q:
-%     "C = 0.5: cross-validation accuracy = 87.5%".
+%     "C = 0.5: cross-validation accuracy = 87.5%". These lines, the
+%     messages and the warnings are printed in the command window (evalc
+%     captures them); the solvers' progress goes to the process's standard
+%     output.
 %
 % INPUTS
 %   y        the labels: one whole number per instance (a label such as 2.5
@@ -90,8 +93,8 @@
 %               gives the same result bit for bit; the parallel mode may
 %               differ slightly from the serial one (sums taken in fixed
 %               blocks, one random stream per class and per fold)
-%   -q          quiet: no solver progress; messages and warnings still show
-%               [progress printed]
+%   -q          quiet: no solver progress, no -C lines; messages and warnings
+%               still show [progress printed]
 %   -o file     kelp-train's file of out-of-fold results: refused here
 %               ("unknown option -o"); train returns them as outputs instead
 %

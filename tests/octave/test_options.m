@@ -43,11 +43,12 @@ function quiet_grid(c)
   assert(isempty(err), 'stderr: %s', err);
   [out, ~] = child_streams(c, strrep(grid, '-q ', ''));
   assert(numel(strfind(out, sprintf('\n'))) > 100, 'without -q the grid printed too little');
-  % A front-end message and a core warning are not progress: both stay.
+  % A front-end message and a core warning are not progress: both stay, in
+  % the command window (the child's stdout).
   [out, err] = child_streams(c, [data ' train(y, X, ''-q -c 0''); train(y, X, ''-q -w7 2'');']);
-  assert(strcmp(out, sprintf('Error: C <= 0\n')), 'front-end message: [%s]', out);
-  assert(strcmp(err, sprintf('warning: class label 7 specified in weight is not found\n')), ...
-         'warning: [%s]', err);
+  expected = "Error: C <= 0\nwarning: class label 7 specified in weight is not found\n";
+  assert(strcmp(out, expected), 'message and warning: [%s]', out);
+  assert(isempty(err), 'stderr: [%s]', err);
 end
 
 function quiet_same_results(c)
