@@ -158,9 +158,8 @@ const char* struct_to_classifier(classifier* model, const mxArray* model_struct)
   const mxArray* weights = fields[5];
   // Without weights (no classes, or no features and no bias) nothing can be
   // misread: any empty w will do.
-  const bool w_fits =
-      weight_count == 0 ? element_count(weights) == 0 : has_shape(weights, columns, rows);
-  if (!is_real_full_double(weights) || !w_fits)
+  if (!is_real_full_double(weights) ||
+      !(weight_count == 0 ? element_count(weights) == 0 : has_shape(weights, columns, rows)))
     return "field 6 (w) must be a real double weight_columns x n matrix (n: nr_feature, and 1 "
            "more with a bias)";
   // The copy lives beside the struct's own weights while the call predicts.

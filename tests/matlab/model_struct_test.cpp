@@ -284,6 +284,7 @@ TEST_F(struct_conversion, damaged_structs_are_refused_with_a_text) {
       {"NaN label", 4, standin::column({1, nan}), label_value},
       {"w one short", 5, standin::full(1, 3, {1, 2, 3}), w},
       {"w sparse", 5, standin::sparse(1, 4, {{0, 0, 1}}), w},
+      {"w unset", 5, nullptr, w},  // its shape must not be read before its type is checked
       // Not the shapes and whole numbers train makes: they used to be read
       // as their first element, a truncation, or in another order.
       {"type 2.5", 0, standin::scalar(2.5), type},
