@@ -67,7 +67,7 @@ struct trace_clock {
 };
 
 void trace_search_line(void* context, text_channel channel, const char* text, std::size_t length) {
-  if (channel != text_channel::progress || length < 4 || std::strncmp(text, "C = ", 4) != 0) return;
+  if (channel != text_channel::result || length < 4 || std::strncmp(text, "C = ", 4) != 0) return;
   std::fprintf(stderr, "warm %.1f s: %.*s", static_cast<const trace_clock*>(context)->seconds(),
                static_cast<int>(length), text);
 }

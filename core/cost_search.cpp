@@ -116,7 +116,7 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
         },
         plan.trainings_at_once);
     const double accuracy = cross_validation_accuracy(samples, predicted.data());
-    emit_text(text_channel::progress, "C = %g: cross-validation accuracy = %g%%\n", C, accuracy);
+    emit_text(text_channel::result, "C = %g: cross-validation accuracy = %g%%\n", C, accuracy);
     result.costs.push_back(C);
     result.accuracies.push_back(accuracy);
     left_start = left_start || accuracy != result.accuracies.front();

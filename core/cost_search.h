@@ -44,7 +44,7 @@
 //
 // OUTPUT. The solvers' progress, then one line per cost,
 //   "C = %g: cross-validation accuracy = %g%%\n"
-// on the progress channel (discarded under -q's quiet_sink).
+// on the result channel (discarded under -q's quiet_sink, as progress is).
 // A failed allocation propagates as std::bad_alloc. A class cost (a cost of
 // the grid times the class weights) that is not a positive finite number is
 // refused before any training, and a solve that overflows ends the search

@@ -6,13 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 
-std::vector<std::string> split_at_spaces(const std::string& text) {
+std::vector<std::string> split_at_white_space(const std::string& text) {
+  const char* const white = " \t\n\r\v\f";  // what isspace takes in the C locale
   std::vector<std::string> tokens;
-  std::size_t start = text.find_first_not_of(' ');
+  std::size_t start = text.find_first_not_of(white);
   while (start != std::string::npos) {
-    std::size_t end = text.find(' ', start);
+    std::size_t end = text.find_first_of(white, start);
     tokens.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-    start = end == std::string::npos ? end : text.find_first_not_of(' ', end);
+    start = end == std::string::npos ? end : text.find_first_not_of(white, end);
   }
   return tokens;
 }
@@ -61,12 +62,13 @@ whole_value read_whole_value(const char* text, int* value) {
   return whole_value::ok;
 }
 
-bool read_thread_count(const char* text, int* value) {
+option_status read_thread_count(const char* text, int* value) {
   double read;
-  if (!read_real_value(text, &read)) return false;
-  if (!(read >= 1 && read <= max_thread_count) || read != std::trunc(read)) return false;
+  if (!read_real_value(text, &read) || std::isnan(read)) return option_status::not_a_number;
+  if (!(read >= 1 && read <= max_thread_count) || read != std::trunc(read))
+    return option_status::bad_thread_count;
   *value = static_cast<int>(read);
-  return true;
+  return option_status::ok;
 }
 
 std::string exact_number_text(double value) {
@@ -74,6 +76,19 @@ std::string exact_number_text(double value) {
   char text[64];
   std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
   return std::string(text, written.ptr);
+}
+
+option_walk refuse_words_after_options(option_walk walk, int count, const char* const* tokens) {
+  if (walk.status != option_status::ok || walk.next >= count) return walk;
+  walk.status = option_status::not_an_option;
+  walk.option = tokens[walk.next];
+  walk.value = nullptr;
+  return walk;
+}
+
+std::string bare_range_hint(const option_walk& walk) {
+  const bool after_bare_range = walk.bare_option != nullptr && walk.bare_option[1] == 'C';
+  return after_bare_range ? "; -C takes a range only as low:high" : "";
 }
 
 std::string option_failure_text(const option_walk& walk) {
@@ -93,7 +108,7 @@ std::string option_failure_text(const option_walk& walk) {
         return "Error: " + option + " needs a thread count, " + thread_rule;
       return "";
     case option_status::unknown_option:
-      return "unknown option\n";
+      return "Error: unknown option " + option + "\n";
     case option_status::bad_fold_count:
       return "n-fold cross validation: n must >= 2\n";
     case option_status::not_a_number:
@@ -110,6 +125,9 @@ std::string option_failure_text(const option_walk& walk) {
       return "Error: " + named +
              ": the cost range must be low:high with finite costs 0 < low <= high (either side may "
              "be left out)\n";
+    case option_status::not_an_option:
+      return "Error: " + option + " is not an option (options begin with '-')" +
+             bare_range_hint(walk) + "\n";
   }
   return "";
 }

@@ -23,8 +23,7 @@ option_status apply_predict_option(predict_options* options, char letter, const 
                                                : option_status::out_of_range;
     }
     case 'n':
-      return read_thread_count(value, &options->nr_thread) ? option_status::ok
-                                                           : option_status::bad_thread_count;
+      return read_thread_count(value, &options->nr_thread);
     default:
       return option_status::unknown_option;
   }
@@ -34,7 +33,7 @@ option_status apply_predict_option(predict_options* options, char letter, const 
 
 option_walk walk_predict_option_tokens(predict_options* options, const char* letters, int count,
                                        const char* const* tokens) {
-  option_walk walk{option_status::ok, 0, nullptr, nullptr, false};
+  option_walk walk{option_status::ok, 0, nullptr, nullptr, false, nullptr};
   int i = 0;
   for (; i < count && tokens[i][0] == '-'; i += 2) {
     walk.option = tokens[i];
@@ -59,10 +58,11 @@ option_walk walk_predict_option_tokens(predict_options* options, const char* let
   if (options->probability != 0 && options->decision != 0) {
     for (int j = i - 2; j >= 0; j -= 2) {
       if (tokens[j][1] == 'd')
-        return option_walk{option_status::conflicting_options, i, tokens[j], tokens[j + 1], false};
+        return option_walk{
+            option_status::conflicting_options, i, tokens[j], tokens[j + 1], false, nullptr};
     }
   }
-  return option_walk{option_status::ok, i, nullptr, nullptr, false};
+  return option_walk{option_status::ok, i, nullptr, nullptr, false, nullptr};
 }
 
 row_fit row_fit_for(const classifier* model) {

@@ -118,15 +118,13 @@ option_status apply_option(train_options* options, const char* option, const cha
     }
     case 'v': {
       options->cv_enabled = true;
-      options->fold_count = 0;  // not a number: refused as too few folds, as before
+      options->fold_count = 0;
       whole_value read = read_whole_value(value, &options->fold_count);
-      if (read == whole_value::out_of_range || read == whole_value::not_decimal)
-        return from_whole(read);
+      if (read != whole_value::ok) return from_whole(read);
       return options->fold_count < 2 ? option_status::bad_fold_count : option_status::ok;
     }
     case 'n':
-      return read_thread_count(value, &options->nr_thread) ? option_status::ok
-                                                           : option_status::bad_thread_count;
+      return read_thread_count(value, &options->nr_thread);
     case 'q':
       options->quiet = true;
       return option_status::ok;
@@ -162,7 +160,8 @@ void set_default_options(train_options* options) {
 }
 
 option_walk walk_option_tokens(train_options* options, int count, const char* const* tokens) {
-  option_walk walk{option_status::ok, 0, nullptr, nullptr, false};
+  option_walk walk{option_status::ok, 0, nullptr, nullptr, false, nullptr};
+  const char* bare_option = nullptr;
   int i = 0;
   while (i < count && tokens[i][0] == '-') {
     walk.option = tokens[i];
@@ -183,8 +182,9 @@ option_walk walk_option_tokens(train_options* options, int count, const char* co
       walk.next = i;
       return walk;
     }
+    bare_option = has_value ? nullptr : walk.option;
   }
-  return option_walk{option_status::ok, i, nullptr, nullptr, false};
+  return option_walk{option_status::ok, i, nullptr, nullptr, false, bare_option};
 }
 
 option_status apply_option_tokens(train_options* options, int count, const char* const* tokens) {

@@ -1,11 +1,12 @@
 // The training option record and the walk over option tokens, shared by every
 // front end that reads training options (MATLAB's train, kelp-train).
 //
-// Grammar, over tokens already split at spaces: option tokens, each followed
-// by its value token unless the option is a flag. The option letter is the
-// token's second character, so -cost is -c. The walk stops, successfully, at
-// the first token that does not begin with '-'; what comes from there on is
-// the caller's (MATLAB's train ignores it, kelp-train takes its file names).
+// Grammar, over tokens already split at white space: option tokens, each
+// followed by its value token unless the option is a flag. The option letter
+// is the token's second character, so -cost is -c. The walk stops,
+// successfully, at the first token that does not begin with '-'; what comes
+// from there on is the caller's (MATLAB's train refuses it with
+// refuse_words_after_options, kelp-train takes its file names).
 //
 //   -s type    params.solver_type = the whole value of type
 //   -c cost    params.C = cost
@@ -31,9 +32,9 @@
 //
 // Values are read by the rules of core/option_text.h: a real value must be a
 // number; a whole value is a number in plain decimal digits (1e9 and 0x10 are
-// refused), truncated toward zero, that fits in an int. A -v value that is not
-// a number is refused as a fold count below 2. A later -s, -c, -e, -B, -v or
-// -n overrides an earlier one. Values that parse but are wrong (C <= 0, ...)
+// refused), truncated toward zero, that fits in an int. Every value that is
+// not a number is refused as such, -v's and -n's too. A later -s, -c, -e, -B,
+// -v or -n overrides an earlier one. Values that parse but are wrong (C <= 0, ...)
 // are left to validate_params.
 //
 // ADDING AN OPTION. Say in value_use_of (training_options.cpp) whether its

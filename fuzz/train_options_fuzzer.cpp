@@ -32,10 +32,11 @@ const char* const known_texts[] = {"eps <= 0",
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // C text, as the host hands it over: up to the first null.
+  // The front ends refuse a NUL before the walk (argv cannot hold one): the
+  // walk sees text up to the first null.
   std::string text(reinterpret_cast<const char*>(data), size);
   text = text.c_str();
-  std::vector<std::string> tokens = split_at_spaces(text);
+  std::vector<std::string> tokens = split_at_white_space(text);
   std::vector<const char*> pointers;
   for (const std::string& token : tokens) pointers.push_back(token.c_str());
 
@@ -49,6 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (walk.status != option_status::ok && walk.status != option_status::missing_value &&
       message.empty())
     broken("a refused walk without a message");
+  // MATLAB's train refuses what is left after the options, by name.
+  const option_walk whole = refuse_words_after_options(walk, count, pointers.data());
+  if ((whole.status == option_status::ok) !=
+      (walk.status == option_status::ok && walk.next == count))
+    broken("words after the options accepted, or a whole text refused");
+  if (whole.status == option_status::not_an_option &&
+      option_failure_text(whole).find(pointers[walk.next]) == std::string::npos)
+    broken("a word after the options not named");
   if (walk.status == option_status::ok) {
     if (walk.next < count && pointers[walk.next][0] == '-') broken("stopped at an option token");
     if (options.nr_thread < 0 || options.nr_thread > max_thread_count)

@@ -1,5 +1,6 @@
 #include "matlab/model_struct.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -47,18 +48,31 @@ void locate_fields(const mxArray* model_struct, int position[field_count]) {
   for (int f = 0; f < field_count; ++f) position[f] = by_name[f];
 }
 
-// The first element of a scalar field, or false when there is none to read.
+// A 1x1 field's value, as train writes it. A longer field used to give its
+// first element, and an int field the truncation of a fraction: a struct
+// edited by hand predicted with what it did not say.
 bool read_scalar(const mxArray* field, double* value) {
-  if (!is_real_full_double(field) || element_count(field) < 1) return false;
+  if (!is_real_full_double(field) || element_count(field) != 1) return false;
   *value = mxGetPr(field)[0];
   return true;
 }
 
+bool is_whole_int(double number) {
+  return truncates_to_int(number) && number == std::trunc(number);
+}
+
 bool read_int(const mxArray* field, int* value) {
   double number;
-  if (!read_scalar(field, &number) || !truncates_to_int(number)) return false;
+  if (!read_scalar(field, &number) || !is_whole_int(number)) return false;
   *value = static_cast<int>(number);
   return true;
+}
+
+// rows x columns as train makes it; mxGetM and the element count only (see
+// element_count). A transposed w of several classes used to be read in the
+// wrong order: every weight in another class's place.
+bool has_shape(const mxArray* field, std::size_t rows, std::size_t columns) {
+  return mxGetM(field) == rows && element_count(field) == rows * columns;
 }
 
 }  // namespace
@@ -127,20 +141,27 @@ const char* struct_to_classifier(classifier* model, const mxArray* model_struct)
 
   const std::size_t classes = static_cast<std::size_t>(model->nr_class);
   const mxArray* labels = fields[4];
-  if (!is_real_full_double(labels) || element_count(labels) < classes)
-    return "field 5 (Label) must be a real double array with nr_class elements";
+  // Without classes train gives a 0x0 Label.
+  if (!is_real_full_double(labels) ||
+      !(has_shape(labels, classes, 1) || (classes == 0 && element_count(labels) == 0)))
+    return "field 5 (Label) must be a real double nr_class x 1 column";
   const double* label_values = mxGetPr(labels);
   for (std::size_t k = 0; k < classes; ++k)
-    if (!truncates_to_int(label_values[k]))
-      return "field 5 (Label) must hold labels that fit 32-bit integers";
+    if (!is_whole_int(label_values[k]))
+      return "field 5 (Label) must hold whole-number labels that fit 32-bit integers";
 
   // Both factors are below 2^31, so the product cannot overflow a 64-bit size.
-  const std::size_t weight_count =
-      static_cast<std::size_t>(weight_columns(model->nr_class, solver_type)) *
-      static_cast<std::size_t>(weight_rows(model->nr_feature, model->bias));
+  const std::size_t columns =
+      static_cast<std::size_t>(weight_columns(model->nr_class, solver_type));
+  const std::size_t rows = static_cast<std::size_t>(weight_rows(model->nr_feature, model->bias));
+  const std::size_t weight_count = columns * rows;
   const mxArray* weights = fields[5];
-  if (!is_real_full_double(weights) || element_count(weights) < weight_count)
-    return "field 6 (w) must be a real double array with weight_columns x n elements";
+  // Without weights (no classes, or no features and no bias) nothing can be
+  // misread: any empty w will do.
+  if (!is_real_full_double(weights) ||
+      !(weight_count == 0 ? element_count(weights) == 0 : has_shape(weights, columns, rows)))
+    return "field 6 (w) must be a real double weight_columns x n matrix (n: nr_feature, and 1 "
+           "more with a bias)";
   // The copy lives beside the struct's own weights while the call predicts.
   require_memory(2.0 * weight_count * sizeof(double),
                  "the weights of " + std::to_string(model->nr_feature) +

@@ -14,6 +14,11 @@
 // order, so row r is the weight vector of Label(r) and, with a bias, the last
 // column holds the bias weights.
 //
+// The struct is read back only in these shapes, with whole numbers in
+// Parameters, nr_class, nr_feature and Label (a 0x0 Label, or any empty w,
+// where there is nothing to hold): a struct edited by hand is refused rather
+// than read as its first elements, truncations or a transposed w.
+//
 // struct_to_classifier(classifier_to_struct(c)) gives c back bit for bit
 // (solver type, sizes, bias, labels, weights).
 #pragma once

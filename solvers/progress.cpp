@@ -7,7 +7,7 @@
 namespace {
 
 void write_standard(void*, text_channel channel, const char* text, std::size_t length) {
-  std::fwrite(text, 1, length, channel == text_channel::progress ? stdout : stderr);
+  std::fwrite(text, 1, length, channel == text_channel::warning ? stderr : stdout);
 }
 
 void write_quiet(void*, text_channel channel, const char* text, std::size_t length) {

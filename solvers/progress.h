@@ -1,5 +1,8 @@
 // Where the core's text goes: the solvers' progress (standard output by
-// default) and the core's warnings and errors (standard error by default).
+// default), a run's result lines (the cost search's line per cost; standard
+// output by default) and the core's warnings and errors (standard error by
+// default). A host's front end prints the last two with its own print
+// function (matlab/host_text.h), where its user can see and capture them.
 //
 // The destination is per thread, so that a front end can silence a run (-q)
 // and a parallel run can collect each task's text and print it afterwards in
@@ -10,7 +13,7 @@
 #include <cstdarg>
 #include <cstddef>
 
-enum class text_channel { progress, warning };
+enum class text_channel { progress, result, warning };
 
 struct progress_sink {
   // Receives length bytes of text (no terminator needed); nullptr discards.
@@ -18,9 +21,10 @@ struct progress_sink {
   void* context;
 };
 
-// The process's own streams: progress to stdout, warnings to stderr.
+// The process's own streams: progress and results to stdout, warnings to stderr.
 progress_sink standard_streams_sink();
-// Discards progress and passes warnings to standard error (what -q means).
+// Discards progress and results and passes warnings to standard error (what
+// -q means).
 progress_sink quiet_sink();
 
 // The calling thread's sink.

@@ -95,7 +95,17 @@ bool read_command_line(int argc, char** argv, training_run* run) {
   }
   const int first_file = 1 + walk.next;
   const int file_count = argc - first_file;
-  if (file_count < 1 || file_count > 2) {
+  // Options after a file name, or a word where a value was meant ("-C 4"),
+  // end the options early; named, rather than read as files.
+  if (file_count > 2) {
+    std::fprintf(stderr,
+                 "Error: the options end at %s, which leaves %d file names where kelp-train takes "
+                 "a training file and at most a model file%s\n",
+                 argv[first_file], file_count, bare_range_hint(walk).c_str());
+    usage();
+    return false;
+  }
+  if (file_count < 1) {
     usage();
     return false;
   }

@@ -10,6 +10,7 @@
 #include "core/prediction_rules.h"
 #include "matlab/data_import.h"
 #include "matlab/host_interrupt.h"
+#include "matlab/host_text.h"
 #include "matlab/mex_arguments.h"
 #include "matlab/model_struct.h"
 #include "matlab/output_slots.h"
@@ -37,12 +38,8 @@ void predict(mxArray* plhs[], int slots, int nrhs, const mxArray* prhs[]) {
   int probability = 0;
   if (!output_count_fits("predict", slots, 3)) return fail_with_usage(plhs, slots);
   if (nrhs < 3 || nrhs > 5) return fail_with_usage(plhs, slots);
-  if (nrhs == 5) {  // read before the type tests
-    std::string word;
-    if (!read_text_argument(prhs[4], "the 5th argument ('col')", &word))
-      return fail_with_usage(plhs, slots);
-    column_format = is_column_word(word);
-  }
+  if (nrhs == 5 && !read_layout_argument(prhs[4], "5th", &column_format))  // before the type tests
+    return fail_with_usage(plhs, slots);
   if (!is_data_array(prhs[0]) || !is_data_array(prhs[1])) {
     mexPrintf("Error: label vector and instance matrix must be double\n");
     return empty_outputs(plhs, slots);
@@ -87,5 +84,6 @@ void predict(mxArray* plhs[], int slots, int nrhs, const mxArray* prhs[]) {
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const int slots = std::max(nlhs, 1);
   host_interrupt_poll interrupt_poll;  // Ctrl-C ends a long prediction with interrupted_error
+  scoped_host_text host_text(false);   // any text of the core in the command window
   run_module_call(plhs, slots, [&] { predict(plhs, slots, nrhs, prhs); });
 }

@@ -30,11 +30,12 @@
 %            exactly these six names the fields are read by name, in any
 %            order (a struct passed through orderfields); otherwise by
 %            position. A damaged struct is refused with a message.
-%   options  one text of options separated by spaces; '' or omitted gives
-%            every default.
+%   options  one text of options separated by white space; '' or omitted
+%            gives every default.
 %   'col'    the 5th argument, exactly 'col': X holds one instance per
-%            column; any other text keeps the row layout. A 4th argument
-%            'col' is an option text, not this word.
+%            column; '' is the row layout, as leaving it out is, and any
+%            other text is refused. A 4th argument 'col' is an option text,
+%            where it is refused as no option.
 %
 % OPTIONS (default in brackets)
 %   -b 0|1      1: class probabilities instead of decision values, for a
@@ -45,9 +46,9 @@
 %
 %   -b is predict's only option. predict prints no progress and runs in one
 %   thread, so train's -q and -n (and kelp-predict's -d and -n) are refused
-%   ("unknown option"). Each option needs its value: '-b' alone prints the
-%   usage text. The options end at the first word that does not begin with
-%   '-'; the rest of the text is ignored.
+%   ("unknown option -q"). Each option needs its value: '-b' alone prints
+%   the usage text. Every word of the text must be an option or its value:
+%   '-b 1 col' is refused, naming col.
 %
 % OUTPUTS
 %   labels      l x 1: the predicted labels

@@ -19,13 +19,14 @@ void print_predict_usage() {
 }
 
 bool parse_predict_options(const std::string& text, int* probability, std::string* failure) {
-  std::vector<std::string> tokens = split_at_spaces(text);
+  std::vector<std::string> tokens = split_at_white_space(text);
   std::vector<const char*> pointers = token_pointers(tokens);
   predict_options options;
   set_default_predict_options(&options);
   options.probability = *probability;
-  option_walk walk =
-      walk_predict_option_tokens(&options, "b", static_cast<int>(pointers.size()), pointers.data());
+  const int count = static_cast<int>(pointers.size());
+  option_walk walk = refuse_words_after_options(
+      walk_predict_option_tokens(&options, "b", count, pointers.data()), count, pointers.data());
   *probability = options.probability;
   // The walk points into tokens: its message is made while they live.
   *failure = option_failure_text(walk);

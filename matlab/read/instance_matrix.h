@@ -9,6 +9,6 @@
 #include "mex.h"
 
 // "" with the matrix in *instances, or the reason it was not made (a memory
-// refusal, or the host's failure). May release *data once it is not needed.
-std::string make_instance_matrix(svmlight_data* data, mwSize width, int nr_thread,
+// refusal).
+std::string make_instance_matrix(const svmlight_data& data, mwSize width, int nr_thread,
                                  mxArray** instances);

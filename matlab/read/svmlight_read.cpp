@@ -70,7 +70,7 @@ std::string read(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   }
   if (nlhs >= 2) {
     const mwSize width = static_cast<mwSize>(limit >= 0 ? limit : call.data.max_index);
-    std::string failure = make_instance_matrix(&call.data, width, cores, &plhs[1]);
+    std::string failure = make_instance_matrix(call.data, width, cores, &plhs[1]);
     if (!failure.empty()) return failure;
   }
   return "";

@@ -11,12 +11,12 @@
 #include "core/training.h"
 #include "matlab/data_import.h"
 #include "matlab/host_interrupt.h"
+#include "matlab/host_text.h"
 #include "matlab/model_struct.h"
 #include "matlab/output_slots.h"
 #include "matlab/train/selection_outputs.h"
 #include "matlab/train/train_frontend.h"
 #include "mex.h"
-#include "solvers/progress.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (imported != 0 || invalid != nullptr) return empty_result(plhs);
 
   // -q: no solver progress; the messages above and the core's warnings stay.
-  scoped_progress_sink guard(call.options.quiet ? quiet_sink() : current_progress_sink());
+  scoped_host_text quiet(call.options.quiet);
   if (call.options.search_cost)
     return cost_search_outputs(nlhs, plhs, &call.data.set, call.options);
   if (call.options.cv_enabled && nlhs > 1)
@@ -100,5 +100,6 @@ void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   std::srand(1);  // every call repeats exactly: folds and solver orderings draw from rand
   host_interrupt_poll interrupt_poll;  // Ctrl-C ends the solvers with interrupted_error
+  scoped_host_text host_text(false);   // the core's warnings in the command window
   run_module_call(plhs, std::max(nlhs, 1), [&] { train(nlhs, plhs, nrhs, prhs); });
 }

@@ -34,7 +34,10 @@
 %     it first moved. A grid of more than 100 costs is refused. Each fold's
 %     solve is warm-started from its solutions at the costs before (every
 %     type); -c is not used. One line per cost is printed unless -q:
-%     "C = 0.5: cross-validation accuracy = 87.5%".
+%     "C = 0.5: cross-validation accuracy = 87.5%". These lines, the
+%     messages and the warnings are printed in the command window (evalc
+%     captures them); the solvers' progress goes to the process's standard
+%     output.
 %
 % INPUTS
 %   y        the labels: one whole number per instance (a label such as 2.5
@@ -43,17 +46,21 @@
 %            column, with 'col'). Sparse or full; a full matrix is read as
 %            sparse(X) would be (its zeros dropped).
 %            y and X may be double, logical or, when full, any real numeric
-%            class (single, int32, ...); they are converted to double.
+%            class (single, int32, ...); they are converted to double. y
+%            must be full: a sparse y is refused, as train(X, y) with the
+%            two swapped would otherwise train on X's first column.
 %            Refused, with a message: complex values, NaN or infinite values,
 %            a label count that differs from the instance count, a label
 %            that is not a whole number (2.5, with its place), arrays of
 %            three or more dimensions, cells, structs and char arrays.
-%   options  one text of options separated by spaces, e.g. '-s 0 -c 4';
-%            '' or omitted gives every default.
+%   options  one text of options separated by white space (spaces, tabs,
+%            line feeds), e.g. '-s 0 -c 4'; '' or omitted gives every
+%            default. A NUL character (char(0)) in it is refused.
 %   'col'    the 4th argument, exactly 'col': X holds one instance per column
-%            (n x l); any other text keeps the row layout. X is read as it
-%            is in either layout; the row layout costs one extra pass over
-%            it.
+%            (n x l); '' is the row layout, as leaving it out is, and any
+%            other text is refused. X is read as it is in either layout; the
+%            row layout costs one extra pass over it. train takes no
+%            name-value arguments: train(y, X, 'Learner', ...) is refused.
 %
 % OPTIONS (default in brackets)
 %   -s type     the solver [2]:
@@ -88,18 +95,18 @@
 %               blocks, one random stream per class and per fold). Only
 %               as many folds and classes run at once as fit in the
 %               machine's memory, which a warning line then says
-%   -q          quiet: no solver progress; messages and warnings still show
-%               [progress printed]
+%   -q          quiet: no solver progress, no -C lines; messages and warnings
+%               still show [progress printed]
 %   -o file     kelp-train's file of out-of-fold results: refused here
-%               ("unknown option"); train returns them as outputs instead
+%               ("unknown option -o"); train returns them as outputs instead
 %
-%   Option values must be numbers: -c 2x or -s abc is refused with the
-%   option, its value and the usage text. Whole-number options (-s, -v, the
-%   i of -wi) truncate toward zero (-v 2.9 is -v 2); a later option
-%   overrides an earlier one, except -wi, which adds a weight each time.
-%   The options end at the first word that does not begin with '-', and the
-%   rest of the text is ignored: '-C 4 -s 1' searches the default range
-%   with type 2, since 4 is not a range (-C 4:8 is one).
+%   Option values must be numbers: -c 2x, -s abc or -v abc is refused with
+%   the option, its value and the usage text, and so is an unknown option,
+%   by name. Whole-number options (-s, -v, the i of -wi) truncate toward
+%   zero (-v 2.9 is -v 2); a later option overrides an earlier one, except
+%   -wi, which adds a weight each time. Every word of the text must be an
+%   option or its value: a word that is neither is refused by name, so
+%   '-C 4 -s 1' is refused, since 4 is not a range (-C 4:8 and -C 4: are).
 %
 % OUTPUTS
 %   model       a 1 x 1 struct with the fields, in this order:

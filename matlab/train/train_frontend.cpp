@@ -65,29 +65,57 @@ double cross_validation_accuracy(const sample_set* samples, const solver_params*
   return cross_validation_accuracy(samples, predicted.data());
 }
 
+namespace {
+
+// The text of a character row, or "" for anything else: for a look at an
+// argument before its own check reports what is wrong with it.
+std::string text_or_empty(const mxArray* argument) {
+  if (!mxIsChar(argument)) return "";
+  std::vector<char> buffer(mxGetN(argument) + 1);
+  if (mxGetString(argument, buffer.data(), static_cast<mwSize>(buffer.size())) != 0) return "";
+  return std::string(buffer.data());
+}
+
+// train(y, X, 'Learner', 'logistic') or (..., 'Weights', w): a name where the
+// option text belongs and its value where 'col' does. Refused as the form it
+// is, rather than as a word that is not an option and a 4th argument that is
+// not 'col'.
+bool refuse_name_value_pair(int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 4) return false;
+  const std::vector<std::string> words = split_at_white_space(text_or_empty(prhs[2]));
+  if (words.empty() || words[0][0] == '-' || text_or_empty(prhs[3]) == "col") return false;
+  mexPrintf(
+      "Error: train takes no name-value arguments ('%s', ...): its options are one text, such "
+      "as '-s 0 -c 4', and its 4th argument is 'col'\n",
+      words[0].c_str());
+  return true;
+}
+
+}  // namespace
+
 int parse_train_options(int nrhs, const mxArray* prhs[], train_options* options) {
   set_default_options(options);
   if (nrhs <= 1) return 1;
-  if (nrhs == 4) {
-    std::string word;
-    if (!read_text_argument(prhs[3], "the 4th argument ('col')", &word)) return 1;
-    options->column_format = is_column_word(word);
-  }
+  if (refuse_name_value_pair(nrhs, prhs)) return 1;
+  if (nrhs == 4 && !read_layout_argument(prhs[3], "4th", &options->column_format)) return 1;
   if (nrhs >= 3) {
     std::string text;
     if (!read_text_argument(prhs[2], "the option text (3rd argument)", &text)) return 1;
-    std::vector<std::string> tokens = split_at_spaces(text);
+    std::vector<std::string> tokens = split_at_white_space(text);
     std::vector<const char*> pointers = token_pointers(tokens);
-    option_walk walk =
-        walk_option_tokens(options, static_cast<int>(pointers.size()), pointers.data());
+    const int count = static_cast<int>(pointers.size());
+    option_walk walk = refuse_words_after_options(
+        walk_option_tokens(options, count, pointers.data()), count, pointers.data());
     if (walk.status != option_status::ok) {
       mexPrintf("%s", option_failure_text(walk).c_str());
       return 1;
     }
     // -o names kelp-train's result file; train returns the results instead.
     if (options->result_path != nullptr) {
+      int o = 0;  // the option token whose value it is
+      while (pointers[o + 1] != options->result_path) ++o;
       options->result_path = nullptr;  // it pointed into tokens
-      mexPrintf("unknown option\n");
+      mexPrintf("Error: unknown option %s\n", pointers[o]);
       return 1;
     }
   }

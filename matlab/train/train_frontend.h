@@ -33,7 +33,8 @@ int parse_train_options(int nrhs, const mxArray* prhs[], train_options* options)
 // Builds data->set from the label array (a column or a row) and the instance
 // matrix (one instance per row, or per column with options.column_format; any
 // form matlab/data_import.h reads), appending the bias entry at feature M + 1
-// when options.bias >= 0. Labels must be whole numbers in the int range. 0 on
-// success; -1 after printing why. data is releasable on every return.
+// when options.bias >= 0. Labels must be whole numbers in the int range, in a
+// full (not sparse) array. 0 on success; -1 after printing why. data is
+// releasable on every return.
 int import_training_data(const mxArray* label_array, const mxArray* instance_array,
                          const train_options& options, training_data* data);

@@ -75,6 +75,14 @@ int import_training_data(const mxArray* label_array, const mxArray* instance_arr
                          const train_options& options, training_data* data) {
   data->set = sample_set{};
   data->entry_storage = nullptr;
+  // train(X, y): the instance matrix in the labels' place, whose first column
+  // would be taken as the labels.
+  if (mxIsSparse(label_array)) {
+    mexPrintf(
+        "Error: the label vector (1st argument) is sparse: train takes a full vector of labels "
+        "first and the instance matrix second, train(y, X)\n");
+    return -1;
+  }
   if (!check_two_dimensions(instance_array)) return -1;
   const bool by_columns = options.column_format;
   const std::size_t l = instance_count(instance_array, by_columns);

@@ -29,9 +29,9 @@ TEST(PredictionOptionWalk, EachFrontEndTakesItsLettersAndRefusesTheRest) {
       {"b", "-bx 1 -b 0", option_status::ok, 4, 0, 0, 0, ""},   // a later -b overrides
       {"b", "-b 2.9 file", option_status::ok, 2, 2, 0, 0, ""},  // truncated as atoi did
       {"b", "-b", option_status::missing_value, 0, 0, 0, 0, ""},
-      {"b", "-d 1", option_status::unknown_option, 2, 0, 0, 0, "unknown option\n"},
-      {"b", "-n 2", option_status::unknown_option, 2, 0, 0, 0, "unknown option\n"},
-      {"b", "- 1", option_status::unknown_option, 2, 0, 0, 0, "unknown option\n"},
+      {"b", "-d 1", option_status::unknown_option, 2, 0, 0, 0, "Error: unknown option -d\n"},
+      {"b", "-n 2", option_status::unknown_option, 2, 0, 0, 0, "Error: unknown option -n\n"},
+      {"b", "- 1", option_status::unknown_option, 2, 0, 0, 0, "Error: unknown option -\n"},
       {"b", "-b abc", option_status::not_a_number, 2, 0, 0, 0,
        "Error: -b abc: the value is not a number\n"},
       {"b", "-b 1e10", option_status::out_of_range, 2, 0, 0, 0,
@@ -42,12 +42,14 @@ TEST(PredictionOptionWalk, EachFrontEndTakesItsLettersAndRefusesTheRest) {
        "Error: -d 1: decision values and probabilities cannot be written together\n"},
       {"bdn", "-n 0", option_status::bad_thread_count, 2, 0, 0, 0,
        "Error: -n 0: the thread count must be a whole number from 1 to 1024\n"},
+      {"bdn", "-n x", option_status::not_a_number, 2, 0, 0, 0,
+       "Error: -n x: the value is not a number\n"},
       {"bdn", "-n", option_status::missing_value, 0, 0, 0, 0,
        "Error: -n needs a thread count, a whole number from 1 to 1024\n"},
   };
   for (const predict_case& c : cases) {
     SCOPED_TRACE(std::string(c.letters) + ": '" + c.text + "'");
-    std::vector<std::string> tokens = split_at_spaces(c.text);
+    std::vector<std::string> tokens = split_at_white_space(c.text);
     std::vector<const char*> pointers;
     for (const std::string& token : tokens) pointers.push_back(token.c_str());
     predict_options options;

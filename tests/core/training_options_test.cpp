@@ -23,7 +23,7 @@ struct walked {
 };
 
 walked walk_text(const std::string& text) {
-  std::vector<std::string> tokens = split_at_spaces(text);
+  std::vector<std::string> tokens = split_at_white_space(text);
   std::vector<const char*> pointers;
   for (const std::string& token : tokens) pointers.push_back(token.c_str());
   walked result{};
@@ -111,11 +111,17 @@ TEST(TrainingOptionWalk, RefusedTextsNameTheOptionAndTheValue) {
       // The classic refusals keep their messages.
       {"-e 0.5 -c", option_status::missing_value, ""},
       {"-x", option_status::missing_value, ""},
-      {"-b 1", option_status::unknown_option, "unknown option\n"},
-      {"- 1", option_status::unknown_option, "unknown option\n"},
       {"-v 1", option_status::bad_fold_count, "n-fold cross validation: n must >= 2\n"},
-      {"-v x", option_status::bad_fold_count, "n-fold cross validation: n must >= 2\n"},
-      {"-v nan", option_status::bad_fold_count, "n-fold cross validation: n must >= 2\n"},
+      // Unknown options are named, and so is a value that is not a number,
+      // whichever option it belongs to.
+      {"-b 1", option_status::unknown_option, "Error: unknown option -b\n"},
+      {"- 1", option_status::unknown_option, "Error: unknown option -\n"},
+      {"-v x", option_status::not_a_number, "Error: -v x: the value is not a number\n"},
+      {"-v nan", option_status::not_a_number, "Error: -v nan: the value is not a number\n"},
+      {"-n four", option_status::not_a_number, "Error: -n four: the value is not a number\n"},
+      {"-n nan", option_status::not_a_number, "Error: -n nan: the value is not a number\n"},
+      {"-n -q", option_status::not_a_number,  // -n takes the next token
+       "Error: -n -q: the value is not a number\n"},
       // Values that atoi and atof took as 0 or as their numeric prefix.
       {"-s abc", option_status::not_a_number, "Error: -s abc: the value is not a number\n"},
       {"-B abc", option_status::not_a_number, "Error: -B abc: the value is not a number\n"},
@@ -147,11 +153,8 @@ TEST(TrainingOptionWalk, RefusedTextsNameTheOptionAndTheValue) {
       {"-n 0", option_status::bad_thread_count, nullptr},
       {"-n -2", option_status::bad_thread_count, nullptr},
       {"-n 2.5", option_status::bad_thread_count, nullptr},
-      {"-n four", option_status::bad_thread_count, nullptr},
       {"-n 1025", option_status::bad_thread_count, nullptr},
       {"-n 1e99", option_status::bad_thread_count, nullptr},
-      {"-n nan", option_status::bad_thread_count, nullptr},
-      {"-n -q", option_status::bad_thread_count, nullptr},  // -n takes the next token
   };
   for (const refused_case& c : cases) {
     SCOPED_TRACE(std::string("options '") + c.text + "'");
@@ -189,6 +192,57 @@ TEST(TrainingOptionWalk, TheCallerGetsEveryTokenAfterTheOptions) {
   EXPECT_EQ(options.bias, -1);
   EXPECT_EQ(options.params.C, 1);
   release_params(&options.params);
+}
+
+TEST(OptionText, AnyWhiteSpaceSeparatesTokens) {
+  // Tabs and line feeds used to be part of a token: "-q\t-s\t1" was one
+  // flag, -q, and trained type 2.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"-q\t-s\t1", {"-q", "-s", "1"}},
+      {"\n -c 4\r\n-e\v0.5\f", {"-c", "4", "-e", "0.5"}},
+      {" \t\n", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split_at_white_space(c.first), c.second) << c.first;
+  walked w = walk_text("-q\t-s\t1");
+  EXPECT_EQ(w.walk.status, option_status::ok);
+  EXPECT_TRUE(w.options.quiet);
+  EXPECT_EQ(w.options.params.solver_type, 1);
+}
+
+// MATLAB's train and predict take no words after their options: the first
+// one is named, with a pointer to -C's range form when it follows a bare -C.
+TEST(TrainingOptionWalk, WordsAfterTheOptionsAreRefusedWhereNoneAreTaken) {
+  struct {
+    const char* text;
+    const char* message;  // nullptr: accepted
+  } cases[] = {
+      {"-C 4 -s 0 -q",
+       "Error: 4 is not an option (options begin with '-'); -C takes a range only as low:high\n"},
+      {"-C 4:8 -s 0 -q", nullptr},
+      {"-s 0 -C", nullptr},
+      {"Learner", "Error: Learner is not an option (options begin with '-')\n"},
+      {"-s 0 xyz -c 5", "Error: xyz is not an option (options begin with '-')\n"},
+      {"-q 1", "Error: 1 is not an option (options begin with '-')\n"},
+      {"-c 2 -q -C x",
+       "Error: x is not an option (options begin with '-'); -C takes a range only "
+       "as low:high\n"},
+      {"-C -q 4", "Error: 4 is not an option (options begin with '-')\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> tokens = split_at_white_space(c.text);
+    std::vector<const char*> pointers;
+    for (const std::string& token : tokens) pointers.push_back(token.c_str());
+    train_options options;
+    set_default_options(&options);
+    const int count = static_cast<int>(pointers.size());
+    option_walk walk = refuse_words_after_options(
+        walk_option_tokens(&options, count, pointers.data()), count, pointers.data());
+    release_params(&options.params);
+    EXPECT_EQ(walk.status, c.message == nullptr ? option_status::ok : option_status::not_an_option);
+    EXPECT_EQ(option_failure_text(walk), c.message == nullptr ? "" : c.message);
+  }
 }
 
 TEST(NumberText, ExactNumberTextReadsBackAsTheSameValue) {

@@ -169,11 +169,10 @@ TEST_F(struct_conversion, the_six_names_in_any_order_are_read_by_name) {
 }
 
 // Only exactly the six names switch to reading by name; anything else is read
-// by position as before. With w and Parameters swapped, w(1) = 1 then passes
-// for the solver type and the scalar 2 in the last position is refused as w.
+// by position as before. With w and Parameters swapped, the 1x4 w is then
+// refused as the solver type.
 TEST_F(struct_conversion, names_other_than_exactly_the_six_are_read_by_position) {
-  const std::string w_error =
-      "field 6 (w) must be a real double array with weight_columns x n elements";
+  const std::string w_error = "field 1 (Parameters) must be a real double solver type from 0 to 6";
   struct naming {
     const char* name;
     std::vector<std::string> names;
@@ -252,9 +251,12 @@ TEST_F(struct_conversion, damaged_structs_are_refused_with_a_text) {
   const std::string features =
       "field 3 (nr_feature) must be a real double feature count from 0 to 2147483646";
   const std::string bias = "field 4 (bias) must be a real double scalar";
-  const std::string label = "field 5 (Label) must be a real double array with nr_class elements";
-  const std::string label_range = "field 5 (Label) must hold labels that fit 32-bit integers";
-  const std::string w = "field 6 (w) must be a real double array with weight_columns x n elements";
+  const std::string label = "field 5 (Label) must be a real double nr_class x 1 column";
+  const std::string label_value =
+      "field 5 (Label) must hold whole-number labels that fit 32-bit integers";
+  const std::string w =
+      "field 6 (w) must be a real double weight_columns x n matrix (n: nr_feature, and 1 more "
+      "with a bias)";
   const double nan = std::nan("");
 
   struct damage {
@@ -279,9 +281,22 @@ TEST_F(struct_conversion, damaged_structs_are_refused_with_a_text) {
       {"bias logical", 3, standin::logical(1, 1, {true}), bias},
       {"bias empty", 3, standin::full(1, 0, {}), bias},
       {"one label for two classes", 4, standin::scalar(1), label},
-      {"NaN label", 4, standin::column({1, nan}), label_range},
+      {"NaN label", 4, standin::column({1, nan}), label_value},
       {"w one short", 5, standin::full(1, 3, {1, 2, 3}), w},
       {"w sparse", 5, standin::sparse(1, 4, {{0, 0, 1}}), w},
+      {"w unset", 5, nullptr, w},  // its shape must not be read before its type is checked
+      // Not the shapes and whole numbers train makes: they used to be read
+      // as their first element, a truncation, or in another order.
+      {"type 2.5", 0, standin::scalar(2.5), type},
+      {"type 1x2", 0, standin::row_vector({2, 0}), type},
+      {"class count 2.5", 1, standin::scalar(2.5), classes},
+      {"features 3.5", 2, standin::scalar(3.5), features},
+      {"bias 1x2", 3, standin::row_vector({1, 1}), bias},
+      {"label 0.5", 4, standin::column({0.5, -1}), label_value},
+      {"labels as a row", 4, standin::row_vector({1, -1}), label},
+      {"three labels for two classes", 4, standin::column({1, -1, 2}), label},
+      {"w transposed", 5, standin::full(4, 1, {1, 2, 3, 4}), w},
+      {"w one longer", 5, standin::full(1, 5, {1, 2, 3, 4, 5}), w},
   };
   for (damage& c : cases) {
     SCOPED_TRACE(c.name);
@@ -300,7 +315,8 @@ TEST_F(struct_conversion, other_damaged_structs_are_refused) {
   two_column_w[0].second = standin::scalar(4);  // Crammer-Singer keeps two columns: 2x4 needed
   array_ptr crammer_singer = standin::structure(std::move(two_column_w));
   EXPECT_EQ(from_struct(crammer_singer.get()).first,
-            "field 6 (w) must be a real double array with weight_columns x n elements");
+            "field 6 (w) must be a real double weight_columns x n matrix (n: nr_feature, and 1 "
+            "more with a bias)");
 
   array_ptr unset_w =
       standin::struct_array(1, 1, {"Parameters", "nr_class", "nr_feature", "bias", "Label", "w"});

@@ -72,7 +72,23 @@ TEST_F(predict_entry, every_failure_prints_its_message_and_returns_three_empty) 
        "model file should be a struct array\n"},
       {"-b alone", [&] { return array_list(y(), x(), m(), text("-b")); }, usage},
       {"unknown option", [&] { return array_list(y(), x(), m(), text("-c 1")); },
-       "unknown option\n" + usage},
+       "Error: unknown option -c\n" + usage},
+      // Words after the options and a 5th argument other than 'col' used to
+      // be dropped: the row layout, without probabilities.
+      {"col in the option text's place", [&] { return array_list(y(), x(), m(), text("col")); },
+       "Error: col is not an option (options begin with '-')\n" + usage},
+      {"a word after the options", [&] { return array_list(y(), x(), m(), text("-b 1 xyz")); },
+       "Error: xyz is not an option (options begin with '-')\n" + usage},
+      {"options split by tabs and line feeds",
+       [&] { return array_list(y(), x(), m(), text("-b\t0\n-x 1")); },
+       "Error: unknown option -x\n" + usage},
+      {"5th argument not 'col'",
+       [&] { return array_list(y(), x(), m(), text(""), text("column")); },
+       "Error: the 5th argument must be 'col' or left out, not 'column'\n" + usage},
+      {"a NUL in the option text",
+       [&] { return array_list(y(), x(), m(), standin::text(std::string("-b 0\0-b 1", 9))); },
+       "Error: the option text (4th argument) holds a NUL character (char(0)) at position 5\n" +
+           usage},
       {"option text not text", [&] { return array_list(y(), x(), m(), standin::scalar(1)); },
        "Error: the option text (4th argument) must be a character array\n" + usage},
       {"col word not text, read before the types",
@@ -157,17 +173,6 @@ TEST_F(predict_entry, without_bias_no_bias_entry_is_added) {
   array_ptr x = standin::sparse_from_rows({{1, 2, 3}}), y = standin::column({1});
   EXPECT_EQ(standin::values(predict(3, {y.get(), x.get(), m.get()}).output(2)),
             std::vector<double>{21});
-}
-
-TEST_F(predict_entry, col_as_fourth_argument_is_an_option_text) {
-  // The token col does not begin with '-': the walk stops and the matrix is
-  // read in row format, as with three arguments.
-  array_ptr m = primal_model();
-  array_ptr x = standin::sparse_from_rows({{1, 2, 3}, {0, 1, 0}}), y = standin::column({1, 1});
-  array_ptr col = standin::text("col");
-  standin::call_result r = predict(3, {y.get(), x.get(), m.get(), col.get()});
-  EXPECT_EQ(r.printed, "");
-  EXPECT_EQ(standin::values(r.output(2)), (std::vector<double>{1321, 1010}));
 }
 
 double logistic(double score) { return 1 / (1 + std::exp(-score)); }

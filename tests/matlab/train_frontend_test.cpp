@@ -1,6 +1,7 @@
 // train through its mexFunction: every failure with its exact output and a
 // 0x0 result, the struct of a trained model, cross-validation, repeatability.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -63,7 +64,15 @@ TEST_F(train_entry, every_failure_prints_its_message_and_returns_empty) {
        not_double},
       {"option without value", [&] { return array_list(y(), x(), text("-c")); }, usage},
       {"-b is not a training option", [&] { return array_list(y(), x(), text("-b 1")); },
-       "unknown option\n" + usage},
+       "Error: unknown option -b\n" + usage},
+      {"a word where an option belongs", [&] { return array_list(y(), x(), text("-C 4 -s 0 -q")); },
+       "Error: 4 is not an option (options begin with '-'); -C takes a range only as low:high\n" +
+           usage},
+      {"4th argument not 'col'", [&] { return array_list(y(), x(), text(""), text("column")); },
+       "Error: the 4th argument must be 'col' or left out, not 'column'\n" + usage},
+      {"swapped: train(X, y)", [&] { return array_list(x(), y(), text("-q")); },
+       "Error: the label vector (1st argument) is sparse: train takes a full vector of labels "
+       "first and the instance matrix second, train(y, X)\n"},
       {"-v 1", [&] { return array_list(y(), x(), text("-v 1")); },
        "n-fold cross validation: n must >= 2\n" + usage},
       {"options not text", [&] { return array_list(y(), x(), standin::scalar(1)); },
@@ -227,7 +236,8 @@ TEST_F(train_entry, quiet_silences_the_solvers_only) {
     standin::call_result quiet = run(std::string("-q ") + options, &quiet_out, &quiet_err);
     EXPECT_NE(out, "");
     EXPECT_EQ(quiet_out, "");
-    EXPECT_EQ(quiet_err, err);  // the weight warning of -w7, where given
+    EXPECT_EQ(err, "");  // the warning of -w7 is in the command window
+    EXPECT_EQ(quiet_err, "");
     EXPECT_EQ(quiet.printed, loud.printed);
     const char* field = std::string(options).find("-v") == std::string::npos ? "w" : nullptr;
     if (field != nullptr) {
@@ -237,9 +247,46 @@ TEST_F(train_entry, quiet_silences_the_solvers_only) {
       EXPECT_EQ(scalar_value(quiet.output(0)), scalar_value(loud.output(0)));
     }
   }
-  EXPECT_EQ(quiet_err, "warning: class label 7 specified in weight is not found\n");
+  standin::call_result warned = run("-q -s 3 -w7 2", &quiet_out, &quiet_err);
+  EXPECT_EQ(warned.printed, "warning: class label 7 specified in weight is not found\n");
   standin::call_result refused = run("-q -c 0", &quiet_out, &quiet_err);
   EXPECT_EQ(refused.printed, "Error: C <= 0\n");
+}
+
+// The search's lines and the core's warnings went to the process's streams,
+// where the host's user sees nothing and evalc captures nothing. In the
+// parallel mode the folds' warnings come from worker threads, which must not
+// call the host (the stand-in stops on that): the calling thread prints them,
+// in the serial order.
+TEST_F(train_entry, search_lines_and_warnings_reach_the_command_window) {
+  array_ptr y = standin::column(labels);
+  array_ptr x = standin::sparse_from_rows(dense);
+  const std::string warning = "warning: class label 7 specified in weight is not found\n";
+  for (const char* threads : {"", " -n 3"}) {
+    for (const char* quiet : {"", " -q"}) {
+      const std::string options = std::string("-s 1 -C 0.5:2 -v 2 -w7 2") + threads + quiet;
+      SCOPED_TRACE(options);
+      array_ptr o = standin::text(options);
+      captured_stream out(captured_stream::standard_output);
+      captured_stream err(captured_stream::standard_error);
+      standin::call_result r = standin::call(mexFunction, 2, {y.get(), x.get(), o.get()});
+      const std::string progress = out.finish();
+      EXPECT_EQ(err.finish(), "");
+      ASSERT_EQ(mxGetM(r.output(1)), 3u);
+      const std::vector<double> table = standin::values(r.output(1));
+      std::string expected;
+      for (std::size_t k = 0; k < 3; ++k) {
+        expected += warning + warning;  // one per fold
+        char line[100];
+        std::snprintf(line, sizeof line, "C = %g: cross-validation accuracy = %g%%\n", table[k],
+                      table[3 + k]);
+        if (*quiet == '\0') expected += line;
+      }
+      EXPECT_EQ(r.printed, expected);
+      EXPECT_EQ(progress.find("C = "), std::string::npos);
+      EXPECT_EQ(progress.empty(), *quiet != '\0');  // the solvers' progress stays on stdout
+    }
+  }
 }
 
 TEST_F(train_entry, identical_calls_give_identical_results) {

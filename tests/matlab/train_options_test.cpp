@@ -57,8 +57,9 @@ TEST_F(option_parsing, accepted_option_texts_set_these_fields) {
       {"    ", 2, 1, 0.01, 1, false, 0, {}},
       {"-c 4 -e 0.5", 2, 4, 0.5, 1, false, 0, {}},
       {"  -s 0   -B -1  ", 0, 1, 0.01, -1, false, 0, {}},
-      {"-s 0 xyz -c 5", 0, 1, 0.01, 1, false, 0, {}},  // the walk stops at xyz
-      {"-cost 3", 2, 3, 0.01, 1, false, 0, {}},        // only the second character counts
+      {"-s\t0\n-c 5\r\n", 0, 5, 0.01, 1, false, 0, {}},  // any white space separates
+      {"\t-c\v2\f", 2, 2, 0.01, 1, false, 0, {}},
+      {"-cost 3", 2, 3, 0.01, 1, false, 0, {}},  // only the second character counts
       {"-c 2 -c 3 -v 3 -v 5", 2, 3, 0.01, 1, true, 5, {}},
       {"-w1 2 -w-1 0.5 -w1 3", 2, 1, 0.01, 1, false, 0, {{1, 2}, {-1, 0.5}, {1, 3}}},
       {"-w 2", 2, 1, 0.01, 1, false, 0, {{0, 2}}},  // an empty label converts to 0
@@ -112,12 +113,21 @@ struct rejected_case {
 TEST_F(option_parsing, rejected_option_texts_print_their_message) {
   const std::vector<rejected_case> cases = {
       {"-e 0.5 -c", ""},  // an option token that is the last token
-      {"-c\t2", ""},      // a tab does not separate: one token, lacking its value
-      {"-b 1", "unknown option\n"},
-      {"- 1", "unknown option\n"},
-      {"-S 2", "unknown option\n"},  // letters are case-sensitive
+      {"-b 1", "Error: unknown option -b\n"},
+      {"- 1", "Error: unknown option -\n"},
+      {"-S 2", "Error: unknown option -S\n"},        // letters are case-sensitive
+      {"-o out.txt", "Error: unknown option -o\n"},  // kelp-train's, not train's
+      {"-q -out out.txt", "Error: unknown option -out\n"},
       {"-v 1", "n-fold cross validation: n must >= 2\n"},
-      {"-v x", "n-fold cross validation: n must >= 2\n"},
+      {"-v x", "Error: -v x: the value is not a number\n"},
+      {"-n x", "Error: -n x: the value is not a number\n"},
+      // A word where an option belongs used to end the walk, and the options
+      // after it were dropped without a word.
+      {"-s 0 xyz -c 5", "Error: xyz is not an option (options begin with '-')\n"},
+      {"col", "Error: col is not an option (options begin with '-')\n"},
+      {"-C 4 -s 0 -q",
+       "Error: 4 is not an option (options begin with '-'); -C takes a range only as low:high\n"},
+      {"-q 5", "Error: 5 is not an option (options begin with '-')\n"},
   };
   for (const rejected_case& c : cases) {
     SCOPED_TRACE(std::string("options '") + c.text + "'");
@@ -125,6 +135,31 @@ TEST_F(option_parsing, rejected_option_texts_print_their_message) {
     EXPECT_EQ(p.status, 1);
     EXPECT_EQ(p.printed, c.printed);
   }
+}
+
+TEST_F(option_parsing, a_nul_in_the_option_text_is_refused_not_taken_as_its_end) {
+  // "-q" and then NUL: as C text the type that follows was dropped.
+  parsed p = parse_text(std::string("-q\0 -s 0", 8));
+  EXPECT_EQ(p.status, 1);
+  EXPECT_EQ(p.printed,
+            "Error: the option text (3rd argument) holds a NUL character (char(0)) at position "
+            "3\n");
+  p = parse(standin::text("").get(), standin::text(std::string("col\0", 4)).get());
+  EXPECT_EQ(p.status, 1);
+  EXPECT_EQ(p.printed,
+            "Error: the 4th argument ('col') holds a NUL character (char(0)) at position 4\n");
+}
+
+TEST_F(option_parsing, name_value_arguments_are_refused_as_such) {
+  const std::string message =
+      "Error: train takes no name-value arguments ('Learner', ...): its options are one text, "
+      "such as '-s 0 -c 4', and its 4th argument is 'col'\n";
+  parsed p = parse(standin::text("Learner").get(), standin::text("logistic").get());
+  EXPECT_EQ(p.status, 1);
+  EXPECT_EQ(p.printed, message);
+  EXPECT_EQ(p.options.params.solver_type, 2);
+  p = parse(standin::text("Learner").get(), standin::scalar(0).get());  // a numeric value
+  EXPECT_EQ(p.printed, message);
 }
 
 TEST_F(option_parsing, failed_parse_keeps_weight_pairs_for_release) {
@@ -135,14 +170,18 @@ TEST_F(option_parsing, failed_parse_keeps_weight_pairs_for_release) {
   EXPECT_EQ(p.weights.size(), 2u);
 }
 
-TEST_F(option_parsing, only_exactly_col_selects_column_format) {
-  const std::vector<std::pair<std::string, bool>> words = {
-      {"col", true}, {"COL", false}, {"col ", false}, {" col", false}, {"co", false}, {"", false}};
-  for (const auto& word : words) {
-    parsed p = parse(standin::text("").get(), standin::text(word.first).get());
+TEST_F(option_parsing, the_fourth_argument_is_col_or_nothing) {
+  for (const std::string word : {"col", ""}) {
+    parsed p = parse(standin::text("-q").get(), standin::text(word).get());
     EXPECT_EQ(p.status, 0);
     EXPECT_EQ(p.printed, "");
-    EXPECT_EQ(p.options.column_format, word.second) << "'" << word.first << "'";
+    EXPECT_EQ(p.options.column_format, word == "col") << "'" << word << "'";
+  }
+  // Any other word used to keep the row layout without a word.
+  for (const std::string word : {"column", "COL", "col ", " col", "co"}) {
+    parsed p = parse(standin::text("-q").get(), standin::text(word).get());
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.printed, "Error: the 4th argument must be 'col' or left out, not '" + word + "'\n");
   }
 }
 

@@ -192,14 +192,22 @@ TEST_F(data_import, label_array_with_several_columns_supplies_its_first) {
   EXPECT_EQ(r.labels, (std::vector<int>{1, 2, 3}));
 }
 
-TEST_F(data_import, sparse_label_vector_is_read_by_position) {
-  // A sparse array stores only its non-zeros: reading its value array by
-  // position would take the wrong labels and run past the stored ones.
-  array_ptr labels = standin::sparse(4, 1, {{1, 0, 5}, {3, 0, -2}});
-  array_ptr instances = standin::sparse_from_rows({{1}, {2}, {3}, {4}});
-  imported r = import(labels.get(), instances.get());
-  ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(r.labels, (std::vector<int>{0, 5, 0, -2}));
+TEST_F(data_import, swapped_arguments_a_sparse_label_array_is_refused) {
+  // train(X, y) with whole feature values used to train on X's first column
+  // as the labels. A sparse label vector is refused alike: nothing tells it
+  // from a swapped call.
+  const std::string message =
+      "Error: the label vector (1st argument) is sparse: train takes a full vector of labels "
+      "first and the instance matrix second, train(y, X)\n";
+  array_ptr x = standin::sparse_from_rows({{1, 0}, {0, 1}, {1, 1}, {2, 0}});
+  array_ptr y = standin::column({1, -1, 1, -1});
+  imported r = import(x.get(), y.get());
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.printed, message);
+  array_ptr sparse_y = standin::sparse(4, 1, {{1, 0, 5}, {3, 0, -2}});
+  r = import(sparse_y.get(), x.get());
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.printed, message);
 }
 
 TEST_F(data_import, import_failures_print_their_message) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <new>
 #include <set>
+#include <thread>
 #include <type_traits>
 
 #include "standin.h"
@@ -44,6 +45,7 @@ struct host_state {
   std::map<void*, std::size_t> blocks;
   std::string printed;
   bool in_call = false;
+  std::thread::id call_thread;  // the host's thread, the only one that may print
   bool transpose_fails = false;
   int transposes = 0;
   int creates_until_throw = 0;
@@ -142,6 +144,10 @@ std::size_t field_position(const mxArray* array, const char* name) {
 extern "C" {
 
 int mexPrintf(const char* format, ...) {
+  // A real host's print function is not thread-safe: a worker of the
+  // parallel mode must hand its text to the calling thread instead.
+  if (host().in_call && std::this_thread::get_id() != host().call_thread)
+    host_fault("mexPrintf called from a thread other than the host's");
   va_list arguments;
   va_start(arguments, format);
   va_list again;
@@ -352,6 +358,7 @@ array_ptr owned(mxArray* array) {
 call_scope::call_scope() {
   if (host().in_call) host_fault("nested call");
   host().in_call = true;
+  host().call_thread = std::this_thread::get_id();
   host().temporaries.clear();
 }
 

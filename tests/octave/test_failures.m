@@ -43,16 +43,22 @@ function train_failures(y, X)
     'cell instances',        @() train(y, {X}),                  double_message
     'struct instances',      @() train(y, struct('X', X)),       double_message
     '-v 1',                  @() train(y, X, '-v 1'),            ["n-fold cross validation: n must >= 2\n" usage]
-    '-v x',                  @() train(y, X, '-v x'),            ["n-fold cross validation: n must >= 2\n" usage]
+    '-v x',                  @() train(y, X, '-v x'),            ["Error: -v x: the value is not a number\n" usage]
     '-c 0',                  @() train(y, X, '-c 0'),            "Error: C <= 0\n"
     '-c -1',                 @() train(y, X, '-c -1'),           "Error: C <= 0\n"
     '-e 0',                  @() train(y, X, '-e 0'),            "Error: eps <= 0\n"
     '-s 9',                  @() train(y, X, '-s 9'),            "Error: unknown solver type\n"
     '-s 7 -e 0.1',           @() train(y, X, '-s 7 -e 0.1'),     "Error: unknown solver type\n"
-    '-b 1 is not a training option', @() train(y, X, '-b 1'),    ["unknown option\n" usage]
-    'a lone -',              @() train(y, X, '- 1'),             ["unknown option\n" usage]
+    '-b 1 is not a training option', @() train(y, X, '-b 1'),    ["Error: unknown option -b\n" usage]
+    'a lone -',              @() train(y, X, '- 1'),             ["Error: unknown option -\n" usage]
     'an option without value', @() train(y, X, '-c 4 -e'),       usage
-    'tab is no separator',   @() train(y, X, "-c\t2"),           usage
+    'a tab separates too',   @() train(y, X, "-c\t2\t-e"),       usage
+    'a word left after the options', @() train(y, X, '-C 4 -s 0 -q'), ["Error: 4 is not an option (options begin with '-'); -C takes a range only as low:high\n" usage]
+    'col in the options',    @() train(y, X, 'col'),             ["Error: col is not an option (options begin with '-')\n" usage]
+    'a NUL in the options',  @() train(y, X, ['-q' char(0) ' -s 0']), ["Error: the option text (3rd argument) holds a NUL character (char(0)) at position 3\n" usage]
+    'name-value arguments',  @() train(y, X, 'Learner', 'logistic'), ["Error: train takes no name-value arguments ('Learner', ...): its options are one text, such as '-s 0 -c 4', and its 4th argument is 'col'\n" usage]
+    '4th argument column',   @() train(y, X, '-q', 'column'),    ["Error: the 4th argument must be 'col' or left out, not 'column'\n" usage]
+    'swapped: train(X, y)',  @() train(spones(X), y, '-q'),      "Error: the label vector (1st argument) is sparse: train takes a full vector of labels first and the instance matrix second, train(y, X)\n"
     'labels one short',      @() train(y(2:end), X),             mismatch
     'labels as a row one short', @() train(y(2:end)', X),        mismatch
     'labels one short, -c 0', @() train(y(2:end), X, '-c 0'),    [mismatch "Error: C <= 0\n"]
@@ -73,7 +79,9 @@ function predict_failures(y, X, model)
     'model is a number',     @() predict(y, X, 5),                       "model file should be a struct array\n"
     'model is a cell',       @() predict(y, X, {model}),                 "model file should be a struct array\n"
     '-b without value',      @() predict(y, X, model, '-b'),             usage
-    '-x 1',                  @() predict(y, X, model, '-x 1'),           ["unknown option\n" usage]
+    '-x 1',                  @() predict(y, X, model, '-x 1'),           ["Error: unknown option -x\n" usage]
+    'a word after the options', @() predict(y, X, model, '-b 0 col'),    ["Error: col is not an option (options begin with '-')\n" usage]
+    '5th argument COL',      @() predict(y, X, model, '', 'COL'),        ["Error: the 5th argument must be 'col' or left out, not 'COL'\n" usage]
     'labels one short',      @() predict(y(2:end), X, model),            "Length of label vector does not match # of instances.\n"
     'labels as a row one short', @() predict(y(2:end)', X, model),       "Length of label vector does not match # of instances.\n"
     'labels with 2 columns', @() predict([y, y], X, model),              "label (1st argument) should be a vector (# of column is 1).\n"
@@ -101,17 +109,37 @@ function damaged_models(y, X, model)
     'bias as text',           setfield(model, 'bias', '1')
     'an empty struct',        struct()
     'a 0x0 struct array',     repmat(model, 0, 0)
+    % Not the shapes and whole numbers train makes: they were read as the
+    % first element, a truncation or in another order.
+    'w transposed',           setfield(model, 'w', model.w')
+    'w three-class transposed', transposed_three_class_model()
+    'Label + 0.5',            setfield(model, 'Label', model.Label + 0.5)
+    'Label as a row',         setfield(model, 'Label', model.Label')
+    'Parameters 2.5',         setfield(model, 'Parameters', 2.5)
+    'bias [1 1]',             setfield(model, 'bias', [1 1])
   };
+  file = [tempname() '.model'];
   for k = 1:rows(damage)
     [printed, outputs] = captured_call(@() predict(y, X, damage{k, 2}), 3);
     assert(strncmp(printed, "Error: can't read model: ", 25) && printed(end) == "\n", ...
            '%s: printed "%s"', damage{k, 1}, undo_string_escapes(printed));
     assert(all(cellfun(@(o) isa(o, 'double') && isequal(size(o), [0 0]), outputs)), ...
            '%s: outputs not empty', damage{k, 1});
+    % classifier_write reads the struct as predict does.
+    message = raised_message(@() classifier_write(file, damage{k, 2}));
+    assert(strncmp(message, 'classifier_write: ', 18), '%s: classifier_write raised "%s"', ...
+           damage{k, 1}, message);
+    assert(~exist(file, 'file'), '%s: classifier_write wrote the file', damage{k, 1});
   end
   % The reader goes by position: renamed fields in the right order still work.
   renamed = cell2struct(struct2cell(model), strcat('f', fields), 1);
   assert(isequal(predict(y, X, renamed), predict(y, X, model)), 'renamed fields changed the labels');
+end
+
+function model = transposed_three_class_model()
+  [y, X] = three_class_problem();
+  model = train(y, X, '-q');
+  model.w = model.w';
 end
 
 function run_table(table, nout)

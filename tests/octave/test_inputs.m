@@ -2,8 +2,8 @@ function cases = test_inputs(context)
 % The inputs a user naturally passes: full, logical, single and integer
 % matrices, label rows, unlabelled data in predict. Each accepted form must
 % give exactly the result of the double sparse form; what stays refused keeps
-% its message. Also: the instance matrix no longer goes through the host's
-% transpose, so a user's own transpose.m changes nothing.
+% its message. Also: no module calls the host's transpose (or anything else by
+% name), so a user's own transpose.m changes nothing.
   y = context.y_train(1:300);
   X = context.X_train(1:300, :);
   cases = {
@@ -12,7 +12,7 @@ function cases = test_inputs(context)
     'predict: [] labels give labels and scores, accuracy NaN', @() unlabelled(y, X)
     'refused forms keep their messages', @() refused_forms(y, X)
     'train: a fractional label is refused with its place and value', @() fractional_labels(X)
-    'a transpose.m of the user on the path changes nothing', @() user_transpose(context)
+    'a transpose.m of the user on the path changes nothing, svmlight_read too', @() user_transpose(context)
   };
 end
 
@@ -38,7 +38,6 @@ function train_forms(y, X)
     'int32 labels',       int32(y),     X,                 {y, X}
     'single labels',      single(y),    X,                 {y, X}
     'logical labels',     y == 1,       X,                 {double(y == 1), X}
-    'sparse labels',      sparse(y),    X,                 {y, X}
   };
   for k = 1:rows(forms)
     [name, labels, instances, reference] = forms{k, :};
@@ -165,7 +164,9 @@ function user_transpose(context)
   code = [
     'rand(''state'', 1); X = sprand(40, 40, 0.3); y = 1 + (sum(X, 2) > median(sum(X, 2)));' ...
     'expected = train(y, X, ''-s 1''); reference = cell(1, 3); [reference{:}] = predict(y, X, expected);' ...
-    'bodies = {''r = full(x);'', ''r = x;'', ''r = 1;'', ''r = sparse(3, 2);''};' ...
+    'wide = [tempname() ''.svm'']; file = fopen(wide, ''w''); fprintf(file, ''1 3:2 100000:1\n-1 7:0.5\n''); fclose(file);' ...
+    'wide_X = sparse([1 2 1], [3 7 100000], [2 0.5 1], 2, 100000);' ...
+    'bodies = {''r = full(x);'', ''r = x;'', ''r = 42;'', ''r = sparse(3, 2);''};' ...
     'for k = 1:numel(bodies),' ...
     '  folder = tempname(); mkdir(folder);' ...
     '  file = fopen(fullfile(folder, ''transpose.m''), ''w'');' ...
@@ -175,8 +176,10 @@ function user_transpose(context)
     '  model = train(y, X, ''-s 1''); assert(isequal(model, expected), ''train changed'');' ...
     '  got = cell(1, 3); [got{:}] = predict(y, X, model); assert(isequal(got, reference), ''predict changed'');' ...
     '  assert(isequal(train(y, X, ''-s 1 -v 3''), train(y, X'', ''-s 1 -v 3'', ''col'')), ''cross-validation changed'');' ...
+    '  [wide_y, got_X] = svmlight_read(wide); assert(isequal(wide_y, [1; -1]) && issparse(got_X) && isequal(got_X, wide_X), ''svmlight_read changed'');' ...
     '  rmpath(folder); rehash(); confirm_recursive_rmdir(false); rmdir(folder, ''s'');' ...
-    'end'
+    'end;' ...
+    'delete(wide);'
   ];
   [ok, report] = run_child(context, code);
   assert(ok, '%s', report);

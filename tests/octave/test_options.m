@@ -43,11 +43,12 @@ function quiet_grid(c)
   assert(isempty(err), 'stderr: %s', err);
   [out, ~] = child_streams(c, strrep(grid, '-q ', ''));
   assert(numel(strfind(out, sprintf('\n'))) > 100, 'without -q the grid printed too little');
-  % A front-end message and a core warning are not progress: both stay.
+  % A front-end message and a core warning are not progress: both stay, in
+  % the command window (the child's stdout).
   [out, err] = child_streams(c, [data ' train(y, X, ''-q -c 0''); train(y, X, ''-q -w7 2'');']);
-  assert(strcmp(out, sprintf('Error: C <= 0\n')), 'front-end message: [%s]', out);
-  assert(strcmp(err, sprintf('warning: class label 7 specified in weight is not found\n')), ...
-         'warning: [%s]', err);
+  expected = "Error: C <= 0\nwarning: class label 7 specified in weight is not found\n";
+  assert(strcmp(out, expected), 'message and warning: [%s]', out);
+  assert(isempty(err), 'stderr: [%s]', err);
 end
 
 function quiet_same_results(c)
@@ -71,7 +72,8 @@ function not_numbers()
     '-c 1x',           "Error: -c 1x: the value is not a number\n"
     '-w99999999999 2', "Error: -w99999999999 2: the class label 99999999999 is outside the integer range\n"
     '-s 2147483648',   "Error: -s 2147483648: the value is outside the integer range\n"
-    '-v abc',          "n-fold cross validation: n must >= 2\n"
+    '-v abc',          "Error: -v abc: the value is not a number\n"
+    '-n x',            "Error: -n x: the value is not a number\n"
     '-s 1e9',          "Error: -s 1e9: the value must be written in plain decimal digits\n"
   };
   for k = 1:rows(cases)
@@ -94,7 +96,7 @@ function bad_thread_counts()
   X = sparse([1 0; 0 1; 1 1]);
   usage = usage_text('train');
   rule = 'the thread count must be a whole number from 1 to 1024';
-  for value = {'0', '-1', '2.5', 'x', '1025'}
+  for value = {'0', '-1', '2.5', '1025'}
     [printed, out] = captured_call(@() train(y, X, ['-n ' value{1}]), 1);
     expected = [sprintf('Error: -n %s: %s\n', value{1}, rule) usage];
     assert(strcmp(printed, expected), '-n %s printed [%s]', value{1}, printed);

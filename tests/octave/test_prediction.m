@@ -82,10 +82,6 @@ function column_format(c)
       assert(isequal(outputs_cols, outputs_rows), 'type %d %s: col predictions differ', type, b{1});
     end
   end
-  % As a fourth argument col is an option text, and it stops the option walk.
-  model = train(y, X);
-  [labels] = predict(c.y_test, c.X_test, model, 'col');
-  assert(isequal(labels, predict(c.y_test, c.X_test, model)), 'a fourth-argument col changed the result');
 end
 
 function save_and_load(c, model)

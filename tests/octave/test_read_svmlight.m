@@ -79,8 +79,7 @@ function labels_alone(c)
   assert(isequal(svmlight_read(names), y), 'labels differ');
 end
 
-% The matrix goes out through Octave's transpose when its column starts
-% outweigh the data: the same matrix as built directly.
+% A width whose column starts outweigh the data, built as any other matrix.
 function wide_index()
   [y, X, c] = read_text("1 1:2 # first\n\n-1 2999999:0 3000000:0.5\n2\n");
   assert(isequal(y, [1; -1; 2]) && isequal(c, {'first'; ''; ''}), 'labels or comments');

@@ -8,6 +8,7 @@ function cases = test_selection(context)
     'out-of-fold: scores have the columns of predict and decide the labels', @() out_of_fold_columns(context)
     'search: best and table, ties to the smaller C, the given grid', @() search_table(context)
     'search: one line per cost unless -q; -n gives the same table', @() search_text_and_threads(context)
+    'search: its lines and the warnings are captured by evalc, with -n too', @() search_text_captured(context)
     'search and out-of-fold: bad ranges, -v 1, -o and too many outputs are refused', @() refusals(context)
   };
 end
@@ -99,6 +100,30 @@ function search_text_and_threads(c)
   assert(isequal(two, five), 'the table depends on the thread count');
 end
 
+% The cost lines and the core's warnings went to the process's streams, out
+% of evalc's reach; with -n the folds' warnings come from worker threads and
+% are printed by the calling thread, in the serial order.
+function search_text_captured(c)
+  y = c.y_train(1:300);
+  X = c.X_train(1:300, :);
+  warned = "warning: class label 7 specified in weight is not found\n";
+  for threads = {'', ' -n 3'}
+    for quiet = {'', ' -q'}
+      options = ['-s 1 -C 0.5:2 -v 3 -w7 2' threads{1} quiet{1}];
+      [printed, out] = captured_call(@() train(y, X, options), 2);
+      table = out{2};
+      expected = '';
+      for k = 1:rows(table)
+        expected = [expected repmat(warned, 1, 3)];  % one per fold
+        if isempty(quiet{1})
+          expected = [expected sprintf('C = %g: cross-validation accuracy = %g%%\n', table(k, :))];
+        end
+      end
+      assert(rows(table) == 3 && strcmp(printed, expected), '%s printed [%s]', options, printed);
+    end
+  end
+end
+
 function refusals(c)
   y = c.y_train(1:300);
   X = c.X_train(1:300, :);
@@ -107,7 +132,7 @@ function refusals(c)
   expect_failure(@() train(y, X, '-C 4:1'), 1, ['Error: -C 4:1' rule "\n" usage]);
   expect_failure(@() train(y, X, '-C 0:1'), 2, ['Error: -C 0:1' rule "\n" usage]);
   expect_failure(@() train(y, X, '-C -v 1'), 1, ["n-fold cross validation: n must >= 2\n" usage]);
-  expect_failure(@() train(y, X, '-v 5 -o results.txt'), 1, ["unknown option\n" usage]);
+  expect_failure(@() train(y, X, '-v 5 -o results.txt'), 1, ["Error: unknown option -o\n" usage]);
   expect_failure(@() train(y, X, '-C 1e-300:1e300'), 2, ...
                  "Error: the cost range 1e-300:1e+300 holds 1994 costs (factor 2); at most 100 are searched: give a narrower -C low:high\n");
   printed = captured_call(@() train(y, X, '-C -q'), 3);
