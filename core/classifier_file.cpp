@@ -230,6 +230,11 @@ bool read_weights(file_reader& in, classifier* model) {
   if (count > INT_MAX)
     return in.reject("model file weight matrix too large: %lld rows x %lld columns\n", rows,
                      columns);
+  // Without classes there are no weights to be too many, but the bias column
+  // still needs an int feature number: prediction puts it at nr_feature + 1.
+  if (rows > INT_MAX)
+    return in.reject("nr_feature %d leaves no room for the bias feature (bias %g) in model file\n",
+                     model->nr_feature, model->bias);
   // A real file of that many weights would be read in full, and only then be
   // found too large to hold: refused before the first weight.
   const std::string refusal = memory_refusal(

@@ -41,11 +41,12 @@
 //             "label" came before "nr_class"; that a key is missing before "w";
 //             that the label count no longer matches nr_class; that the weight
 //             matrix is too large, for int indexing or for the machine's
-//             physical memory (core/memory_check.h); or that the file ended
-//             early.
+//             physical memory (core/memory_check.h); that nr_feature leaves
+//             the bias no feature number; or that the file ended early.
 //   Accepted values: nr_class >= 0 (a model without classes, which train makes
 //   from data without instances, has an empty label line and no weights),
-//   nr_feature >= 0, and at most INT_MAX weights in all, since the weight
+//   nr_feature >= 0 (below INT_MAX with a bias, whose feature number is
+//   nr_feature + 1), and at most INT_MAX weights in all, since the weight
 //   matrix is indexed with int arithmetic everywhere else in the core. Memory grows with the
 //   numbers actually read, so a short file that claims a huge matrix fails without a huge
 //   allocation.

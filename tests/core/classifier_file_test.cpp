@@ -177,6 +177,19 @@ TEST_F(classifier_file, ModelWithoutClassesReadsBack) {
   }
 }
 
+// Prediction numbers the bias feature nr_feature + 1: every int feature
+// number is free to a model without bias, all but the last to one with.
+TEST_F(classifier_file, ModelWithoutClassesMayClaimEveryFeatureNumberTheBiasLeaves) {
+  for (const char* tail :
+       {"nr_feature 2147483647\nbias -1\nw\n", "nr_feature 2147483646\nbias 1\nw\n"}) {
+    std::string errors;
+    classifier_ptr read =
+        read_text(std::string("solver_type L2_LR\nnr_class 0\nlabel\n") + tail, &errors);
+    ASSERT_NE(read, nullptr) << tail << errors;
+    EXPECT_EQ(weight_count(*read), 0);
+  }
+}
+
 TEST_F(classifier_file, ReadsKeysInAnyOrderAndWeightsSpreadOverLinesInAnyWay) {
   const char* const texts[] = {
       example_text,
@@ -243,6 +256,12 @@ TEST_F(classifier_file, MalformedFilesGiveNoneWithOneMessage) {
       // the file, having allocated only for what was there.
       {"solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2147483647\nbias -1\nw\n1 2\n",
        "model file ends after 2 of 2147483647 weights\n"},
+      // Without classes there are no weights, but prediction still numbers the
+      // bias feature nr_feature + 1, which overflowed int.
+      {"solver_type L2_LR\nnr_class 0\nlabel\nnr_feature 2147483647\nbias 1\nw\n",
+       "nr_feature 2147483647 leaves no room for the bias feature (bias 1) in model file\n"},
+      {"solver_type L2_LR\nnr_class 0\nlabel\nbias 0\nnr_feature 2147483647\nw\n",
+       "nr_feature 2147483647 leaves no room for the bias feature (bias 0) in model file\n"},
   };
   // The largest matrix must not meet the physical-memory refusal on a small machine.
   scoped_physical_memory large_machine(std::uint64_t{1} << 40);

@@ -145,6 +145,17 @@ function classifier_refusals()
   fclose(handle);
   expect_error(@() classifier_read(file), ...
                ['classifier_read: ' file ':4: invalid value of nr_feature in model file: [two]']);
+  % A bias feature beyond int read back as "out of memory".
+  refused = {
+    'solver_type L2_LR\nnr_class 0\nlabel\nnr_feature 2147483647\nbias 1\nw\n', ...
+    ':6: nr_feature 2147483647 leaves no room for the bias feature (bias 1) in model file'
+  };
+  for k = 1:rows(refused)
+    handle = fopen(file, 'w');
+    fprintf(handle, refused{k, 1});
+    fclose(handle);
+    expect_error(@() classifier_read(file), ['classifier_read: ' file refused{k, 2}]);
+  end
   missing = [tempname() '.model'];
   expect_error(@() classifier_read(missing), ...
                ['classifier_read: ' missing ': cannot open: No such file or directory']);

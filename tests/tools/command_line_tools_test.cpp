@@ -292,6 +292,8 @@ TEST_F(command_line_tools, EveryFailureExitsWithOneAndSaysWhy) {
   write("empty.svm", "# nothing\n");
   std::system(("mkdir '" + path("folder.model") + "'").c_str());
   ASSERT_EQ(run(KELP_TRAIN_TOOL, "-q two.svm good.model").status, 0);
+  // Read back and predicted with exit 0: the bias feature number overflowed int.
+  write("huge.model", "solver_type L2_LR\nnr_class 0\nlabel\nnr_feature 2147483647\nbias 1\nw\n");
   const std::string train_usage = golden_usage("kelp-train");
   const std::string predict_usage = golden_usage("kelp-predict");
   const failure_case cases[] = {
@@ -338,6 +340,10 @@ TEST_F(command_line_tools, EveryFailureExitsWithOneAndSaysWhy) {
        "Error: can't open model file none.model: No such file or directory\n", false},
       {KELP_PREDICT_TOOL, "two.svm bad.model out",
        "unknown text in model file: [eps]\nError: can't read model file bad.model\n", false},
+      {KELP_PREDICT_TOOL, "two.svm huge.model out",
+       "nr_feature 2147483647 leaves no room for the bias feature (bias 1) in model file\n"
+       "Error: can't read model file huge.model\n",
+       false},
       {KELP_PREDICT_TOOL, "bad.svm good.model out", "Error: bad.svm:2: index 3 not ascending\n",
        false},
       {KELP_PREDICT_TOOL, "two.svm good.model no/such/out",
