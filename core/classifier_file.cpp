@@ -249,6 +249,23 @@ bool read_weights(file_reader& in, classifier* model) {
   });
 }
 
+// The writer ends the weight block with a line feed and adds nothing: a file
+// without it was cut short (a cut inside the last number still reads as a
+// number), and any word after it is another file's text, such as a second
+// model written onto the same path. Trailing white space is harmless.
+bool read_block_end(file_reader& in) {
+  int c;
+  while ((c = std::fgetc(in.stream)) != '\n') {
+    if (c == EOF) return in.ended("model file ends before the line end of its weight block\n");
+    if (!std::isspace(c)) break;
+  }
+  while (c != EOF && std::isspace(c)) c = std::fgetc(in.stream);
+  if (c == EOF) return !std::ferror(in.stream);
+  std::ungetc(c, in.stream);
+  in.next_word();
+  return in.reject("text after the weight block in model file: [%s]\n", in.word);
+}
+
 classifier* new_empty_model() {
   classifier* model = allocate_array<classifier>(1);
   std::memset(model, 0, sizeof *model);  // params zeroed, no arrays yet
@@ -277,7 +294,8 @@ namespace {
 classifier* read_model(std::FILE* stream, file_reader& in) {
   try {
     classifier_ptr model(new_empty_model());
-    if (!read_header(in, model.get()) || !read_weights(in, model.get())) return nullptr;
+    if (!read_header(in, model.get()) || !read_weights(in, model.get()) || !read_block_end(in))
+      return nullptr;
     if (std::ferror(stream)) return nullptr;
     return model.release();
   } catch (const std::bad_alloc&) {

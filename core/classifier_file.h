@@ -27,7 +27,9 @@
 //   The header keys may come in any order and a later line overrides an earlier
 //   one; words are read 80 characters at a time (a longer word is taken in
 //   pieces). The weights are white-space separated numbers, laid out over lines
-//   in any way; nothing after the last weight is read.
+//   in any way; the last is followed by a line end (before it, blanks only) and
+//   then nothing but white space, so a file cut short or followed by more text
+//   is refused.
 //   ensures:  a new classifier (free it with release_classifier) whose params
 //             carry only solver_type, every other params field zeroed; or
 //             nullptr, with every allocation released and the file closed.
@@ -42,7 +44,9 @@
 //             that the label count no longer matches nr_class; that the weight
 //             matrix is too large, for int indexing or for the machine's
 //             physical memory (core/memory_check.h); that nr_feature leaves
-//             the bias no feature number; or that the file ended early.
+//             the bias no feature number; that the file ended
+//             early, the line end after the weight block included; or that
+//             text follows the weight block.
 //   Accepted values: nr_class >= 0 (a model without classes, which train makes
 //   from data without instances, has an empty label line and no weights),
 //   nr_feature >= 0 (below INT_MAX with a bias, whose feature number is

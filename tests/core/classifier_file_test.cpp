@@ -195,7 +195,10 @@ TEST_F(classifier_file, ReadsKeysInAnyOrderAndWeightsSpreadOverLinesInAnyWay) {
       example_text,
       "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\nw\n0.5 -0.25 0.125\n",
       "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\nw 0.5\n\n\t-0.25\n\n  "
-      "0.125",
+      "0.125\n",
+      // Blank lines and spaces after the block are white space like any other.
+      "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\nw\n0.5 \n-0.25 \n0.125 \n"
+      "\n \t\n\n   ",
       "solver_type L2_LR\r\nnr_class 2\r\nlabel 1 -1\r\nnr_feature 2\r\nbias 1\r\nw\r\n"
       "0.5 \r\n-0.25 \r\n0.125 \r\n",
       "bias 1\nnr_feature 2\nnr_class 2\nlabel\n1\n-1\nsolver_type L2_LR\nw\n5e-1 -2.5E-1 0.125\n",
@@ -321,6 +324,48 @@ TEST_F(classifier_file, ErrorTextNamesFileAndLine) {
   ASSERT_NE(read, nullptr) << error;
   EXPECT_EQ(error, "");
   expect_same_model(*example_model(), *read, "example");
+}
+
+// A model cut short (head -c -10) read back with a changed last weight, and
+// one followed by junk or by a second model read back as the first: the
+// writer's last line end, then white space alone, is what marks a whole file.
+TEST_F(classifier_file, WeightBlockMustEndAtALineEndFollowedByWhiteSpaceOnly) {
+  const std::string whole = example_text;
+  const std::string empty_model =
+      "solver_type L2_LR\nnr_class 0\nlabel\nnr_feature 2\nbias -1\nw\n\n\n";
+  struct {
+    std::string text;
+    std::string message;  // after "<path>:"
+  } cases[] = {
+      {whole.substr(0, whole.size() - 3),
+       "9: model file ends before the line end of its weight block"},  // "0.12"
+      {whole.substr(0, whole.size() - 1),
+       "9: model file ends before the line end of its weight block"},  // "0.125 "
+      {"solver_type L2_LR\nnr_class 0\nlabel\nnr_feature 2\nbias -1\nw",
+       "6: model file ends before the line end of its weight block"},
+      {whole + "junk\n", "10: text after the weight block in model file: [junk]"},
+      {whole + "\n\n  7\n", "12: text after the weight block in model file: [7]"},
+      {whole + whole, "10: text after the weight block in model file: [solver_type]"},
+      {whole.substr(0, whole.size() - 1) + "0.5\n",
+       "9: text after the weight block in model file: [0.5]"},
+      {empty_model + "w\n", "9: text after the weight block in model file: [w]"},
+  };
+  const std::string file = path("model");
+  for (const auto& c : cases) {
+    std::ofstream(file, std::ios::binary) << c.text;
+    std::string error;
+    classifier_ptr read(read_classifier_file(file.c_str(), &error));
+    EXPECT_EQ(read, nullptr) << c.text;
+    EXPECT_EQ(error, file + ":" + c.message) << c.text;
+  }
+  // Followed by white space of any kind, the whole file still reads, as does
+  // a model without classes, whose block is its empty lines.
+  for (const std::string& text : {whole + "\n\n", whole + "  \t\r\n \n ", empty_model}) {
+    std::ofstream(file, std::ios::binary) << text;
+    std::string error;
+    classifier_ptr read(read_classifier_file(file.c_str(), &error));
+    EXPECT_NE(read, nullptr) << text << error;
+  }
 }
 
 TEST_F(classifier_file, EveryKeyMustComeBeforeTheWeightBlock) {
