@@ -23,14 +23,15 @@ mode=${1:-fuzz}
 case $mode in fuzz | replay) ;; *) echo "usage: $0 [replay]" >&2; exit 2 ;; esac
 
 # Executions per target, about a minute each here (15 cores, shared). Zero:
-# replay only. svmlight_reader and train_call run their inputs on threads, and
-# the threads' interleaving changes the coverage libFuzzer steers by, so their
-# runs from a fixed seed differ from one time to the next: they only replay
-# (their kept corpus holds what the campaigns reached), and fuzz in
-# scripts/fuzz_campaign.sh.
+# replay only, for the targets whose runs from a fixed seed differ from one
+# time to the next. svmlight_reader and train_call run their inputs on
+# threads, whose interleaving changes the coverage libFuzzer steers by.
+# classifier_file has no threads, but one run in four from seed 1 parted from
+# the others after some 30000 executions (cause not found; not the address
+# values, which -use_cmp=0 keeps out). They fuzz in scripts/fuzz_campaign.sh,
+# and their kept corpus holds what the campaigns reached.
 runs_for() {
   case $1 in
-    classifier_file) echo 500000 ;;
     model_struct) echo 600000 ;;
     predict_call) echo 600000 ;;
     train_options) echo 2000000 ;;
@@ -111,10 +112,14 @@ for name in "${names[@]}"; do
   read -r status executions phase reached <"$scratch/$name.result"
   kept=$(kept_inputs "$name" | wc -l)
   what="$kept kept inputs replayed"
-  [ "$mode" = replay ] || [ "$(runs_for "$name")" -eq 0 ] ||
-    what="$what, then $(runs_for "$name") runs from seed $seed to $reached"
+  # A replay's executions include libFuzzer's reruns of an input whose
+  # mallocs outnumber its frees, which a target's threads make vary: the
+  # count is shown for the fixed runs only.
+  if [ "$mode" = fuzz ] && [ "$(runs_for "$name")" -gt 0 ]; then
+    what="$what, then $(runs_for "$name") runs from seed $seed to $reached ($executions executions)"
+  fi
   if [ "$status" -eq 0 ]; then
-    echo "fuzz: $name: $what ($executions executions), no failure"
+    echo "fuzz: $name: $what, no failure"
     passed=$((passed + 1))
   else
     tail -n 80 "$scratch/$name.log"
