@@ -5,9 +5,10 @@
 #   1. replays every input kept in the repository, once each: the seeds in
 #      fuzz/corpus/<name>/ and every input a fuzzer has ever failed on, kept in
 #      fuzz/regressions/<name>/ under a name that says what it broke;
-#   2. fuzzes from those inputs for a fixed number of executions with a fixed
-#      seed (-seed, -runs below), on a scratch copy, so that the repository is
-#      never written to. The same commit makes the same executions each time.
+#   2. where the search repeats (runs_for below), fuzzes from those inputs for
+#      a fixed number of executions with a fixed seed, new inputs going to a
+#      scratch folder, so that the repository is never written to. The same
+#      commit makes the same executions each time.
 # The targets run at once, one process each. Fails on any crash, leak,
 # timeout or out-of-memory; the input that failed is kept under
 # build/fuzz/artifacts/<name>/.
