@@ -231,6 +231,11 @@ bool read_weights(file_reader& in, classifier* model) {
   if (count > INT_MAX)
     return in.reject("model file weight matrix too large: %lld rows x %lld columns\n", rows,
                      columns);
+  // Without classes there are no weights to be too many, but the bias column
+  // still needs an int feature number: prediction puts it at nr_feature + 1.
+  if (rows > INT_MAX)
+    return in.reject("nr_feature %d leaves no room for the bias feature (bias %g) in model file\n",
+                     model->nr_feature, model->bias);
   // A real file of that many weights would be read in full, and only then be
   // found too large to hold: refused before the first weight.
   const std::string refusal = memory_refusal(
@@ -243,6 +248,23 @@ bool read_weights(file_reader& in, classifier* model) {
     if (got == 0) return in.reject("invalid weight %lld of %lld in model file\n", i + 1, count);
     return in.ended("model file ends after %lld of %lld weights\n", i, count);
   });
+}
+
+// The writer ends the weight block with a line feed and adds nothing: a file
+// without it was cut short (a cut inside the last number still reads as a
+// number), and any word after it is another file's text, such as a second
+// model written onto the same path. Trailing white space is harmless.
+bool read_block_end(file_reader& in) {
+  int c;
+  while ((c = std::fgetc(in.stream)) != '\n') {
+    if (c == EOF) return in.ended("model file ends before the line end of its weight block\n");
+    if (!std::isspace(c)) break;
+  }
+  while (c != EOF && std::isspace(c)) c = std::fgetc(in.stream);
+  if (c == EOF) return !std::ferror(in.stream);
+  std::ungetc(c, in.stream);
+  in.next_word();
+  return in.reject("text after the weight block in model file: [%s]\n", in.word);
 }
 
 classifier* new_empty_model() {
@@ -279,7 +301,8 @@ namespace {
 classifier* read_model(std::FILE* stream, file_reader& in) {
   try {
     classifier_ptr model(new_empty_model());
-    if (!read_header(in, model.get()) || !read_weights(in, model.get())) return nullptr;
+    if (!read_header(in, model.get()) || !read_weights(in, model.get()) || !read_block_end(in))
+      return nullptr;
     if (std::ferror(stream)) return nullptr;
     return model.release();
   } catch (const std::bad_alloc&) {

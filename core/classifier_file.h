@@ -29,7 +29,9 @@
 //   The header keys may come in any order and a later line overrides an earlier
 //   one; words are read 80 characters at a time (a longer word is taken in
 //   pieces). The weights are white-space separated numbers, laid out over lines
-//   in any way; nothing after the last weight is read.
+//   in any way; the last is followed by a line end (before it, blanks only) and
+//   then nothing but white space, so a file cut short or followed by more text
+//   is refused.
 //   ensures:  a new classifier (free it with release_classifier) whose params
 //             carry only solver_type, every other params field zeroed; or
 //             nullptr, with every allocation released and the file closed.
@@ -43,11 +45,14 @@
 //             "label" came before "nr_class"; that a key is missing before "w";
 //             that the label count no longer matches nr_class; that the weight
 //             matrix is too large, for int indexing or for the machine's
-//             physical memory (core/memory_check.h); or that the file ended
-//             early.
+//             physical memory (core/memory_check.h); that nr_feature leaves
+//             the bias no feature number; that the file ended
+//             early, the line end after the weight block included; or that
+//             text follows the weight block.
 //   Accepted values: nr_class >= 0 (a model without classes, which train makes
 //   from data without instances, has an empty label line and no weights),
-//   nr_feature >= 0, and at most INT_MAX weights in all, since the weight
+//   nr_feature >= 0 (below INT_MAX with a bias, whose feature number is
+//   nr_feature + 1), and at most INT_MAX weights in all, since the weight
 //   matrix is indexed with int arithmetic everywhere else in the core. Memory grows with the
 //   numbers actually read, so a short file that claims a huge matrix fails without a huge
 //   allocation.

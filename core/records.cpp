@@ -1,5 +1,7 @@
 #include "core/records.h"
 
+#include <cassert>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -13,7 +15,10 @@ int weight_columns(int nr_class, int solver_type) {
   return (nr_class == 2 && solver_type != MCSVM_CS) ? 1 : nr_class;
 }
 
-int weight_rows(int nr_feature, double bias) { return bias >= 0 ? nr_feature + 1 : nr_feature; }
+int weight_rows(int nr_feature, double bias) {
+  assert(bias < 0 || nr_feature < INT_MAX);  // the readers refuse such a model
+  return bias >= 0 ? nr_feature + 1 : nr_feature;
+}
 
 const char* validate_params(const sample_set* /*samples*/, const solver_params* params) {
   if (params->eps <= 0) return "eps <= 0";

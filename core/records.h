@@ -50,7 +50,7 @@ struct solver_params {
 struct classifier {
   solver_params params;
   int nr_class;
-  int nr_feature;  // without the bias column
+  int nr_feature;  // without the bias column; below INT_MAX with a bias
   double* w;
   int* label;   // nr_class labels, or nullptr
   double bias;  // negative: no bias column
@@ -74,6 +74,8 @@ extern const char* const solver_names[];
 // by MCSVM_CS, otherwise one per class.
 int weight_columns(int nr_class, int solver_type);
 // Length of each weight vector: the features plus the bias column if any.
+// With a bias, nr_feature must be below INT_MAX (the bias is feature
+// nr_feature + 1); every reader of models and data refuses more.
 int weight_rows(int nr_feature, double bias);
 
 // The first rule the parameters break, as a constant text, or nullptr. The

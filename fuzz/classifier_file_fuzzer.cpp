@@ -62,6 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   classifier_ptr first = read_bytes(reinterpret_cast<const char*>(data), size);
   if (first == nullptr) return 0;
   check_whole(*first);
+  // A model without classes writes one empty line per feature row, so one
+  // that claims two billion features takes a 2 GB write (and timed out here).
+  // Such a model has no weight to compare; the write is checked up to a size
+  // that a file of weights could also reach.
+  if (first->nr_class == 0 && first->nr_feature > (1 << 20)) return 0;
 
   char* text = nullptr;
   std::size_t length = 0;

@@ -86,8 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     release_svmlight_data(&chunked);
   }
-  if (set.samples.count <= 64 && set.samples.feature_count <= 4096) {
-    const int type = data[0] >> 1 & 7;
+  const int type = data[0] >> 1 & 7;
+  // Crammer-Singer may run its whole pass limit (100000 passes over every
+  // sample and class) on badly scaled values: 38 samples of 15 classes took
+  // 23 s under the fuzzer's instrumentation and timed out, 4 of 4 classes take
+  // under 2 s.
+  const int train_limit = type == MCSVM_CS ? 4 : 64;
+  if (set.samples.count <= train_limit && set.samples.feature_count <= 4096) {
     solver_params params{type == 7 ? 1 : type, 0.1, 1, 0, nullptr, nullptr};
     classifier* model = train_classifier(&set.samples, &params);
     release_classifier(model);

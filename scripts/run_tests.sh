@@ -4,8 +4,10 @@
 # again under AddressSanitizer + UndefinedBehaviorSanitizer and under
 # ThreadSanitizer (the parallel mode); the main job as the
 # README gives it (scripts/run_demo.sh) in a fresh copy of the tree; the Octave
-# package, installed into a throwaway folder; then every fuzzer for
-# KELP_FUZZ_SECONDS seconds each (default 60).
+# package, installed into a throwaway folder; then every fuzzer on the inputs
+# kept in the repository and for a fixed count of runs from a fixed seed
+# (scripts/run_fuzzers.sh), so that the verdict depends on the commit alone;
+# KELP_FUZZ=replay replays the kept inputs only.
 #
 # The number of build and test jobs is CMAKE_BUILD_PARALLEL_LEVEL (default: every core).
 set -euo pipefail
@@ -58,5 +60,6 @@ fi
 echo "== the Octave package: pkg install into a throwaway folder, pkg load, check"
 scripts/check_octave_package.sh
 
-echo "== fuzzers (${KELP_FUZZ_SECONDS:-60} s each)"
-scripts/run_fuzzers.sh "${KELP_FUZZ_SECONDS:-60}"
+fuzz_mode=${KELP_FUZZ:-fuzz}
+echo "== fuzzers (the kept inputs$([ "$fuzz_mode" = replay ] || echo ', then fixed runs'))"
+scripts/run_fuzzers.sh "$fuzz_mode"

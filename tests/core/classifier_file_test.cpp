@@ -177,12 +177,28 @@ TEST_F(classifier_file, ModelWithoutClassesReadsBack) {
   }
 }
 
+// Prediction numbers the bias feature nr_feature + 1: every int feature
+// number is free to a model without bias, all but the last to one with.
+TEST_F(classifier_file, ModelWithoutClassesMayClaimEveryFeatureNumberTheBiasLeaves) {
+  for (const char* tail :
+       {"nr_feature 2147483647\nbias -1\nw\n", "nr_feature 2147483646\nbias 1\nw\n"}) {
+    std::string errors;
+    classifier_ptr read =
+        read_text(std::string("solver_type L2_LR\nnr_class 0\nlabel\n") + tail, &errors);
+    ASSERT_NE(read, nullptr) << tail << errors;
+    EXPECT_EQ(weight_count(*read), 0);
+  }
+}
+
 TEST_F(classifier_file, ReadsKeysInAnyOrderAndWeightsSpreadOverLinesInAnyWay) {
   const char* const texts[] = {
       example_text,
       "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\nw\n0.5 -0.25 0.125\n",
       "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\nw 0.5\n\n\t-0.25\n\n  "
-      "0.125",
+      "0.125\n",
+      // Blank lines and spaces after the block are white space like any other.
+      "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\nw\n0.5 \n-0.25 \n0.125 \n"
+      "\n \t\n\n   ",
       "solver_type L2_LR\r\nnr_class 2\r\nlabel 1 -1\r\nnr_feature 2\r\nbias 1\r\nw\r\n"
       "0.5 \r\n-0.25 \r\n0.125 \r\n",
       "bias 1\nnr_feature 2\nnr_class 2\nlabel\n1\n-1\nsolver_type L2_LR\nw\n5e-1 -2.5E-1 0.125\n",
@@ -243,6 +259,12 @@ TEST_F(classifier_file, MalformedFilesGiveNoneWithOneMessage) {
       // the file, having allocated only for what was there.
       {"solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2147483647\nbias -1\nw\n1 2\n",
        "model file ends after 2 of 2147483647 weights\n"},
+      // Without classes there are no weights, but prediction still numbers the
+      // bias feature nr_feature + 1, which overflowed int.
+      {"solver_type L2_LR\nnr_class 0\nlabel\nnr_feature 2147483647\nbias 1\nw\n",
+       "nr_feature 2147483647 leaves no room for the bias feature (bias 1) in model file\n"},
+      {"solver_type L2_LR\nnr_class 0\nlabel\nbias 0\nnr_feature 2147483647\nw\n",
+       "nr_feature 2147483647 leaves no room for the bias feature (bias 0) in model file\n"},
   };
   // The largest matrix must not meet the physical-memory refusal on a small machine.
   scoped_physical_memory large_machine(std::uint64_t{1} << 40);
@@ -302,6 +324,48 @@ TEST_F(classifier_file, ErrorTextNamesFileAndLine) {
   ASSERT_NE(read, nullptr) << error;
   EXPECT_EQ(error, "");
   expect_same_model(*example_model(), *read, "example");
+}
+
+// A model cut short (head -c -10) read back with a changed last weight, and
+// one followed by junk or by a second model read back as the first: the
+// writer's last line end, then white space alone, is what marks a whole file.
+TEST_F(classifier_file, WeightBlockMustEndAtALineEndFollowedByWhiteSpaceOnly) {
+  const std::string whole = example_text;
+  const std::string empty_model =
+      "solver_type L2_LR\nnr_class 0\nlabel\nnr_feature 2\nbias -1\nw\n\n\n";
+  struct {
+    std::string text;
+    std::string message;  // after "<path>:"
+  } cases[] = {
+      {whole.substr(0, whole.size() - 3),
+       "9: model file ends before the line end of its weight block"},  // "0.12"
+      {whole.substr(0, whole.size() - 1),
+       "9: model file ends before the line end of its weight block"},  // "0.125 "
+      {"solver_type L2_LR\nnr_class 0\nlabel\nnr_feature 2\nbias -1\nw",
+       "6: model file ends before the line end of its weight block"},
+      {whole + "junk\n", "10: text after the weight block in model file: [junk]"},
+      {whole + "\n\n  7\n", "12: text after the weight block in model file: [7]"},
+      {whole + whole, "10: text after the weight block in model file: [solver_type]"},
+      {whole.substr(0, whole.size() - 1) + "0.5\n",
+       "9: text after the weight block in model file: [0.5]"},
+      {empty_model + "w\n", "9: text after the weight block in model file: [w]"},
+  };
+  const std::string file = path("model");
+  for (const auto& c : cases) {
+    std::ofstream(file, std::ios::binary) << c.text;
+    std::string error;
+    classifier_ptr read(read_classifier_file(file.c_str(), &error));
+    EXPECT_EQ(read, nullptr) << c.text;
+    EXPECT_EQ(error, file + ":" + c.message) << c.text;
+  }
+  // Followed by white space of any kind, the whole file still reads, as does
+  // a model without classes, whose block is its empty lines.
+  for (const std::string& text : {whole + "\n\n", whole + "  \t\r\n \n ", empty_model}) {
+    std::ofstream(file, std::ios::binary) << text;
+    std::string error;
+    classifier_ptr read(read_classifier_file(file.c_str(), &error));
+    EXPECT_NE(read, nullptr) << text << error;
+  }
 }
 
 TEST_F(classifier_file, EveryKeyMustComeBeforeTheWeightBlock) {

@@ -145,6 +145,21 @@ function classifier_refusals()
   fclose(handle);
   expect_error(@() classifier_read(file), ...
                ['classifier_read: ' file ':4: invalid value of nr_feature in model file: [two]']);
+  % A cut model read back with a changed last weight, one followed by a second
+  % model as the first, and a bias feature beyond int as "out of memory".
+  whole = 'solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 1\nbias -1\nw\n0.25 \n';
+  refused = {
+    whole(1:end - 4), ':7: model file ends before the line end of its weight block'
+    [whole whole], ':8: text after the weight block in model file: [solver_type]'
+    'solver_type L2_LR\nnr_class 0\nlabel\nnr_feature 2147483647\nbias 1\nw\n', ...
+    ':6: nr_feature 2147483647 leaves no room for the bias feature (bias 1) in model file'
+  };
+  for k = 1:rows(refused)
+    handle = fopen(file, 'w');
+    fprintf(handle, refused{k, 1});
+    fclose(handle);
+    expect_error(@() classifier_read(file), ['classifier_read: ' file refused{k, 2}]);
+  end
   missing = [tempname() '.model'];
   expect_error(@() classifier_read(missing), ...
                ['classifier_read: ' missing ': cannot open: No such file or directory']);

@@ -292,6 +292,13 @@ TEST_F(command_line_tools, EveryFailureExitsWithOneAndSaysWhy) {
   write("empty.svm", "# nothing\n");
   std::system(("mkdir '" + path("folder.model") + "'").c_str());
   ASSERT_EQ(run(KELP_TRAIN_TOOL, "-q two.svm good.model").status, 0);
+  // Each of these read back and predicted with exit 0: the bias feature number
+  // overflowed int, the cut model lost digits of its last weight, and the
+  // second model after the first was never looked at.
+  write("huge.model", "solver_type L2_LR\nnr_class 0\nlabel\nnr_feature 2147483647\nbias 1\nw\n");
+  const std::string good = read("good.model");
+  write("cut.model", good.substr(0, good.size() - 10));
+  write("twice.model", good + good);
   const std::string train_usage = golden_usage("kelp-train");
   const std::string predict_usage = golden_usage("kelp-predict");
   const failure_case cases[] = {
@@ -347,6 +354,18 @@ TEST_F(command_line_tools, EveryFailureExitsWithOneAndSaysWhy) {
        "Error: can't open model file none.model: No such file or directory\n", false},
       {KELP_PREDICT_TOOL, "two.svm bad.model out",
        "unknown text in model file: [eps]\nError: can't read model file bad.model\n", false},
+      {KELP_PREDICT_TOOL, "two.svm huge.model out",
+       "nr_feature 2147483647 leaves no room for the bias feature (bias 1) in model file\n"
+       "Error: can't read model file huge.model\n",
+       false},
+      {KELP_PREDICT_TOOL, "two.svm cut.model out",
+       "model file ends before the line end of its weight block\n"
+       "Error: can't read model file cut.model\n",
+       false},
+      {KELP_PREDICT_TOOL, "two.svm twice.model out",
+       "text after the weight block in model file: [solver_type]\n"
+       "Error: can't read model file twice.model\n",
+       false},
       {KELP_PREDICT_TOOL, "bad.svm good.model out", "Error: bad.svm:2: index 3 not ascending\n",
        false},
       {KELP_PREDICT_TOOL, "two.svm good.model no/such/out",
