@@ -27,25 +27,14 @@
 #include "core/svmlight_writer.h"
 #include "support/model_data.h"
 #include "support/sample_data.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 class atomic_file_test : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kelp_atomic_file_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
-  std::string path(const std::string& name) const { return folder_ + "/" + name; }
-  static std::string contents(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string path(const std::string& name) const { return scratch_.path(name); }
+  static std::string contents(const std::string& file) { return file_contents(file); }
   void put(const std::string& name, const std::string& text) const {
     std::ofstream(path(name), std::ios::binary) << text;
   }
@@ -57,7 +46,8 @@ class atomic_file_test : public ::testing::Test {
     return found;
   }
 
-  std::string folder_;
+  scratch_folder scratch_{"kelp_atomic_file"};
+  const std::string folder_ = scratch_.name();
 };
 
 // A model of n features with weights that depend on seed, and its text.

@@ -20,6 +20,7 @@
 #include "core/owned.h"
 #include "support/capture_output.h"
 #include "support/model_data.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -61,21 +62,8 @@ const char* const example_text =
 
 class classifier_file : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kelp_classifier_file_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
-  std::string path(const char* name) const { return directory_ + "/" + name; }
-
-  std::string contents(const std::string& file) const {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string path(const char* name) const { return scratch_.path(name); }
+  std::string contents(const std::string& file) const { return file_contents(file); }
 
   // Writes text as a model file and reads it back, capturing standard error.
   classifier_ptr read_text(const std::string& text, std::string* errors) {
@@ -94,7 +82,8 @@ class classifier_file : public ::testing::Test {
   }
 
  protected:
-  std::string directory_;
+  scratch_folder scratch_{"kelp_classifier_file"};
+  const std::string directory_ = scratch_.name();
 };
 
 TEST_F(classifier_file, WritesTheDocumentedLinesByteForByte) {

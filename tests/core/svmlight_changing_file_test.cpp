@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/svmlight_reader.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -87,14 +88,6 @@ std::string sample_text() {
 
 class changing_file : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kelp_changing_file_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    file_ = folder_ + "/data.svm";
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   // Writes the text with a modification time in the past, so that any later
   // write changes it whatever the file system's timestamp tick.
   void put(const std::string& text) const {
@@ -113,7 +106,8 @@ class changing_file : public ::testing::Test {
     plan.change = std::move(change);
   }
 
-  std::string folder_, file_;
+  scratch_folder scratch_{"kelp_changing_file"};
+  const std::string file_ = scratch_.path("data.svm");
 };
 
 TEST_F(changing_file, FileChangedDuringTheReadEndsItWithThatErrorAlone) {

@@ -18,27 +18,17 @@
 
 #include "core/svmlight_reader.h"
 #include "support/sample_data.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 class svmlight_writer : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kelp_svmlight_writer_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    file_ = directory_ + "/data.svm";
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
+  std::string contents() const { return file_contents(file_); }
 
-  std::string contents() const {
-    std::ifstream in(file_, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  std::string directory_, file_;
+  scratch_folder scratch_{"kelp_svmlight_writer"};
+  const std::string directory_ = scratch_.name();
+  const std::string file_ = scratch_.path("data.svm");
 };
 
 // Rows given as (index, value) lists, zeros included, as a sparse matrix may

@@ -23,6 +23,7 @@
 #include "support/capture_output.h"
 #include "support/golden_usage.h"
 #include "support/sample_data.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -35,9 +36,6 @@ struct tool_result {
 class command_line_tools : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/kelp_tools_test_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder_ = name;
     // Two classes, and three (labels 1, 2, 3 from the sample number).
     owned_samples two = owned_samples::random(120, 12, 5, 5);
     write_samples("two.svm", two.set);
@@ -45,9 +43,8 @@ class command_line_tools : public ::testing::Test {
     for (int i = 0; i < three.set.count; ++i) three.labels[i] = 1 + i % 3;
     write_samples("three.svm", three.set);
   }
-  void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
 
-  std::string path(const std::string& name) const { return folder_ + "/" + name; }
+  std::string path(const std::string& name) const { return scratch_.path(name); }
   void write(const std::string& name, const std::string& text) const {
     std::ofstream(path(name), std::ios::binary) << text;
   }
@@ -55,12 +52,7 @@ class command_line_tools : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(write_svmlight_file(path(name).c_str(), set, &error)) << error;
   }
-  std::string read(const std::string& name) const {
-    std::ifstream file(path(name), std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
+  std::string read(const std::string& name) const { return file_contents(path(name)); }
   // Runs the tool inside the scratch folder; file names are relative to it.
   tool_result run(const char* tool, const std::string& arguments) const {
     std::string command =
@@ -77,7 +69,8 @@ class command_line_tools : public ::testing::Test {
     return data;
   }
 
-  std::string folder_;
+  scratch_folder scratch_{"kelp_tools_test"};
+  const std::string folder_ = scratch_.name();
 };
 
 struct option_case {

@@ -17,30 +17,22 @@
 #include "core/training.h"
 #include "solvers/progress.h"
 #include "support/sample_data.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 class parallel_tools : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/kelp_parallel_tools_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder_ = name;
     owned_samples data = owned_samples::random(240, 15, 6, 13);
     // Four classes, in mixed order.
     for (int i = 0; i < data.set.count; ++i) data.labels[i] = 1 + (i * 5 + i / 7) % 4;
     std::string error;
     ASSERT_TRUE(write_svmlight_file(path("four.svm").c_str(), data.set, &error)) << error;
   }
-  void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
 
-  std::string path(const std::string& name) const { return folder_ + "/" + name; }
-  std::string read(const std::string& name) const {
-    std::ifstream file(path(name), std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
+  std::string path(const std::string& name) const { return scratch_.path(name); }
+  std::string read(const std::string& name) const { return file_contents(path(name)); }
   // kelp-train in the scratch folder; returns its standard output.
   std::string train(const std::string& arguments) const {
     const std::string command = "cd '" + folder_ + "' && '" KELP_TRAIN_TOOL "' " + arguments +
@@ -51,7 +43,8 @@ class parallel_tools : public ::testing::Test {
     return read("tool.out");
   }
 
-  std::string folder_;
+  scratch_folder scratch_{"kelp_parallel_tools"};
+  const std::string folder_ = scratch_.name();
 };
 
 TEST_F(parallel_tools, every_thread_count_writes_the_same_model_and_prints_the_same_text) {

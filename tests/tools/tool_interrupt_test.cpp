@@ -18,6 +18,7 @@
 
 #include "core/svmlight_writer.h"
 #include "support/sample_data.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -96,30 +97,19 @@ class running_tool {
 
 class tool_interrupt : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/kelp_interrupt_test_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder_ = name;
-  }
-  void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
-
-  std::string path(const std::string& name) const { return folder_ + "/" + name; }
+  std::string path(const std::string& name) const { return scratch_.path(name); }
   void write_samples(const std::string& name, const sample_set& set) const {
     std::string error;
     ASSERT_TRUE(write_svmlight_file(path(name).c_str(), set, &error)) << error;
   }
-  std::string read(const std::string& name) const {
-    std::ifstream file(path(name), std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
+  std::string read(const std::string& name) const { return file_contents(path(name)); }
   bool exists(const std::string& name) const {
     struct stat info;
     return stat(path(name).c_str(), &info) == 0;
   }
 
-  std::string folder_;
+  scratch_folder scratch_{"kelp_interrupt_test"};
+  const std::string folder_ = scratch_.name();
 };
 
 void expect_interrupted(const finished_run& run) {
