@@ -14,6 +14,7 @@
 
 #include "core/svmlight_reader.h"
 #include "core/training.h"
+#include "solvers/non_finite.h"
 
 namespace {
 
@@ -94,8 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int train_limit = type == MCSVM_CS ? 4 : 64;
   if (set.samples.count <= train_limit && set.samples.feature_count <= 4096) {
     solver_params params{type == 7 ? 1 : type, 0.1, 1, 0, nullptr, nullptr};
-    classifier* model = train_classifier(&set.samples, &params);
-    release_classifier(model);
+    // Values near the double range overflow the solvers' sums; that ends the
+    // training with non_finite_error, the documented outcome.
+    try {
+      classifier* model = train_classifier(&set.samples, &params);
+      release_classifier(model);
+    } catch (const non_finite_error&) {
+    }
   }
   release_svmlight_data(&set);
   return 0;

@@ -27,7 +27,9 @@ const char* const known_texts[] = {"eps <= 0",
                                    "unknown solver type",
                                    "eps is not a finite number",
                                    "C is not a finite number",
-                                   "class weight must be a positive number"};
+                                   "class weight must be a positive number",
+                                   "C times the class weights of a label is not a positive "
+                                   "finite number"};
 
 }  // namespace
 
