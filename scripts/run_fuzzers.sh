@@ -29,12 +29,15 @@ case $mode in fuzz | replay) ;; *) echo "usage: $0 [replay]" >&2; exit 2 ;; esac
 # threads, whose interleaving changes the coverage libFuzzer steers by.
 # classifier_file has no threads, but one run in four from seed 1 parted from
 # the others after some 30000 executions (cause not found; not the address
-# values, which -use_cmp=0 keeps out). They fuzz in scripts/fuzz_campaign.sh,
+# values, which -use_cmp=0 keeps out), and predict_call's runs from seed 1
+# ended at other features from one test command to the next (ft 1700 and
+# 1638 at the same 600000 executions; repeatable alone with the address
+# randomisation off, still not within the test command). They fuzz in
+# scripts/fuzz_campaign.sh,
 # and their kept corpus holds what the campaigns reached.
 runs_for() {
   case $1 in
     model_struct) echo 600000 ;;
-    predict_call) echo 600000 ;;
     train_options) echo 2000000 ;;
     *) echo 0 ;;
   esac
