@@ -148,7 +148,7 @@ void svmlight_parser::reserve_for(std::size_t size) {
 // it tells the user the file is binary. It is the one error a stream can see
 // before the line ends (/dev/zero has no line end at all), so a line holding
 // one is always reported this way, whatever else is wrong with it, and a
-// stream and a mapped file of the same bytes fail alike.
+// stream and a whole file of the same bytes fail alike.
 bool svmlight_parser::fail(const std::string& what) {
   failure_ =
       holds_nul(line_begin_, line_text_end_) ? "NUL byte in the line: not a text file" : what;
