@@ -55,9 +55,7 @@ double training_dense_bytes(int feature_count, int nr_class, int solver_type, in
                             int block_vectors) {
   double per_problem = 0;
   if (solver_type != MCSVM_CS && nr_class != 2) per_problem += 1;  // one-versus-rest column
-  if (solver_type == L2_LR || solver_type == L2LOSS_SVM || solver_type == L2_LS ||
-      solver_type == L2_EXP)
-    per_problem += trust_region_work_vectors + block_vectors;
+  if (is_primal_type(solver_type)) per_problem += trust_region_work_vectors + block_vectors;
   const double vectors = weight_columns(nr_class, solver_type) + problems_at_once * per_problem;
   return vectors * feature_count * sizeof(double);
 }

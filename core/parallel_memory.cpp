@@ -12,22 +12,12 @@
 
 namespace {
 
-bool is_primal(int solver_type) {
-  return solver_type == L2_LR || solver_type == L2LOSS_SVM || solver_type == L2_LS ||
-         solver_type == L2_EXP;
-}
-
 int class_count(const sample_set* samples) {
   std::vector<int> labels;
   for (int i = 0; i < samples->count; ++i)
     if (std::find(labels.begin(), labels.end(), samples->labels[i]) == labels.end())
       labels.push_back(samples->labels[i]);
   return static_cast<int>(labels.size());
-}
-
-// The problems one training solves: one-versus-rest has one per class.
-int problem_count(int nr_class, int solver_type) {
-  return solver_type == MCSVM_CS || nr_class == 2 ? 1 : nr_class;
 }
 
 std::string what_is_refused(const sample_set* samples) {
@@ -59,7 +49,7 @@ parallel_plan plan_parallel_training(const sample_set* samples, const solver_par
   const int n = samples->feature_count;
   const int nr_class = class_count(samples);
   const int problems = problem_count(nr_class, type);
-  const int blocks = nr_thread > 0 && is_primal(type) ? row_block_count(*samples) : 0;
+  const int blocks = nr_thread > 0 && is_primal_type(type) ? row_block_count(*samples) : 0;
   const double weights = training_dense_bytes(n, nr_class, type, 0);
   const double problem = training_dense_bytes(n, nr_class, type, 1, blocks) - weights;
   if (nr_thread == 0) {
@@ -87,7 +77,7 @@ parallel_plan plan_parallel_training(const sample_set* samples, const solver_par
 }
 
 double warm_start_bytes(const sample_set* samples, int solver_type, int fold_count) {
-  if (!is_primal(solver_type)) return 0;  // the dual types keep per-sample values only
+  if (!is_primal_type(solver_type)) return 0;  // the dual types keep per-sample values only
   const int problems = problem_count(class_count(samples), solver_type);
   return 2.0 * fold_count * problems * samples->feature_count * sizeof(double);
 }

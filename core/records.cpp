@@ -20,6 +20,15 @@ int weight_rows(int nr_feature, double bias) {
   return bias >= 0 ? nr_feature + 1 : nr_feature;
 }
 
+bool is_primal_type(int solver_type) {
+  return solver_type == L2_LR || solver_type == L2LOSS_SVM || solver_type == L2_LS ||
+         solver_type == L2_EXP;
+}
+
+int problem_count(int nr_class, int solver_type) {
+  return solver_type == MCSVM_CS || nr_class == 2 ? 1 : nr_class;
+}
+
 const char* validate_params(const sample_set* /*samples*/, const solver_params* params) {
   if (params->eps <= 0) return "eps <= 0";
   if (params->C <= 0) return "C <= 0";

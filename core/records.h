@@ -77,6 +77,12 @@ int weight_columns(int nr_class, int solver_type);
 // With a bias, nr_feature must be below INT_MAX (the bias is feature
 // nr_feature + 1); every reader of models and data refuses more.
 int weight_rows(int nr_feature, double bias);
+// Whether the type minimises its primal objective by trust-region Newton
+// (0, 2, 5, 6), whose work vectors are weight-length.
+bool is_primal_type(int solver_type);
+// The two-class problems one training solves: one per class for
+// one-versus-rest, one for two classes and for MCSVM_CS.
+int problem_count(int nr_class, int solver_type);
 
 // The first rule the parameters break, as a constant text, or nullptr. The
 // rules, in order: "eps <= 0", "C <= 0", "unknown solver type" (outside 0..6),

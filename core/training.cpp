@@ -247,11 +247,6 @@ void solve_two_class(const sample_set* samples, const solver_params* params, dou
                   });
 }
 
-bool is_primal(int solver_type) {
-  return solver_type == L2_LR || solver_type == L2LOSS_SVM || solver_type == L2_LS ||
-         solver_type == L2_EXP;
-}
-
 }  // namespace
 
 void group_by_class(const sample_set* samples, int* nr_class, int** class_labels,
@@ -329,12 +324,12 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
   // one-versus-rest tasks each hold a column and a solver's work vectors, so
   // only as many run at once as fit (core/parallel_memory.h), unless the
   // caller planned them with its own.
-  const int problems = params->solver_type == MCSVM_CS || nr_class == 2 ? 1 : nr_class;
+  const int problems = problem_count(nr_class, params->solver_type);
   if (parallel && problems_at_once == 0)
     problems_at_once = plan_parallel_training(samples, params, 1, nr_thread).problems_at_once;
   problems_at_once = parallel ? std::min(problems_at_once, problems) : 1;
   const int block_vectors =
-      parallel && is_primal(params->solver_type) ? row_block_count(*samples) : 0;
+      parallel && is_primal_type(params->solver_type) ? row_block_count(*samples) : 0;
   require_memory(
       training_dense_bytes(samples->feature_count, nr_class, params->solver_type, problems_at_once,
                            block_vectors),
@@ -413,7 +408,7 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
 }
 
 double two_class_tolerance(const sample_set* samples, int solver_type, double eps) {
-  if (!is_primal(solver_type)) return eps;
+  if (!is_primal_type(solver_type)) return eps;
   int positives = 0;
   for (int i = 0; i < samples->count; ++i) positives += samples->labels[i] == +1;
   const int smaller_side = std::min(positives, samples->count - positives);
