@@ -24,13 +24,7 @@ case $minutes in '' | *[!0-9]*) echo "usage: $0 MINUTES [name...]" >&2; exit 2 ;
 shift
 wanted=("$@")
 
-build=build/fuzz
-cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKELP_FUZZ=ON -DKELP_TESTS=OFF -DKELP_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target kelp_fuzzers -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
-
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+. scripts/fuzz_build.sh
 campaign=build/fuzz-campaign
 deadline=$(($(date +%s) + 60 * minutes))
 

@@ -45,15 +45,10 @@ runs_for() {
 seed=1
 
 scripts/install_deps.sh
-build=build/fuzz
-cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKELP_FUZZ=ON -DKELP_TESTS=OFF -DKELP_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target kelp_fuzzers -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+. scripts/fuzz_build.sh
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 # The kept inputs of a target, in name order.
 kept_inputs() {
