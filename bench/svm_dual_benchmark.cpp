@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/records.h"
+#include "solvers/records.h"
 #include "generated_problem.h"
 #include "solvers/svm_dual.h"
 #include "support/capture_output.h"

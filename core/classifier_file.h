@@ -13,7 +13,7 @@
 //                              followed by one space
 //
 // with n = weight_rows(nr_feature, bias) and weight_columns(nr_class,
-// solver_type) as in core/records.h. "%.16g" keeps 16 significant digits, so a
+// solver_type) as in solvers/records.h. "%.16g" keeps 16 significant digits, so a
 // weight read back may differ from the one written in its last place.
 //
 // Writing
@@ -61,7 +61,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/records.h"
+#include "solvers/records.h"
 
 // 0 on success, -1 on failure.
 int write_classifier_file(const char* path, const classifier* model);

@@ -55,7 +55,7 @@
 #include <string>
 #include <vector>
 
-#include "core/records.h"
+#include "solvers/records.h"
 #include "core/training_options.h"
 
 constexpr double default_highest_cost = 1024;

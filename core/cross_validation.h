@@ -58,7 +58,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/records.h"
+#include "solvers/records.h"
 
 // The shuffled sample numbers and the fold bounds of one run.
 struct fold_split {

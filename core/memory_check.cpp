@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/records.h"
+#include "solvers/records.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/records.h"
+#include "solvers/records.h"
 
 struct free_deleter {
   void operator()(void* block) const { std::free(block); }

@@ -31,7 +31,7 @@
 // <size>, more than the <size> of physical memory".
 #pragma once
 
-#include "core/records.h"
+#include "solvers/records.h"
 
 struct parallel_plan {
   int trainings_at_once;  // folds (1 for a single training)

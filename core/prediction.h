@@ -25,7 +25,7 @@
 // All three only read the classifier and the row. Cost: row entries x columns.
 #pragma once
 
-#include "core/records.h"
+#include "solvers/records.h"
 
 // Writes the weight_columns scores into values (entries beyond them are not
 // touched) and returns the predicted label.

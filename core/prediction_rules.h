@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/option_text.h"
-#include "core/records.h"
+#include "solvers/records.h"
 
 // PREDICTION OPTIONS. Grammar as in core/training_options.h: option tokens
 // each followed by its value token; only the second character of a token

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/records.h"
+#include "solvers/records.h"
 
 // The parser of one run of whole lines: the whole text in a serial read, one
 // chunk of it in a parallel read, or the lines of a stream as they arrive

@@ -63,7 +63,7 @@
 #include <string>
 #include <vector>
 
-#include "core/records.h"
+#include "solvers/records.h"
 
 struct svmlight_data {
   sample_set samples;      // labels, rows: malloc; rows point into the blocks

@@ -18,6 +18,6 @@
 
 #include <string>
 
-#include "core/records.h"
+#include "solvers/records.h"
 
 bool write_svmlight_file(const char* path, const sample_set& samples, std::string* error);

@@ -30,7 +30,7 @@
 // read; the working set built from it borrows its rows (pointers, not copies).
 //
 // ENSURES. The classifier owns w (weight_rows x weight_columns doubles, the
-// layout of core/records.h) and label (nr_class ints), to be released with
+// layout of solvers/records.h) and label (nr_class ints), to be released with
 // release_classifier; its params is a copy whose weight arrays are still the
 // caller's. An empty set gives nr_class 0 with an empty label array and an
 // empty weight matrix, and no solver runs.
@@ -60,7 +60,7 @@
 
 #include <vector>
 
-#include "core/records.h"
+#include "solvers/records.h"
 
 // The parameters must have passed validate_params. The result is released
 // with release_classifier.

@@ -44,7 +44,7 @@
 #pragma once
 
 #include "core/option_text.h"
-#include "core/records.h"
+#include "solvers/records.h"
 
 struct train_options {
   solver_params params;     // owns weight_labels and weights: release_params

@@ -26,7 +26,7 @@
 #include <cstddef>
 
 #include "core/prediction_rules.h"
-#include "core/records.h"
+#include "solvers/records.h"
 #include "mex.h"
 
 // A real numeric (double, single, integer) or logical array, full or sparse.

@@ -23,7 +23,7 @@
 // (solver type, sizes, bias, labels, weights).
 #pragma once
 
-#include "core/records.h"
+#include "solvers/records.h"
 #include "mex.h"
 
 // Stores the struct in plhs[0], as the very last step. Returns nullptr: the

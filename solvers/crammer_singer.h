@@ -72,7 +72,7 @@
 
 #include <vector>
 
-#include "core/records.h"
+#include "solvers/records.h"
 
 struct crammer_singer_solver_probe;  // test access to the sub-problem
 

@@ -1,6 +1,6 @@
 #include "solvers/dual_progress.h"
 
-#include "core/records.h"
+#include "solvers/records.h"
 #include "solvers/progress.h"
 
 namespace {

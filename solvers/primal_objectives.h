@@ -58,7 +58,7 @@
 
 #include <memory>
 
-#include "core/records.h"
+#include "solvers/records.h"
 #include "solvers/function.h"
 #include "solvers/row_blocks.h"
 

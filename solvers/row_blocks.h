@@ -48,7 +48,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/records.h"
+#include "solvers/records.h"
 #include "solvers/sparse_rows.h"
 
 // Runs body(context, b) for b = 0 .. count - 1 and returns when all have run;

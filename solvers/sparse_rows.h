@@ -25,7 +25,7 @@
 //   draws; it is the one place it is defined.
 #pragma once
 
-#include "core/records.h"
+#include "solvers/records.h"
 
 inline double row_dot(const feature_entry* row, const double* v) {
   double sum = 0;

@@ -67,7 +67,7 @@
 //   number" after the last when f(alpha) is not (no summary is printed then).
 #pragma once
 
-#include "core/records.h"
+#include "solvers/records.h"
 
 enum class dual_loss { hinge, squared_hinge };
 

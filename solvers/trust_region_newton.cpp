@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/records.h"
+#include "solvers/records.h"
 #include "solvers/blas_kernels.h"
 #include "solvers/interrupt.h"
 #include "solvers/non_finite.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/records.h"
+#include "solvers/records.h"
 #include "mex.h"
 
 void print_predict_usage();

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/records.h"
+#include "solvers/records.h"
 
 inline bool kept_entry(const feature_entry* e, std::size_t width) {
   return e->value != 0 && static_cast<std::size_t>(e->index) <= width;

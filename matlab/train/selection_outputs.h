@@ -3,7 +3,7 @@
 // [best, table] = train(y, X, '-C ...').
 #pragma once
 
-#include "core/records.h"
+#include "solvers/records.h"
 #include "core/training_options.h"
 #include "mex.h"
 

@@ -2,7 +2,7 @@
 // parsing, data import, the cross-validation accuracy and the empty result.
 #pragma once
 
-#include "core/records.h"
+#include "solvers/records.h"
 #include "core/training_options.h"
 #include "mex.h"
 

@@ -11,7 +11,7 @@
 #include "core/owned.h"
 #include "core/parallel_memory.h"
 #include "core/prediction.h"
-#include "core/records.h"
+#include "solvers/records.h"
 #include "core/training.h"
 #include "support/capture_output.h"
 #include "support/sample_data.h"

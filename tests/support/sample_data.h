@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/records.h"
+#include "solvers/records.h"
 
 struct owned_samples {
   std::vector<int> labels;

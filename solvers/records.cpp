@@ -1,4 +1,4 @@
-#include "core/records.h"
+#include "solvers/records.h"
 
 #include <cassert>
 #include <climits>
