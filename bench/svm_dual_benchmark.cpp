@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "solvers/records.h"
 #include "generated_problem.h"
+#include "solvers/records.h"
 #include "solvers/svm_dual.h"
 #include "support/capture_output.h"
 

@@ -19,9 +19,9 @@ namespace {
 // ---------------------------------------------------------------- writing
 
 // Refusals, each against a fault the writer would otherwise commit: an unknown
-// type would index past solver_names, and a missing array would be dereferenced.
+// type has no name to write, and a missing array would be dereferenced.
 bool writable(const classifier* model) {
-  if (static_cast<unsigned>(model->params.solver_type) > L2_EXP) return false;
+  if (find_solver_kind(model->params.solver_type) == nullptr) return false;
   if (model->label == nullptr && model->nr_class > 0) return false;
   const long long weights = static_cast<long long>(weight_rows(model->nr_feature, model->bias)) *
                             weight_columns(model->nr_class, model->params.solver_type);
@@ -31,7 +31,7 @@ bool writable(const classifier* model) {
 void write_lines(std::FILE* stream, const classifier* model) {
   const int columns = weight_columns(model->nr_class, model->params.solver_type);
   const int rows = weight_rows(model->nr_feature, model->bias);
-  std::fprintf(stream, "solver_type %s\n", solver_names[model->params.solver_type]);
+  std::fprintf(stream, "solver_type %s\n", find_solver_kind(model->params.solver_type)->name);
   std::fprintf(stream, "nr_class %d\n", model->nr_class);
   std::fputs("label", stream);
   for (int k = 0; k < model->nr_class; ++k) std::fprintf(stream, " %d", model->label[k]);
@@ -160,13 +160,10 @@ const char* const header_keys[key_count] = {"solver_type", "nr_class", "label", 
 
 bool read_solver_type(file_reader& in, classifier* model) {
   if (!in.next_value("solver_type")) return false;
-  for (int type = 0; solver_names[type] != nullptr; ++type) {
-    if (std::strcmp(in.word, solver_names[type]) == 0) {
-      model->params.solver_type = type;
-      return true;
-    }
-  }
-  return in.reject("unknown solver type.\n");
+  const solver_kind_info* kind = find_solver_kind(in.word);
+  if (kind == nullptr) return in.reject("unknown solver type.\n");
+  model->params.solver_type = kind->type;
+  return true;
 }
 
 bool read_labels(file_reader& in, classifier* model) {

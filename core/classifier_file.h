@@ -2,7 +2,7 @@
 //
 // Format (every line ends with a line feed):
 //
-//   solver_type <name from solver_names>
+//   solver_type <name of the type in solver_kinds>
 //   nr_class <int>
 //   label <int> ... (nr_class labels, each preceded by one space)
 //   nr_feature <int>           features without the bias column
@@ -38,7 +38,7 @@
 //             A file that cannot be opened gives nullptr and prints nothing.
 //             A read or close error gives nullptr and prints nothing.
 //             Every other failure prints one line on standard error:
-//               "unknown solver type.\n"              solver name not in solver_names
+//               "unknown solver type.\n"              solver name not in solver_kinds
 //               "unknown text in model file: [%s]\n"  a header word that is no key
 //             or, naming the offending word or count, a line saying that a
 //             value is missing, does not parse or is out of range; that

@@ -55,8 +55,8 @@
 #include <string>
 #include <vector>
 
-#include "solvers/records.h"
 #include "core/training_options.h"
+#include "solvers/records.h"
 
 constexpr double default_highest_cost = 1024;
 constexpr int default_search_fold_count = 5;  // the folds when -v is not given

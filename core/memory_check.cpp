@@ -11,10 +11,6 @@
 
 namespace {
 
-// The trust-region solver's vectors of the problem's dimension: s, r, the
-// trial point, g, d and Hd.
-const int trust_region_work_vectors = 6;
-
 // Atomic because worker threads of a parallel run read it.
 std::atomic<bool> replaced{false};
 std::atomic<std::uint64_t> replacement{0};
@@ -54,8 +50,12 @@ void require_memory(double bytes, const std::string& what) {
 double training_dense_bytes(int feature_count, int nr_class, int solver_type, int problems_at_once,
                             int block_vectors) {
   double per_problem = 0;
-  if (solver_type != MCSVM_CS && nr_class != 2) per_problem += 1;  // one-versus-rest column
-  if (is_primal_type(solver_type)) per_problem += trust_region_work_vectors + block_vectors;
+  const solver_kind_info* kind = find_solver_kind(solver_type);
+  const bool one_versus_rest =
+      nr_class != 2 && (kind == nullptr || kind->family != solver_family::crammer_singer);
+  if (one_versus_rest) per_problem += 1;  // the column a problem fills before it is copied
+  if (kind != nullptr) per_problem += kind->work_vectors;
+  if (is_primal_type(solver_type)) per_problem += block_vectors;
   const double vectors = weight_columns(nr_class, solver_type) + problems_at_once * per_problem;
   return vectors * feature_count * sizeof(double);
 }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/prediction_rules.h"
+
 namespace {
 
 // Fills values[0 .. columns - 1] with the row's scores and returns columns.
@@ -41,7 +43,7 @@ int predict_label(const classifier* model, const feature_entry* row) {
 }
 
 int predict_probabilities(const classifier* model, const feature_entry* row, double* out) {
-  if (model->params.solver_type != L2_LR) return 0;
+  if (probability_refusal(model) != nullptr) return 0;
   const int columns = compute_scores(model, row, out);
   const int label = decide(model, out);
   for (int k = 0; k < columns; ++k) out[k] = 1 / (1 + std::exp(-out[k]));

@@ -86,7 +86,8 @@ feature_entry* fit_row(const row_fit& fit, const feature_entry* row, feature_ent
 }
 
 const char* probability_refusal(const classifier* model) {
-  if (model->params.solver_type == L2_LR) return nullptr;
+  const solver_kind_info* kind = find_solver_kind(model->params.solver_type);
+  if (kind != nullptr && kind->probabilities) return nullptr;
   return "probability output is only supported for logistic regression\n";
 }
 

@@ -195,8 +195,8 @@ void set_default_tolerance(train_options* options) {
   // "Not given" is +infinity, so an -e value that overflows to +infinity
   // (1e999) counts as not given as well.
   solver_params& params = options->params;
-  bool known_type = params.solver_type >= L2_LR && params.solver_type <= L2_EXP;
-  if (params.eps > DBL_MAX && known_type) params.eps = 0.01;
+  const solver_kind_info* kind = find_solver_kind(params.solver_type);
+  if (params.eps > DBL_MAX && kind != nullptr) params.eps = kind->default_eps;
 }
 
 bool bias_is_usable(double bias) { return !std::isnan(bias) && bias != HUGE_VAL; }

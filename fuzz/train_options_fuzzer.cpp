@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (invalid == nullptr) {
       const solver_params& p = options.params;
       if (!(p.eps > 0) || !std::isfinite(p.eps) || !(p.C > 0) || !std::isfinite(p.C) ||
-          p.solver_type < L2_LR || p.solver_type > L2_EXP)
+          find_solver_kind(p.solver_type) == nullptr)
         broken("invalid parameters passed validate_params");
       for (int i = 0; i < p.weight_count; ++i)
         if (!(p.weights[i] > 0) || !std::isfinite(p.weights[i])) broken("bad weight passed");

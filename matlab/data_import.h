@@ -26,8 +26,8 @@
 #include <cstddef>
 
 #include "core/prediction_rules.h"
-#include "solvers/records.h"
 #include "mex.h"
+#include "solvers/records.h"
 
 // A real numeric (double, single, integer) or logical array, full or sparse.
 bool is_data_array(const mxArray* array);

@@ -126,7 +126,7 @@ const char* struct_to_classifier(classifier* model, const mxArray* model_struct)
     fields[f] = mxGetFieldByNumber(model_struct, 0, position[f]);
 
   int solver_type;
-  if (!read_int(fields[0], &solver_type) || solver_type < L2_LR || solver_type > L2_EXP)
+  if (!read_int(fields[0], &solver_type) || find_solver_kind(solver_type) == nullptr)
     return "field 1 (Parameters) must be a real double solver type from 0 to 6";
   // train makes a model without classes from data without instances; it
   // predicts the label 0, so it reads back like any other model.

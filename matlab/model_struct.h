@@ -23,8 +23,8 @@
 // (solver type, sizes, bias, labels, weights).
 #pragma once
 
-#include "solvers/records.h"
 #include "mex.h"
+#include "solvers/records.h"
 
 // Stores the struct in plhs[0], as the very last step. Returns nullptr: the
 // conversion has no failure of its own (the text is for the caller's message).

@@ -1,7 +1,7 @@
 #include "solvers/dual_progress.h"
 
-#include "solvers/records.h"
 #include "solvers/progress.h"
+#include "solvers/records.h"
 
 namespace {
 

@@ -58,8 +58,8 @@
 
 #include <memory>
 
-#include "solvers/records.h"
 #include "solvers/function.h"
+#include "solvers/records.h"
 #include "solvers/row_blocks.h"
 
 class l2_lr_fun : public function {

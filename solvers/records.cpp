@@ -8,11 +8,10 @@
 
 #include "solvers/progress.h"
 
-const char* const solver_names[] = {"L2_LR",    "L2LOSS_SVM_DUAL", "L2LOSS_SVM", "L1LOSS_SVM_DUAL",
-                                    "MCSVM_CS", "L2_LS",           "L2_EXP",     nullptr};
-
 int weight_columns(int nr_class, int solver_type) {
-  return (nr_class == 2 && solver_type != MCSVM_CS) ? 1 : nr_class;
+  const solver_kind_info* kind = find_solver_kind(solver_type);
+  const bool per_class = kind != nullptr && kind->columns == column_rule::one_per_class;
+  return nr_class == 2 && !per_class ? 1 : nr_class;
 }
 
 int weight_rows(int nr_feature, double bias) {
@@ -21,19 +20,20 @@ int weight_rows(int nr_feature, double bias) {
 }
 
 bool is_primal_type(int solver_type) {
-  return solver_type == L2_LR || solver_type == L2LOSS_SVM || solver_type == L2_LS ||
-         solver_type == L2_EXP;
+  const solver_kind_info* kind = find_solver_kind(solver_type);
+  return kind != nullptr && kind->family == solver_family::trust_region;
 }
 
 int problem_count(int nr_class, int solver_type) {
-  return solver_type == MCSVM_CS || nr_class == 2 ? 1 : nr_class;
+  const solver_kind_info* kind = find_solver_kind(solver_type);
+  const bool multi_class = kind != nullptr && kind->family == solver_family::crammer_singer;
+  return multi_class || nr_class == 2 ? 1 : nr_class;
 }
 
 const char* validate_params(const sample_set* /*samples*/, const solver_params* params) {
   if (params->eps <= 0) return "eps <= 0";
   if (params->C <= 0) return "C <= 0";
-  // Read as unsigned so that every negative type is refused as well.
-  if (static_cast<unsigned>(params->solver_type) > L2_EXP) return "unknown solver type";
+  if (find_solver_kind(params->solver_type) == nullptr) return "unknown solver type";
   // NaN passes the two comparisons above. A NaN tolerance is never met and a
   // NaN or infinite cost turns every weight into NaN; an infinite tolerance
   // (still "not given" for an unknown type, hence tested after the type)

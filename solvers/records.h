@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "solvers/solver_kinds.h"
+
 struct feature_entry {
   int index;     // feature number from 1; -1 ends the row
   double value;  // unset in the terminating entry
@@ -56,36 +58,23 @@ struct classifier {
   double bias;  // negative: no bias column
 };
 
-enum solver_kind {
-  L2_LR = 0,
-  L2LOSS_SVM_DUAL = 1,
-  L2LOSS_SVM = 2,
-  L1LOSS_SVM_DUAL = 3,
-  MCSVM_CS = 4,
-  L2_LS = 5,
-  L2_EXP = 6,
-};
-
-// Indexed by solver_kind, ended by a null entry. These are the exact texts of
-// the classifier text file.
-extern const char* const solver_names[];
-
-// Number of weight vectors: one for a two-class model unless it was trained
-// by MCSVM_CS, otherwise one per class.
+// Number of weight vectors: one for a two-class model unless its type has a
+// column per class (solver_kinds.h), otherwise one per class.
 int weight_columns(int nr_class, int solver_type);
 // Length of each weight vector: the features plus the bias column if any.
 // With a bias, nr_feature must be below INT_MAX (the bias is feature
 // nr_feature + 1); every reader of models and data refuses more.
 int weight_rows(int nr_feature, double bias);
-// Whether the type minimises its primal objective by trust-region Newton
-// (0, 2, 5, 6), whose work vectors are weight-length.
+// Whether the type minimises its primal objective by trust-region Newton,
+// whose work vectors are weight-length.
 bool is_primal_type(int solver_type);
 // The two-class problems one training solves: one per class for
-// one-versus-rest, one for two classes and for MCSVM_CS.
+// one-versus-rest, one for two classes and for the multi-class (Crammer-Singer)
+// family.
 int problem_count(int nr_class, int solver_type);
 
 // The first rule the parameters break, as a constant text, or nullptr. The
-// rules, in order: "eps <= 0", "C <= 0", "unknown solver type" (outside 0..6),
+// rules, in order: "eps <= 0", "C <= 0", "unknown solver type" (no row of solver_kinds),
 // "eps is not a finite number" (NaN or +infinity), "C is not a finite number",
 // "class weight must be a positive number" (a factor that is <= 0, NaN or
 // infinite), "C times the class weights of a label is not a positive finite

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "solvers/records.h"
 #include "solvers/blas_kernels.h"
 #include "solvers/interrupt.h"
 #include "solvers/non_finite.h"
+#include "solvers/records.h"
 
 namespace {
 

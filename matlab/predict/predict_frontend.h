@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "solvers/records.h"
 #include "mex.h"
+#include "solvers/records.h"
 
 void print_predict_usage();
 

@@ -3,9 +3,9 @@
 // [best, table] = train(y, X, '-C ...').
 #pragma once
 
-#include "solvers/records.h"
 #include "core/training_options.h"
 #include "mex.h"
+#include "solvers/records.h"
 
 // nlhs (2 or 3) outputs: the accuracy (1x1, percent), the out-of-fold labels
 // (l x 1) and scores (l x k, the columns of predict for a model trained on the

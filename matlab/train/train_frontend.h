@@ -2,9 +2,9 @@
 // parsing, data import, the cross-validation accuracy and the empty result.
 #pragma once
 
-#include "solvers/records.h"
 #include "core/training_options.h"
 #include "mex.h"
+#include "solvers/records.h"
 
 // The imported training set. labels, rows and entry_storage are malloc'ed
 // (or nullptr when the import stopped early); rows point into entry_storage.

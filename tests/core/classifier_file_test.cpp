@@ -21,6 +21,7 @@
 #include "support/capture_output.h"
 #include "support/model_data.h"
 #include "support/scratch_folder.h"
+#include "support/solver_types.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_F(classifier_file, RoundTripKeepsHeaderAndWeightsForEverySolverType) {
   std::uniform_real_distribution<double> weight(-1e3, 1e3);
   const std::vector<std::vector<int>> label_sets = {{1, -1}, {5, -2, 9}};
   const int nr_feature = 4;
-  for (int type = 0; type <= L2_EXP; ++type) {
+  for (int type : all_solver_types()) {
     for (const auto& labels : label_sets) {
       for (double bias : {1.0, 0.7071067811865476, -1.0}) {
         classifier shape{};
@@ -130,7 +131,7 @@ TEST_F(classifier_file, RoundTripKeepsHeaderAndWeightsForEverySolverType) {
         w[0] = -0.0;
         w[1] = 1e-310;  // subnormal
         classifier_ptr model = make_classifier(type, labels, nr_feature, bias, w);
-        const std::string what = std::string(solver_names[type]) + ", " +
+        const std::string what = std::string(find_solver_kind(type)->name) + ", " +
                                  std::to_string(labels.size()) + " classes, bias " +
                                  std::to_string(bias);
         std::string errors;
@@ -394,7 +395,7 @@ TEST_F(classifier_file, FilesThatCannotBeOpenedOrWrittenFail) {
   }
 }
 
-// An unknown solver type would index past solver_names and a missing label
+// An unknown solver type has no name to write and a missing label
 // array would be dereferenced; both are refused before an existing file is truncated.
 TEST_F(classifier_file, WriterRefusesRecordsItCannotWriteAndKeepsTheOldFile) {
   const std::string file = path("kept");

@@ -16,6 +16,7 @@
 #include "solvers/progress.h"
 #include "support/capture_output.h"
 #include "support/sample_data.h"
+#include "support/solver_types.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST(CostSearch, TableMatchesColdCrossValidationAtEveryCost) {
   const owned_samples two = owned_samples::random(90, 8, 4, 41, 0.15);
   const owned_samples three = three_classes(90, 43);
   for (const owned_samples* data : {&two, &three})
-    for (int type = 0; type <= 6; ++type) {
+    for (int type : all_solver_types()) {
       const solver_params params = params_for(type, tight_eps(type));
       const cost_search_result result = quiet_search(data->set, params, {5, 0.125, 8, 0});
       ASSERT_EQ(result.costs, (std::vector<double>{0.125, 0.25, 0.5, 1, 2, 4, 8}));
@@ -92,7 +93,7 @@ TEST(WarmStarts, AgreeWithAColdSolveAtEveryCost) {
   const owned_samples two = owned_samples::random(70, 6, 3, 17, 0.1);
   const owned_samples three = three_classes(70, 19);
   for (const owned_samples* data : {&two, &three})
-    for (int type = 0; type <= 6; ++type)
+    for (int type : all_solver_types())
       for (int nr_thread : {0, 3}) {
         solver_params params = params_for(type, tight_eps(type));
         scoped_progress_sink quiet(quiet_sink());

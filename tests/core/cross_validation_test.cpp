@@ -11,6 +11,7 @@
 #include "solvers/sparse_rows.h"
 #include "support/capture_output.h"
 #include "support/sample_data.h"
+#include "support/solver_types.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST(CrossValidate, ShuffleFoldBoundsAndTrainingOrderMatchAnIndependentReplay) {
 
 TEST(CrossValidate, EverySampleIsPredictedOnceWhateverTheSolver) {
   owned_samples data = owned_samples::random(23, 8, 4, 17, 0.1);
-  for (int type = 0; type <= 6; ++type)
+  for (int type : all_solver_types())
     for (int fold_count : {2, 5, 23, 30}) {
       std::srand(1);
       std::vector<int> predicted = cross_validate_quietly(data.set, params_for(type), fold_count);
@@ -114,7 +115,7 @@ TEST(CrossValidate, EverySampleIsPredictedOnceWhateverTheSolver) {
 TEST(CrossValidate, RepeatsExactlyAfterReseeding) {
   owned_samples data = owned_samples::random(60, 10, 4, 29, 0.15);
   for (int i = 0; i < 60; i += 4) data.labels[i] = 2;  // three classes
-  for (int type = 0; type <= 6; ++type) {
+  for (int type : all_solver_types()) {
     std::srand(1);
     std::vector<int> first = cross_validate_quietly(data.set, params_for(type), 5);
     const int after_first = std::rand();
@@ -129,7 +130,7 @@ TEST(CrossValidate, RepeatsExactlyAfterReseeding) {
 // a one-class classifier, which predicts its single label for anything.
 TEST(CrossValidate, AFoldTrainedOnOneLabelPredictsThatLabel) {
   owned_samples data = owned_samples::from_dense({{1, 0.5}, {-1, 2}}, {4, 8}, 1);
-  for (int type = 0; type <= 6; ++type) {
+  for (int type : all_solver_types()) {
     std::srand(1);
     EXPECT_EQ(cross_validate_quietly(data.set, params_for(type), 2), (std::vector<int>{8, 4}))
         << "type " << type;
@@ -140,7 +141,7 @@ TEST(CrossValidate, AFoldTrainedOnOneLabelPredictsThatLabel) {
 // classifier has no classes; predicting from it must not read a label array.
 TEST(CrossValidate, ALoneSampleIsPredictedAsZeroByEverySolver) {
   owned_samples data = owned_samples::from_dense({{1, 2}}, {6}, 1);
-  for (int type = 0; type <= 6; ++type) {
+  for (int type : all_solver_types()) {
     std::srand(1);
     EXPECT_EQ(cross_validate_quietly(data.set, params_for(type), 3), (std::vector<int>{0}))
         << "type " << type;
@@ -151,7 +152,7 @@ TEST(CrossValidate, ALoneSampleIsPredictedAsZeroByEverySolver) {
 // whole set to predict nothing, after allocating 8 GB of fold bounds.
 TEST(CrossValidate, AHugeFoldCountIsOneSampleAFold) {
   owned_samples data = owned_samples::random(12, 4, 2, 3);
-  for (int type = 0; type <= 6; ++type) {
+  for (int type : all_solver_types()) {
     std::srand(1);
     std::vector<int> one_a_fold = cross_validate_quietly(data.set, params_for(type), 12);
     std::srand(1);
@@ -171,7 +172,7 @@ TEST(CrossValidate, SeparableDataIsPredictedCorrectly) {
     labels.push_back(high ? 1 : 9);
   }
   owned_samples data = owned_samples::from_dense(points, labels, 1);
-  for (int type = 0; type <= 6; ++type) {
+  for (int type : all_solver_types()) {
     std::srand(1);
     EXPECT_EQ(cross_validate_quietly(data.set, params_for(type), 5), labels) << "type " << type;
   }

@@ -12,6 +12,7 @@
 #include "solvers/interrupt.h"
 #include "support/capture_output.h"
 #include "support/sample_data.h"
+#include "support/solver_types.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ run_result run(int type, run_kind kind, int stop) {
 }
 
 TEST(interrupted_training, every_solver_type_stops_at_the_poll_that_asks) {
-  for (int type = L2_LR; type <= L2_EXP; ++type) {
+  for (int type : all_solver_types()) {
     for (run_kind kind :
          {run_kind::two_classes, run_kind::three_classes, run_kind::cross_validation}) {
       SCOPED_TRACE(testing::Message() << "type " << type << ", run " << static_cast<int>(kind));
@@ -75,7 +76,7 @@ TEST(interrupted_training, every_solver_type_stops_at_the_poll_that_asks) {
 TEST(interrupted_training, the_parallel_mode_relays_the_request_to_its_workers) {
   owned_samples data = owned_samples::random(150, 20, 6, 17);
   for (int i = 0; i < data.set.count; ++i) data.labels[i] = 1 + i % 3;
-  for (int type = L2_LR; type <= L2_EXP; ++type) {
+  for (int type : all_solver_types()) {
     SCOPED_TRACE(testing::Message() << "type " << type);
     solver_params params{type, 0.001, 1, 0, nullptr, nullptr};
     polls = 0;
@@ -94,7 +95,7 @@ TEST(interrupted_training, the_parallel_mode_relays_the_request_to_its_workers) 
 // was: same weights bit for bit.
 TEST(interrupted_training, a_poll_that_never_asks_changes_nothing) {
   owned_samples data = owned_samples::random(150, 20, 6, 17);
-  for (int type = L2_LR; type <= L2_EXP; ++type) {
+  for (int type : all_solver_types()) {
     solver_params params{type, 0.001, 1, 0, nullptr, nullptr};
     captured_stream progress;
     std::srand(1);

@@ -11,10 +11,11 @@
 #include "core/owned.h"
 #include "core/parallel_memory.h"
 #include "core/prediction.h"
-#include "solvers/records.h"
 #include "core/training.h"
+#include "solvers/records.h"
 #include "support/capture_output.h"
 #include "support/sample_data.h"
+#include "support/solver_types.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ const int too_many_features = 200000;
 TEST(memory_check, training_refuses_a_feature_count_beyond_memory_for_every_type) {
   scoped_physical_memory machine(small_machine);
   const std::vector<std::vector<int>> label_sets = {{1}, {1, -1}, {1, 2, 3}};
-  for (int type = L2_LR; type <= L2_EXP; ++type) {
+  for (int type : all_solver_types()) {
     for (const auto& labels : label_sets) {
       for (int threads : {0, 4}) {
         featureless_set data(labels, too_many_features);
@@ -139,7 +140,7 @@ TEST(memory_check, cross_validation_passes_the_refusal_on) {
 TEST(memory_check, training_within_memory_is_not_refused) {
   scoped_physical_memory machine(small_machine);
   featureless_set data({1, -1}, 1000);
-  for (int type = L2_LR; type <= L2_EXP; ++type) {
+  for (int type : all_solver_types()) {
     solver_params params{type, 0.1, 1, 0, nullptr, nullptr};
     classifier* model = nullptr;
     EXPECT_NO_THROW(model = train_classifier(&data.set, &params)) << "type " << type;

@@ -23,6 +23,7 @@
 #include "solvers/non_finite.h"
 #include "support/capture_output.h"
 #include "support/sample_data.h"
+#include "support/solver_types.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ TEST(NonFiniteTraining, NanAndInfiniteFeatureValuesEndWithAnError) {
   for (double bad : {nan, inf, -inf}) {
     for (int classes : {2, 3}) {
       const owned_samples samples = made(1, bad, classes);
-      for (int type = L2_LR; type <= L2_EXP; ++type) {
+      for (int type : all_solver_types()) {
         SCOPED_TRACE("type " + std::to_string(type) + ", value " + std::to_string(bad) + ", " +
                      std::to_string(classes) + " classes");
         const solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
@@ -208,7 +209,7 @@ TEST(NonFiniteTraining, NanAndInfiniteFeatureValuesEndWithAnError) {
 TEST(NonFiniteTraining, NanAndInfiniteCostsEndEverySolverAndCrossValidation) {
   const owned_samples samples = owned_samples::random(40, 6, 3, 5);
   for (double C : {nan, inf}) {
-    for (int type = L2_LR; type <= L2_EXP; ++type) {
+    for (int type : all_solver_types()) {
       SCOPED_TRACE("type " + std::to_string(type) + ", C " + std::to_string(C));
       const solver_params params{type, 0.01, C, 0, nullptr, nullptr};
       for (route way : {route::train, route::cross_validate}) {

@@ -16,6 +16,7 @@
 #include "core/training.h"
 #include "support/capture_output.h"
 #include "support/sample_data.h"
+#include "support/solver_types.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ TEST(OutOfFoldScores, AFoldLackingAClassWritesInfinityForTheClassItNeverSaw) {
 
 TEST(OutOfFoldScores, LabelsAndDrawsAreThoseOfPlainCrossValidation) {
   owned_samples data = with_labels(owned_samples::random(50, 8, 4, 31), {4, 7, 7, 1});
-  for (int type = 0; type <= 6; ++type) {
+  for (int type : all_solver_types()) {
     const solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
     captured_stream quiet;
     std::srand(1);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/solver_types.h"
+
 namespace {
 
 struct predict_case {
@@ -152,7 +154,7 @@ TEST(ScoreFile, HeaderNamesTheColumnsAndScoresReadBackExactly) {
 }
 
 TEST(Probabilities, OnlyLogisticRegressionHasThem) {
-  for (int type = L2_LR; type <= L2_EXP; ++type) {
+  for (int type : all_solver_types()) {
     classifier model{};
     model.params.solver_type = type;
     const char* refusal = probability_refusal(&model);

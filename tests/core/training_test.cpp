@@ -16,6 +16,7 @@
 #include "solvers/trust_region_newton.h"
 #include "support/capture_output.h"
 #include "support/sample_data.h"
+#include "support/solver_types.h"
 
 namespace {
 
@@ -285,7 +286,7 @@ TEST(OneClass, TrainsOneColumnWithEverySamplePositive) {
 TEST(EmptySet, GivesNoClassesAndRunsNoTwoClassProblem) {
   owned_samples data = owned_samples::from_dense({}, {});
   data.set.feature_count = 4;
-  for (int type = 0; type <= 6; ++type) {
+  for (int type : all_solver_types()) {
     solver_params params = params_for(type);
     captured_stream output;
     captured_stream errors(captured_stream::standard_error);
@@ -345,7 +346,7 @@ TEST(EndToEnd, EveryTypeSeparatesASeparableProblem) {
     labels.push_back(high ? 5 : 2);
   }
   owned_samples data = owned_samples::from_dense(points, labels, 1);
-  for (int type = 0; type <= 6; ++type) {
+  for (int type : all_solver_types()) {
     std::srand(1);
     classifier_ptr model = train_quietly(data.set, params_for(type, 0.01, 1));
     EXPECT_EQ(model->nr_feature, 2) << type;
@@ -364,7 +365,7 @@ TEST(EndToEnd, MultiClassByOneVersusRestAndCrammerSinger) {
     labels.push_back(10 + k);
   }
   owned_samples data = owned_samples::from_dense(points, labels, 1);
-  for (int type = 0; type <= 6; ++type) {
+  for (int type : all_solver_types()) {
     std::srand(1);
     classifier_ptr model = train_quietly(data.set, params_for(type, 0.01, 1));
     ASSERT_EQ(model->nr_class, 4) << type;

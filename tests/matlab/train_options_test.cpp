@@ -8,6 +8,7 @@
 
 #include "frontend_support.h"
 #include "matlab/train/train_frontend.h"
+#include "support/solver_types.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST_F(option_parsing, accepted_option_texts_set_these_fields) {
 }
 
 TEST_F(option_parsing, every_known_solver_type_defaults_to_tolerance_0_01) {
-  for (int type = 0; type <= 6; ++type) {
+  for (int type : all_solver_types()) {
     parsed p = parse_text("-s " + std::to_string(type));
     EXPECT_EQ(p.options.params.eps, 0.01) << "type " << type;
   }

@@ -15,7 +15,7 @@ function same_model_for_every_thread_count(c)
   problems = {c.y_train(1:2000), c.X_train(1:2000, :); y3, X3};
   for p = 1:rows(problems)
     [y, X] = problems{p, :};
-    for type = 0:6
+    for type = solver_types()
       one = train(y, X, sprintf('-q -s %d -n 1', type));
       assert(isstruct(one), 'problem %d, type %d: -n 1 trained no model', p, type);
       for threads = [4 64]
@@ -29,7 +29,7 @@ end
 function same_accuracy_for_every_thread_count(c)
   y = c.y_train(1:2000);
   X = c.X_train(1:2000, :);
-  for type = 0:6
+  for type = solver_types()
     one = train(y, X, sprintf('-q -s %d -v 5 -n 1', type));
     assert(isscalar(one) && one > 50, 'type %d: -v 5 -n 1 gives %s', type, mat2str(one));
     for threads = [4 64]

@@ -2,7 +2,7 @@ function cases = test_prediction(context)
 % predict.mex: the three outputs against values computed here, probabilities,
 % column format, and models that went through save and load.
   models = struct();
-  for type = 0:6
+  for type = solver_types()
     models.(sprintf('s%d', type)) = train(context.y_train, context.X_train, sprintf('-s %d', type));
   end
   cases = {
@@ -18,7 +18,7 @@ function cases = test_prediction(context)
 end
 
 function outputs_from_weights(c, models)
-  for type = 0:6
+  for type = solver_types()
     model = models.(sprintf('s%d', type));
     [labels, accuracy, scores] = predict(c.y_test, c.X_test, model);
     expected = augmented(c.X_test, model) * model.w';

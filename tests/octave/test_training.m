@@ -20,7 +20,7 @@ end
 
 function every_type_beats_chance(c)
   floor_percent = max(60, c.chance + 5);
-  for type = 0:6
+  for type = solver_types()
     model = train(c.y_train, c.X_train, sprintf('-s %d', type));
     [~, accuracy] = predict(c.y_test, c.X_test, model);
     assert(accuracy > floor_percent, 'type %d: held-out accuracy %.2f%% (floor %.2f%%)', ...
@@ -106,7 +106,7 @@ end
 
 function three_classes()
   [y, X] = three_class_problem();
-  for type = 0:6
+  for type = solver_types()
     for bias = [1, -1]
       model = train(y, X, sprintf('-s %d -B %d', type, bias));
       what = sprintf('type %d bias %d', type, bias);
@@ -148,7 +148,7 @@ end
 function cross_validation_every_type(c)
   y = c.y_train(1:2000);
   X = c.X_train(1:2000, :);
-  for type = 0:6
+  for type = solver_types()
     options = sprintf('-s %d -v 5', type);
     [printed, first] = captured_call(@() train(y, X, options), 1);
     accuracy = first{1};

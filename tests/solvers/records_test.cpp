@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/capture_output.h"
+#include "support/solver_types.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST(ValidateParams, AnswersWithTheFirstBrokenRuleInOrder) {
     ASSERT_NE(text, nullptr) << c.type;
     EXPECT_STREQ(text, c.expected) << "type " << c.type << " eps " << c.eps << " C " << c.C;
   }
-  for (int type = 0; type <= 6; ++type) EXPECT_EQ(check(type, 0.01, 1), nullptr) << type;
+  for (int type : all_solver_types()) EXPECT_EQ(check(type, 0.01, 1), nullptr) << type;
 }
 
 // A zero factor gave class cost 0, and the squared-hinge dual's diagonal
@@ -128,11 +129,19 @@ TEST(WeightLayout, ColumnsAndRowsFollowClassCountTypeAndBias) {
   EXPECT_EQ((rows - 1) * columns + 2, 17);
 }
 
-TEST(SolverNames, AreIndexedByTypeAndEndWithNull) {
+// The names are the classifier file's: stored models rely on every one.
+TEST(SolverKinds, KeepTheFileNamesAndFindEachTypeByNumberAndName) {
   const char* expected[] = {"L2_LR",    "L2LOSS_SVM_DUAL", "L2LOSS_SVM", "L1LOSS_SVM_DUAL",
                             "MCSVM_CS", "L2_LS",           "L2_EXP"};
-  for (int type = 0; type < 7; ++type) EXPECT_STREQ(solver_names[type], expected[type]);
-  EXPECT_EQ(solver_names[7], nullptr);
+  ASSERT_EQ(solver_kind_count, 7);
+  for (int type = 0; type < 7; ++type) {
+    ASSERT_NE(find_solver_kind(type), nullptr) << type;
+    EXPECT_STREQ(find_solver_kind(type)->name, expected[type]);
+    EXPECT_EQ(find_solver_kind(expected[type]), find_solver_kind(type));
+  }
+  EXPECT_EQ(find_solver_kind(-1), nullptr);
+  EXPECT_EQ(find_solver_kind(7), nullptr);
+  EXPECT_EQ(find_solver_kind("L2_lr"), nullptr);
 }
 
 TEST(Release, AcceptsRecordsWithoutArrays) {

@@ -24,6 +24,7 @@
 #include "support/golden_usage.h"
 #include "support/sample_data.h"
 #include "support/scratch_folder.h"
+#include "support/solver_types.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ TEST_F(command_line_tools, ProbabilitiesOnANonLogisticModelFallBackToLabels) {
 // header naming each column's class; the reader's thread count changes nothing.
 TEST_F(command_line_tools, DecisionValuesOfEveryModelTypeAreTheCoresExactly) {
   for (const char* data : {"two.svm", "three.svm"}) {
-    for (int type = 0; type <= 6; ++type) {
+    for (int type : all_solver_types()) {
       SCOPED_TRACE(std::string(data) + " -s " + std::to_string(type));
       std::string options = "-q -s " + std::to_string(type) + " ";
       ASSERT_EQ(run(KELP_TRAIN_TOOL, options + data + " m.model").status, 0);

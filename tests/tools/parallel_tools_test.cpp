@@ -18,6 +18,7 @@
 #include "solvers/progress.h"
 #include "support/sample_data.h"
 #include "support/scratch_folder.h"
+#include "support/solver_types.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class parallel_tools : public ::testing::Test {
 };
 
 TEST_F(parallel_tools, every_thread_count_writes_the_same_model_and_prints_the_same_text) {
-  for (int type = 0; type <= 6; ++type) {
+  for (int type : all_solver_types()) {
     SCOPED_TRACE("type " + std::to_string(type));
     const std::string options = "-s " + std::to_string(type);
     const std::string printed = train(options + " -n 1 four.svm one.model");
