@@ -18,22 +18,14 @@
 #include "core/prediction.h"
 #include "core/prediction_rules.h"
 #include "core/svmlight_reader.h"
+#include "core/usage_text.h"
 #include "solvers/interrupt.h"
 #include "tools/tool_main.h"
 
 namespace {
 
-const char usage_text[] =
-    "Usage: kelp-predict [options] test_file model_file output_file\n"
-    "options:\n"
-    "-b probability_estimates : whether to output probability estimates, 0 or 1 (default 0);\n"
-    "\tonly for logistic regression models (-s 0)\n"
-    "-d decision_values : whether to output decision values, 0 or 1 (default 0);\n"
-    "\tevery model type\n"
-    "-n threads : read the test file with this many threads, 1 to 1024 (default 1)\n";
-
 int usage() {
-  std::fputs(usage_text, stderr);
+  std::fputs(usage_text(front_end::kelp_predict).c_str(), stderr);
   return 1;
 }
 
@@ -58,7 +50,8 @@ struct prediction_run {
 // The options through the core's prediction walk, then exactly three file
 // names. False after printing why and the usage text.
 bool read_command_line(int argc, char** argv, prediction_run* run) {
-  option_walk walk = walk_predict_option_tokens(&run->options, "bdn", argc - 1, argv + 1);
+  option_walk walk =
+      walk_predict_option_tokens(&run->options, front_end::kelp_predict, argc - 1, argv + 1);
   if (walk.status != option_status::ok) {
     std::fputs(option_failure_text(walk).c_str(), stderr);
     usage();
