@@ -1,7 +1,6 @@
 #include "core/prediction_rules.h"
 
 #include <cstdio>
-#include <cstring>
 
 void set_default_predict_options(predict_options* options) {
   set_option_defaults(option_target{nullptr, options});
