@@ -1,68 +1,29 @@
 #include "core/prediction_rules.h"
 
 #include <cstdio>
-#include <cstring>
 
 void set_default_predict_options(predict_options* options) {
-  options->probability = 0;
-  options->decision = 0;
-  options->nr_thread = 0;
+  set_option_defaults(option_target{nullptr, options});
 }
 
-namespace {
-
-option_status apply_predict_option(predict_options* options, char letter, const char* value) {
-  int* field = letter == 'b' ? &options->probability : &options->decision;
-  switch (letter) {
-    case 'b':
-    case 'd': {
-      whole_value read = read_whole_value(value, field);
-      if (read == whole_value::ok) return option_status::ok;
-      if (read == whole_value::not_decimal) return option_status::not_decimal;
-      return read == whole_value::not_a_number ? option_status::not_a_number
-                                               : option_status::out_of_range;
-    }
-    case 'n':
-      return read_thread_count(value, &options->nr_thread);
-    default:
-      return option_status::unknown_option;
-  }
-}
-
-}  // namespace
-
-option_walk walk_predict_option_tokens(predict_options* options, const char* letters, int count,
+option_walk walk_predict_option_tokens(predict_options* options, front_end end, int count,
                                        const char* const* tokens) {
-  option_walk walk{option_status::ok, 0, nullptr, nullptr, false, nullptr};
-  int i = 0;
-  for (; i < count && tokens[i][0] == '-'; i += 2) {
-    walk.option = tokens[i];
-    walk.value = nullptr;
-    if (i + 1 >= count) {
-      walk.status = option_status::missing_value;
-      walk.next = i;
-      return walk;
-    }
-    walk.value = tokens[i + 1];
-    const char letter = walk.option[1];
-    const bool known = letter != '\0' && std::strchr(letters, letter) != nullptr;
-    walk.status =
-        known ? apply_predict_option(options, letter, walk.value) : option_status::unknown_option;
-    if (walk.status != option_status::ok) {
-      walk.next = i + 2;
-      return walk;
-    }
-  }
+  option_walk walk = walk_option_table(end, option_target{nullptr, options}, count, tokens);
   // Checked once the walk is through, so that a later -d 0 can still take
-  // back an earlier -d 1; the fault names the last -d.
-  if (options->probability != 0 && options->decision != 0) {
-    for (int j = i - 2; j >= 0; j -= 2) {
+  // back an earlier -d 1; the fault names the last -d. Every prediction
+  // option takes a value, so the options stand at the even positions.
+  if (walk.status == option_status::ok && options->probability != 0 && options->decision != 0) {
+    for (int j = walk.next - 2; j >= 0; j -= 2) {
       if (tokens[j][1] == 'd')
-        return option_walk{
-            option_status::conflicting_options, i, tokens[j], tokens[j + 1], false, nullptr};
+        return option_walk{option_status::conflicting_options,
+                           walk.next,
+                           tokens[j],
+                           tokens[j + 1],
+                           false,
+                           nullptr};
     }
   }
-  return option_walk{option_status::ok, i, nullptr, nullptr, false, nullptr};
+  return walk;
 }
 
 row_fit row_fit_for(const classifier* model) {

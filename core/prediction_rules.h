@@ -7,14 +7,16 @@
 #include <cstdio>
 #include <string>
 
+#include "core/option_table.h"
 #include "core/option_text.h"
 #include "solvers/records.h"
 
 // PREDICTION OPTIONS. Grammar as in core/training_options.h: option tokens
 // each followed by its value token; only the second character of a token
 // counts (-bx 1 is -b 1); the walk stops at the first token not beginning with
-// '-'. Which letters exist depends on the front end: MATLAB's predict takes
-// "b", kelp-predict "bdn".
+// '-'. Which letters exist depends on the front end (core/option_table.h):
+// MATLAB's predict takes -b, kelp-predict -b, -d and -n; predict refuses a
+// word after its options.
 //
 //   -b n   probability = n, a whole value; non-zero asks for probabilities
 //   -d n   decision = n, a whole value; non-zero asks for decision values
@@ -30,7 +32,7 @@ struct predict_options {
 
 void set_default_predict_options(predict_options* options);
 
-option_walk walk_predict_option_tokens(predict_options* options, const char* letters, int count,
+option_walk walk_predict_option_tokens(predict_options* options, front_end end, int count,
                                        const char* const* tokens);
 
 // FITTING A TEST INSTANCE TO A MODEL. The model scores features 1 ..

@@ -5,8 +5,8 @@
 // followed by its value token unless the option is a flag. The option letter
 // is the token's second character, so -cost is -c. The walk stops,
 // successfully, at the first token that does not begin with '-'; what comes
-// from there on is the caller's (MATLAB's train refuses it with
-// refuse_words_after_options, kelp-train takes its file names).
+// from there on is the caller's (kelp-train takes its file names; MATLAB's
+// train refuses it, walk_option_tokens).
 //
 //   -s type    params.solver_type = the whole value of type
 //   -c cost    params.C = cost
@@ -35,14 +35,13 @@
 // refused), truncated toward zero, that fits in an int. Every value that is
 // not a number is refused as such, -v's and -n's too. A later -s, -c, -e, -B,
 // -v or -n overrides an earlier one. Values that parse but are wrong (C <= 0, ...)
-// are left to validate_params.
+// are left to the checks of core/training_checks.h.
 //
-// ADDING AN OPTION. Say in value_use_of (training_options.cpp) whether its
-// letter is a flag, needs its value token, or takes one only when
-// optional_value_present accepts the next token; then give it a case in
-// apply_option. The walk itself needs no change.
+// The options, their defaults and their usage lines are rows of one table
+// (core/option_table.h), which also says which front end takes which.
 #pragma once
 
+#include "core/option_table.h"
 #include "core/option_text.h"
 #include "solvers/records.h"
 
@@ -65,20 +64,16 @@ struct train_options {
 // anything already held.
 void set_default_options(train_options* options);
 
-// Applies tokens[0 .. count-1] in order and says where it stopped and why. On
-// failure the record keeps what had been applied so far; its weight arrays
-// still need release_params. Growing the weight arrays throws std::bad_alloc
-// when memory runs out.
-option_walk walk_option_tokens(train_options* options, int count, const char* const* tokens);
-
-// The same walk, for callers that need only its status.
-option_status apply_option_tokens(train_options* options, int count, const char* const* tokens);
+// The walk of a training front end (train or kelp-train): applies
+// tokens[0 .. count-1] in order and says where it stopped and why. train then
+// refuses a word after the options and, last, kelp-train's -o (as an unknown
+// option), the faults it has always reported in that order; kelp-train leaves
+// the words after its options to its caller. On failure the record keeps what
+// had been applied so far; its weight arrays still need release_params.
+// Growing the weight arrays throws std::bad_alloc when memory runs out.
+option_walk walk_option_tokens(train_options* options, front_end end, int count,
+                               const char* const* tokens);
 
 // A tolerance still not given becomes 0.01 for the known solver types 0 to 6.
 // An unknown type keeps +infinity; validate_params rejects the type anyway.
 void set_default_tolerance(train_options* options);
-
-// Whether a -B value can be used: any negative value (-inf included) means no
-// bias, but NaN or +inf would be a feature value that every solver turns into
-// NaN weights.
-bool bias_is_usable(double bias);

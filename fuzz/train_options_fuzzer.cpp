@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   train_options options;
   set_default_options(&options);
   const int count = static_cast<int>(pointers.size());
-  option_walk walk = walk_option_tokens(&options, count, pointers.data());
+  option_walk walk = walk_option_tokens(&options, front_end::kelp_train, count, pointers.data());
   if (walk.next < 0 || walk.next > count) broken("walk stopped outside the tokens");
   // Every refusal has its message (a missing value may have none) naming the option.
   std::string message = option_failure_text(walk);

@@ -11,29 +11,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "core/atomic_file.h"
 #include "core/classifier_file.h"
-#include "core/prediction.h"
+#include "core/prediction_batch.h"
 #include "core/prediction_rules.h"
 #include "core/svmlight_reader.h"
-#include "solvers/interrupt.h"
+#include "core/usage_text.h"
 #include "tools/tool_main.h"
 
 namespace {
 
-const char usage_text[] =
-    "Usage: kelp-predict [options] test_file model_file output_file\n"
-    "options:\n"
-    "-b probability_estimates : whether to output probability estimates, 0 or 1 (default 0);\n"
-    "\tonly for logistic regression models (-s 0)\n"
-    "-d decision_values : whether to output decision values, 0 or 1 (default 0);\n"
-    "\tevery model type\n"
-    "-n threads : read the test file with this many threads, 1 to 1024 (default 1)\n";
-
 int usage() {
-  std::fputs(usage_text, stderr);
+  std::fputs(usage_text(front_end::kelp_predict).c_str(), stderr);
   return 1;
 }
 
@@ -58,7 +48,8 @@ struct prediction_run {
 // The options through the core's prediction walk, then exactly three file
 // names. False after printing why and the usage text.
 bool read_command_line(int argc, char** argv, prediction_run* run) {
-  option_walk walk = walk_predict_option_tokens(&run->options, "bdn", argc - 1, argv + 1);
+  option_walk walk =
+      walk_predict_option_tokens(&run->options, front_end::kelp_predict, argc - 1, argv + 1);
   if (walk.status != option_status::ok) {
     std::fputs(option_failure_text(walk).c_str(), stderr);
     usage();
@@ -127,74 +118,38 @@ bool open_output(prediction_run* run) {
 }
 
 // What each output line carries after the label.
-enum class score_kind { none, probabilities, decision_values };
-
-score_kind chosen_scores(prediction_run* run) {
-  if (run->options.decision != 0) return score_kind::decision_values;
-  if (run->options.probability == 0) return score_kind::none;
+batch_scores chosen_scores(prediction_run* run) {
+  if (run->options.decision != 0) return batch_scores::decision_values;
+  if (run->options.probability == 0) return batch_scores::none;
   if (const char* refusal = probability_refusal(run->model)) {
     std::fputs(refusal, stderr);
-    return score_kind::none;
+    return batch_scores::none;
   }
-  return score_kind::probabilities;
+  return batch_scores::probabilities;
 }
 
-// The header names the class of each score column. Probabilities have one
-// column per class; decision values one per weight column, so a two-class
-// model (other than -s 4) has a single one, that of its first label
-// (positive: that label).
-void write_header(const classifier* model, score_kind scores, std::FILE* output) {
-  if (scores == score_kind::none) return;
-  const int columns = scores == score_kind::probabilities
-                          ? model->nr_class
-                          : weight_columns(model->nr_class, model->params.solver_type);
-  write_score_header(output, model->label, columns);
-}
-
-// One line per test row; returns how many rows got their own label. Decision
-// values are printed with 17 digits, so that ranks and ties (AUC) are those
-// of the scores themselves; probabilities keep the %g they always had.
-std::size_t write_predictions(const prediction_run& run, score_kind scores) {
+// One line per test row, after a header naming the class of each score column
+// (probabilities: one per class; decision values: one per weight column, so a
+// two-class model other than -s 4 has a single one, that of its first label);
+// returns how many rows got their own label. Decision values are printed with
+// 17 digits, so that ranks and ties (AUC) are those of the scores themselves;
+// probabilities keep the %g they always had.
+std::size_t write_predictions(const prediction_run& run, batch_scores scores) {
   const classifier* model = run.model;
   const sample_set& tests = run.data.samples;
   std::FILE* output = run.output.stream();
-  const row_fit fit = row_fit_for(model);
-  std::size_t longest_row = 0;
-  for (int s = 0; s < tests.count; ++s) {
-    std::size_t length = 0;
-    while (tests.rows[s][length].index != -1) ++length;
-    if (length > longest_row) longest_row = length;
-  }
-  std::vector<feature_entry> row(fitted_row_capacity(longest_row, fit));
-  std::vector<double> values(model->nr_class > 2 ? model->nr_class : 2);
-  const int columns = weight_columns(model->nr_class, model->params.solver_type);
-
-  write_header(model, scores, output);
-  std::size_t correct = 0;
-  for (int s = 0; s < tests.count; ++s) {
-    if (s % 65536 == 0) throw_if_interrupted();  // a few milliseconds of rows between polls
-    fit_row(fit, tests.rows[s], row.data());
-    int label;
-    switch (scores) {
-      case score_kind::probabilities:
-        label = predict_probabilities(model, row.data(), values.data());
-        std::fprintf(output, "%d", label);
-        for (int k = 0; k < model->nr_class; ++k) std::fprintf(output, " %g", values[k]);
-        std::fputc('\n', output);
-        break;
-      case score_kind::decision_values:
-        label = decision_values(model, row.data(), values.data());
-        write_score_line(output, label, values.data(), columns);
-        break;
-      case score_kind::none:
-      default:
-        label = predict_label(model, row.data());
-        std::fprintf(output, "%d\n", label);
-        break;
-    }
-    correct += label == tests.labels[s];
-  }
-  return correct;
+  batch_predictor predictor(model, scores);
+  if (scores != batch_scores::none)
+    write_score_header(output, model->label, predictor.score_count());
+  auto write_line = [&](std::size_t, int label, const double* values) {
+    if (scores == batch_scores::decision_values)
+      return write_score_line(output, label, values, predictor.score_count());
+    std::fprintf(output, "%d", label);
+    for (int k = 0; k < predictor.score_count(); ++k) std::fprintf(output, " %g", values[k]);
+    std::fputc('\n', output);
+  };
+  return predict_rows(predictor, 0, static_cast<std::size_t>(tests.count), tests.labels,
+                      fitted_sample_rows(model, tests), write_line);
 }
 
 bool close_output(prediction_run* run) {
@@ -210,7 +165,7 @@ bool close_output(prediction_run* run) {
 int run(int argc, char** argv) {
   prediction_run run;
   if (!read_command_line(argc, argv, &run) || !load_model(&run)) return 1;
-  const score_kind scores = chosen_scores(&run);
+  const batch_scores scores = chosen_scores(&run);
   if (!load_test_set(&run) || !open_output(&run)) return 1;
   std::size_t correct = write_predictions(run, scores);
   if (!close_output(&run)) return 1;

@@ -18,43 +18,16 @@
 #include "core/prediction_rules.h"
 #include "core/svmlight_reader.h"
 #include "core/training.h"
+#include "core/training_checks.h"
 #include "core/training_options.h"
+#include "core/usage_text.h"
 #include "solvers/progress.h"
 #include "tools/tool_main.h"
 
 namespace {
 
-const char usage_text[] =
-    "Usage: kelp-train [options] training_file [model_file]\n"
-    "options:\n"
-    "-s type : set type of solver (default 2)\n"
-    "\t0 -- L2 logistic regression\n"
-    "\t1 -- L2-loss support vector machines (dual)\n"
-    "\t2 -- L2-loss support vector machines (primal)\n"
-    "\t3 -- L1-loss support vector machines (dual)\n"
-    "\t4 -- multi-class support vector machines from Crammer and Singer\n"
-    "\t5 -- L2 regularized least squares\n"
-    "\t6 -- L2 exponential loss\n"
-    "-c cost : set the parameter C (default 1)\n"
-    "-e epsilon : set tolerance of termination criterion (default 0.01)\n"
-    "\t-s 0, 2, 5 and 6\n"
-    "\t\t|f'(w)|_2 <= eps*min(pos,neg)/l*|f'(w0)|_2,\n"
-    "\t\twhere f is the primal function\n"
-    "\t-s 1, 3 and 4\n"
-    "\t\tDual maximal violation <= eps\n"
-    "-B bias : if bias >= 0, instance x becomes [x; bias]; if < 0, no bias term added (default 1)\n"
-    "-wi weight : weights adjust the parameter C of class i (-w1 2 doubles C for label 1)\n"
-    "-v n : n-fold cross validation mode (no model file is written)\n"
-    "-o file : with -v, write each sample's out-of-fold label and scores to file\n"
-    "-C [low:high] : search C over low, 2*low, ..., high by cross validation (the folds of -v n,\n"
-    "\tdefault 5; low derived from the data and high 1024 unless given); no model file is written\n"
-    "-n threads : parallel mode with this many threads, 1 to 1024 (default: serial mode)\n"
-    "-q : quiet mode (no solver progress)\n"
-    "The model file defaults to the training file's base name followed by .model,\n"
-    "in the current directory.\n";
-
 int usage() {
-  std::fputs(usage_text, stderr);
+  std::fputs(usage_text(front_end::kelp_train).c_str(), stderr);
   return 1;
 }
 
@@ -81,7 +54,7 @@ std::string default_model_path(const char* training_path) {
 // The options through the shared walk, then one or two file names. False
 // after printing why (and the usage text where the command line is at fault).
 bool read_command_line(int argc, char** argv, training_run* run) {
-  option_walk walk = walk_option_tokens(&run->options, argc - 1, argv + 1);
+  option_walk walk = walk_option_tokens(&run->options, front_end::kelp_train, argc - 1, argv + 1);
   if (walk.status != option_status::ok) {
     std::fputs(option_failure_text(walk).c_str(), stderr);
     usage();
@@ -109,8 +82,9 @@ bool read_command_line(int argc, char** argv, training_run* run) {
     usage();
     return false;
   }
-  if (!bias_is_usable(run->options.bias)) {
-    std::fprintf(stderr, "Error: bias %g is not a finite number\n", run->options.bias);
+  const std::string problem = training_options_problem(run->options);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "Error: %s\n", problem.c_str());
     return false;
   }
   run->training_path = argv[first_file];
@@ -118,7 +92,7 @@ bool read_command_line(int argc, char** argv, training_run* run) {
   return true;
 }
 
-// Reads the training file and checks the parameters against it.
+// Reads the training file and checks the request with it (core/training_checks.h).
 bool load_training_set(training_run* run) {
   std::string error;
   if (!read_svmlight_file(run->training_path, run->options.bias, &run->data, &error, nullptr,
@@ -126,14 +100,10 @@ bool load_training_set(training_run* run) {
     std::fprintf(stderr, "Error: %s\n", error.c_str());
     return false;
   }
-  if (const char* invalid = validate_params(&run->data.samples, &run->options.params)) {
-    std::fprintf(stderr, "Error: %s\n", invalid);
-    return false;
-  }
-  // An empty set would train a model without classes (it predicts 0 for
-  // everything) or give a 0/0 accuracy: refuse it instead.
-  if (run->data.samples.count == 0) {
-    std::fprintf(stderr, "Error: %s holds no samples\n", run->training_path);
+  error = training_set_problem(front_end::kelp_train, run->options, run->data.samples,
+                               run->training_path);
+  if (!error.empty()) {
+    std::fprintf(stderr, "Error: %s\n", error.c_str());
     return false;
   }
   return true;

@@ -14,11 +14,10 @@
 #include <limits>
 #include <vector>
 
-#include "core/prediction.h"
+#include "core/prediction_batch.h"
 #include "core/prediction_rules.h"
 #include "matlab/data_import.h"
 #include "matlab/predict/predict_frontend.h"
-#include "solvers/interrupt.h"
 
 void empty_outputs(mxArray* plhs[], int slot_count) {
   for (int s = 0; s < slot_count && s < 3; ++s) plhs[s] = mxCreateDoubleMatrix(0, 0, mxREAL);
@@ -52,8 +51,6 @@ void predict_batch(mxArray* plhs[], int slot_count, const mxArray* prhs[], const
                    int probability, bool column_format) {
   const mxArray* given = prhs[0];
   const mxArray* instances = prhs[1];
-  const int nr_class = classifier_nr_class(model);
-  const int columns = weight_columns(nr_class, model->params.solver_type);
   if (!check_two_dimensions(instances)) return empty_outputs(plhs, slot_count);
   const std::size_t n = instance_count(instances, column_format);
 
@@ -62,12 +59,18 @@ void predict_batch(mxArray* plhs[], int slot_count, const mxArray* prhs[], const
   std::vector<double> given_labels(labelled ? n : 0);
   read_leading_values(given, given_labels.size(), given_labels.data());
 
-  const std::size_t scores = static_cast<std::size_t>(probability ? nr_class : columns);
+  batch_predictor predictor(
+      model, probability ? batch_scores::probabilities : batch_scores::decision_values);
+  const std::size_t scores = static_cast<std::size_t>(predictor.score_count());
   mxArray* labels_out = mxCreateDoubleMatrix(n, 1, mxREAL);
   mxArray* scores_out = mxCreateDoubleMatrix(n, scores, mxREAL);
   double* predicted = mxGetPr(labels_out);
   double* score_matrix = mxGetPr(scores_out);
-  std::vector<double> values(static_cast<std::size_t>(nr_class));
+  // Row i of an n-row column-major matrix: element (i, k) at i + k * n.
+  auto store = [&](std::size_t i, int label, const double* values) {
+    predicted[i] = label;
+    for (std::size_t k = 0; k < scores; ++k) score_matrix[i + k * n] = values[k];
+  };
   const row_fit fit = row_fit_for(model);
   const std::size_t block = column_format ? column_block : std::max<std::size_t>(n, 1);
 
@@ -77,21 +80,9 @@ void predict_batch(mxArray* plhs[], int slot_count, const mxArray* prhs[], const
     for (std::size_t first = 0; first < n; first += block) {
       const std::size_t last = std::min(n, first + block);
       build_instance_rows(instances, column_format, first, last, fit, &rows);
-      for (std::size_t i = first; i < last; ++i) {
-        if (i % 65536 == 0) throw_if_interrupted();  // Ctrl-C: a few milliseconds of rows apart
-        const feature_entry* row = rows.rows[i - first];
-        int label;
-        if (probability) {
-          label = predict_probabilities(model, row, values.data());
-        } else {
-          label = predict_label(model, row);
-          decision_values(model, row, values.data());
-        }
-        predicted[i] = label;
-        // Row i of an n-row column-major matrix: element (i, k) at i + k * n.
-        for (std::size_t k = 0; k < scores; ++k) score_matrix[i + k * n] = values[k];
-        if (labelled && static_cast<double>(label) == given_labels[i]) ++correct;
-      }
+      correct += predict_rows(
+          predictor, first, last, labelled ? given_labels.data() : nullptr,
+          [&](std::size_t i) -> const feature_entry* { return rows.rows[i - first]; }, store);
     }
   } catch (...) {
     release_instance_rows(&rows);

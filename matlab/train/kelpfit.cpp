@@ -7,8 +7,10 @@
 // reaches the host.
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "core/training.h"
+#include "core/training_checks.h"
 #include "matlab/data_import.h"
 #include "matlab/host_interrupt.h"
 #include "matlab/host_text.h"
@@ -69,12 +71,13 @@ void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     return empty_result(plhs);
   }
 
-  // The parameters are validated even when the import failed, so both
-  // problems are reported at once.
+  // The request is checked even when the import failed, so both problems are
+  // reported at once.
   int imported = import_training_data(prhs[0], prhs[1], call.options, &call.data);
-  const char* invalid = validate_params(&call.data.set, &call.options.params);
-  if (invalid != nullptr) mexPrintf("Error: %s\n", invalid);
-  if (imported != 0 || invalid != nullptr) return empty_result(plhs);
+  const std::string problem =
+      training_set_problem(front_end::train, call.options, call.data.set, nullptr);
+  if (!problem.empty()) mexPrintf("Error: %s\n", problem.c_str());
+  if (imported != 0 || !problem.empty()) return empty_result(plhs);
 
   // -q: no solver progress; the messages above and the core's warnings stay.
   scoped_host_text quiet(call.options.quiet);

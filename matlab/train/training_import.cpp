@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/training_checks.h"
 #include "matlab/data_import.h"
 #include "matlab/mex_arguments.h"
 #include "matlab/train/train_frontend.h"
@@ -95,8 +96,9 @@ int import_training_data(const mxArray* label_array, const mxArray* instance_arr
   if (!sizes_fit(l, m)) return -1;
   data->set.labels = allocate_array<int>(l);
   if (!read_labels(label_array, l, data->set.labels)) return -1;
-  if (!bias_is_usable(options.bias)) {
-    mexPrintf("Error: bias %g is not a finite number\n", options.bias);
+  const std::string problem = training_options_problem(options);
+  if (!problem.empty()) {
+    mexPrintf("Error: %s\n", problem.c_str());
     return -1;
   }
   if (!values_are_finite(instance_array, by_columns)) return -1;

@@ -17,7 +17,7 @@
 namespace {
 
 struct predict_case {
-  const char* letters;
+  front_end end;
   const char* text;
   option_status status;
   int next, probability, decision, nr_thread;
@@ -26,42 +26,51 @@ struct predict_case {
 
 TEST(PredictionOptionWalk, EachFrontEndTakesItsLettersAndRefusesTheRest) {
   const std::vector<predict_case> cases = {
-      {"b", "", option_status::ok, 0, 0, 0, 0, ""},
-      {"b", "-b 1", option_status::ok, 2, 1, 0, 0, ""},
-      {"b", "-bx 1 -b 0", option_status::ok, 4, 0, 0, 0, ""},   // a later -b overrides
-      {"b", "-b 2.9 file", option_status::ok, 2, 2, 0, 0, ""},  // truncated as atoi did
-      {"b", "-b", option_status::missing_value, 0, 0, 0, 0, ""},
-      {"b", "-d 1", option_status::unknown_option, 2, 0, 0, 0, "Error: unknown option -d\n"},
-      {"b", "-n 2", option_status::unknown_option, 2, 0, 0, 0, "Error: unknown option -n\n"},
-      {"b", "- 1", option_status::unknown_option, 2, 0, 0, 0, "Error: unknown option -\n"},
-      {"b", "-b abc", option_status::not_a_number, 2, 0, 0, 0,
+      {front_end::predict, "", option_status::ok, 0, 0, 0, 0, ""},
+      {front_end::predict, "-b 1", option_status::ok, 2, 1, 0, 0, ""},
+      {front_end::predict, "-bx 1 -b 0", option_status::ok, 4, 0, 0, 0,
+       ""},                                                               // a later -b overrides
+      {front_end::predict, "-b 2.9", option_status::ok, 2, 2, 0, 0, ""},  // truncated as atoi did
+      {front_end::predict, "-b 1 file", option_status::not_an_option, 2, 1, 0, 0,
+       "Error: file is not an option (options begin with '-')\n"},
+      {front_end::predict, "-b", option_status::missing_value, 0, 0, 0, 0, ""},
+      {front_end::predict, "-d 1", option_status::unknown_option, 2, 0, 0, 0,
+       "Error: unknown option -d\n"},
+      {front_end::predict, "-n 2", option_status::unknown_option, 2, 0, 0, 0,
+       "Error: unknown option -n\n"},
+      {front_end::predict, "- 1", option_status::unknown_option, 2, 0, 0, 0,
+       "Error: unknown option -\n"},
+      {front_end::predict, "-b abc", option_status::not_a_number, 2, 0, 0, 0,
        "Error: -b abc: the value is not a number\n"},
-      {"b", "-b 1e10", option_status::out_of_range, 2, 0, 0, 0,
+      {front_end::predict, "-b 1e10", option_status::out_of_range, 2, 0, 0, 0,
        "Error: -b 1e10: the value is outside the integer range\n"},
-      {"bdn", "-d 1 -n 4 t.svm m.model out", option_status::ok, 4, 0, 1, 4, ""},
-      {"bdn", "-b 1 -d 1 -d 0", option_status::ok, 6, 1, 0, 0, ""},  // -d 0 takes it back
-      {"bdn", "-d 1 -b 1", option_status::conflicting_options, 4, 1, 1, 0,
+      {front_end::kelp_predict, "-d 1 -n 4 t.svm m.model out", option_status::ok, 4, 0, 1, 4, ""},
+      {front_end::kelp_predict, "-b 1 -d 1 -d 0", option_status::ok, 6, 1, 0, 0,
+       ""},  // -d 0 takes it back
+      {front_end::kelp_predict, "-d 1 -b 1", option_status::conflicting_options, 4, 1, 1, 0,
        "Error: -d 1: decision values and probabilities cannot be written together\n"},
-      {"bdn", "-n 0", option_status::bad_thread_count, 2, 0, 0, 0,
+      {front_end::kelp_predict, "-n 0", option_status::bad_thread_count, 2, 0, 0, 0,
        "Error: -n 0: the thread count must be a whole number from 1 to 1024\n"},
-      {"bdn", "-n x", option_status::not_a_number, 2, 0, 0, 0,
+      {front_end::kelp_predict, "-n x", option_status::not_a_number, 2, 0, 0, 0,
        "Error: -n x: the value is not a number\n"},
-      {"bdn", "-n", option_status::missing_value, 0, 0, 0, 0,
+      {front_end::kelp_predict, "-n", option_status::missing_value, 0, 0, 0, 0,
        "Error: -n needs a thread count, a whole number from 1 to 1024\n"},
   };
   for (const predict_case& c : cases) {
-    SCOPED_TRACE(std::string(c.letters) + ": '" + c.text + "'");
+    SCOPED_TRACE(std::string(c.end == front_end::predict ? "predict" : "kelp-predict") + ": '" +
+                 c.text + "'");
     std::vector<std::string> tokens = split_at_white_space(c.text);
     std::vector<const char*> pointers;
     for (const std::string& token : tokens) pointers.push_back(token.c_str());
     predict_options options;
     set_default_predict_options(&options);
     option_walk walk = walk_predict_option_tokens(
-        &options, c.letters, static_cast<int>(pointers.size()), pointers.data());
+        &options, c.end, static_cast<int>(pointers.size()), pointers.data());
     EXPECT_EQ(walk.status, c.status);
     EXPECT_EQ(walk.next, c.next);
     EXPECT_EQ(option_failure_text(walk), c.message);
-    if (c.status == option_status::ok || c.status == option_status::conflicting_options) {
+    if (c.status == option_status::ok || c.status == option_status::conflicting_options ||
+        c.status == option_status::not_an_option) {
       EXPECT_EQ(options.probability, c.probability);
       EXPECT_EQ(options.decision, c.decision);
       EXPECT_EQ(options.nr_thread, c.nr_thread);

@@ -1,6 +1,7 @@
 // The training option walk of the core, as both front ends run it: each
 // accepted text with every field it sets, each refused text with the message
-// the front ends print before their usage text, and where the walk stops.
+// the front ends print before their usage text, where the walk stops, and
+// what train refuses besides.
 #include "core/training_options.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/solver_types.h"
 
 namespace {
 
@@ -22,14 +25,14 @@ struct walked {
   std::vector<std::pair<int, double>> weights;
 };
 
-walked walk_text(const std::string& text) {
+walked walk_text(const std::string& text, front_end end = front_end::kelp_train) {
   std::vector<std::string> tokens = split_at_white_space(text);
   std::vector<const char*> pointers;
   for (const std::string& token : tokens) pointers.push_back(token.c_str());
   walked result{};
   set_default_options(&result.options);
   result.walk =
-      walk_option_tokens(&result.options, static_cast<int>(pointers.size()), pointers.data());
+      walk_option_tokens(&result.options, end, static_cast<int>(pointers.size()), pointers.data());
   result.message = option_failure_text(result.walk);
   if (result.walk.status == option_status::ok) set_default_tolerance(&result.options);
   for (int i = 0; i < result.options.params.weight_count; ++i)
@@ -78,6 +81,8 @@ TEST(TrainingOptionWalk, AcceptedTextsSetExactlyTheseFields) {
       {"-n 4.0 -q -n 64", 5, 2, 1, 0.01, 1, 0, true, 64, {}},
       {"-n 1024", 2, 2, 1, 0.01, 1, 0, false, 1024, {}},
       {"-c 0 -e -1", 4, 2, 0, -1, 1, 0, false, 0, {}},  // wrong but numbers: validate_params' part
+      {"-c 2 -c 3 -v 3 -v 5", 8, 2, 3, 0.01, 1, 5, false, 0, {}},  // a later one overrides
+      {"-s 7", 2, 7, 1, not_given, 1, 0, false, 0, {}},  // no such type: no tolerance either
   };
   for (const accepted_case& c : cases) {
     SCOPED_TRACE(std::string("options '") + c.text + "'");
@@ -116,6 +121,7 @@ TEST(TrainingOptionWalk, RefusedTextsNameTheOptionAndTheValue) {
       // whichever option it belongs to.
       {"-b 1", option_status::unknown_option, "Error: unknown option -b\n"},
       {"- 1", option_status::unknown_option, "Error: unknown option -\n"},
+      {"-S 2", option_status::unknown_option, "Error: unknown option -S\n"},  // case counts
       {"-v x", option_status::not_a_number, "Error: -v x: the value is not a number\n"},
       {"-v nan", option_status::not_a_number, "Error: -v nan: the value is not a number\n"},
       {"-n four", option_status::not_a_number, "Error: -n four: the value is not a number\n"},
@@ -173,7 +179,8 @@ TEST(TrainingOptionWalk, AFailedWalkKeepsTheWeightPairsItReadForRelease) {
   std::vector<const char*> tokens = {"-w1", "2", "-w2", "3", "-s", "abc"};
   train_options options;
   set_default_options(&options);
-  option_walk walk = walk_option_tokens(&options, static_cast<int>(tokens.size()), tokens.data());
+  option_walk walk = walk_option_tokens(&options, front_end::kelp_train,
+                                        static_cast<int>(tokens.size()), tokens.data());
   EXPECT_EQ(walk.status, option_status::not_a_number);
   EXPECT_EQ(options.params.weight_count, 2);
   EXPECT_EQ(options.params.solver_type, 2);  // a refused value leaves the field as it was
@@ -186,7 +193,8 @@ TEST(TrainingOptionWalk, TheCallerGetsEveryTokenAfterTheOptions) {
   std::vector<const char*> tokens = {"-q", "-B", "-1", "-n", "3", "data.svm", "-c", "4"};
   train_options options;
   set_default_options(&options);
-  option_walk walk = walk_option_tokens(&options, static_cast<int>(tokens.size()), tokens.data());
+  option_walk walk = walk_option_tokens(&options, front_end::kelp_train,
+                                        static_cast<int>(tokens.size()), tokens.data());
   EXPECT_EQ(walk.status, option_status::ok);
   EXPECT_EQ(walk.next, 5);
   EXPECT_EQ(options.bias, -1);
@@ -210,9 +218,11 @@ TEST(OptionText, AnyWhiteSpaceSeparatesTokens) {
   EXPECT_EQ(w.options.params.solver_type, 1);
 }
 
-// MATLAB's train and predict take no words after their options: the first
-// one is named, with a pointer to -C's range form when it follows a bare -C.
-TEST(TrainingOptionWalk, WordsAfterTheOptionsAreRefusedWhereNoneAreTaken) {
+// MATLAB's train takes no words after its options: the first one is named,
+// with a pointer to -C's range form when it follows a bare -C. It reads
+// kelp-train's -o and refuses it last, so a fault before it in the text is
+// the one named, as it always was.
+TEST(TrainingOptionWalk, TrainRefusesWordsAfterTheOptionsAndThenKelpTrainsO) {
   struct {
     const char* text;
     const char* message;  // nullptr: accepted
@@ -228,6 +238,11 @@ TEST(TrainingOptionWalk, WordsAfterTheOptionsAreRefusedWhereNoneAreTaken) {
        "Error: x is not an option (options begin with '-'); -C takes a range only "
        "as low:high\n"},
       {"-C -q 4", "Error: 4 is not an option (options begin with '-')\n"},
+      {"-o out.txt", "Error: unknown option -o\n"},
+      {"-q -out a -o b", "Error: unknown option -o\n"},  // the last one
+      {"-q -out a", "Error: unknown option -out\n"},
+      {"-o out.txt xyz", "Error: xyz is not an option (options begin with '-')\n"},
+      {"-o out.txt -v 1", "n-fold cross validation: n must >= 2\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -237,11 +252,17 @@ TEST(TrainingOptionWalk, WordsAfterTheOptionsAreRefusedWhereNoneAreTaken) {
     train_options options;
     set_default_options(&options);
     const int count = static_cast<int>(pointers.size());
-    option_walk walk = refuse_words_after_options(
-        walk_option_tokens(&options, count, pointers.data()), count, pointers.data());
+    option_walk walk = walk_option_tokens(&options, front_end::train, count, pointers.data());
     release_params(&options.params);
-    EXPECT_EQ(walk.status, c.message == nullptr ? option_status::ok : option_status::not_an_option);
+    EXPECT_EQ(walk.status == option_status::ok, c.message == nullptr);
     EXPECT_EQ(option_failure_text(walk), c.message == nullptr ? "" : c.message);
+  }
+}
+
+TEST(TrainingOptionWalk, EveryKnownSolverTypeDefaultsToItsTolerance) {
+  for (int type : all_solver_types()) {
+    walked w = walk_text("-s " + std::to_string(type));
+    EXPECT_EQ(w.options.params.eps, find_solver_kind(type)->default_eps) << "type " << type;
   }
 }
 

@@ -83,6 +83,10 @@ TEST_F(train_bad_input, each_prints_its_message_and_returns_empty) {
        [&] { return array_list(y(), instances_with(nan), text("-c nan")); },
        "Error: instance 3 has the value nan at feature 2; feature values must be finite\n"
        "Error: C is not a finite number\n"},
+      // The bias is checked among the import's checks, before the values.
+      {"bad bias and values, non-finite cost",
+       [&] { return array_list(y(), instances_with(nan), text("-B nan -c nan")); },
+       "Error: bias nan is not a finite number\nError: C is not a finite number\n"},
   };
   for (const bad_case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
-// parse_train_options over the option text and the word col: defaults, the
-// token walk, failures and their messages, and no state kept between calls.
+// parse_train_options, what it adds to the core's option walk: the option text and
+// the word col read from their arrays, the defaults of every call, the
+// argument faults and the printing of the walk's messages.
 #include <cmath>
 #include <limits>
 #include <string>
@@ -8,7 +9,6 @@
 
 #include "frontend_support.h"
 #include "matlab/train/train_frontend.h"
-#include "support/solver_types.h"
 
 namespace {
 
@@ -43,54 +43,34 @@ parsed parse(const mxArray* options_text, const mxArray* col_word = nullptr) {
 
 parsed parse_text(const std::string& text) { return parse(standin::text(text).get()); }
 
-struct option_case {
-  const char* text;
-  int solver_type;
-  double C, eps, bias;
-  bool cv;
-  int folds;
-  std::vector<std::pair<int, double>> weights;
-};
+// What the core's walk does with each text is tested in
+// tests/core/training_options_test.cpp; here, that the text of the 3rd
+// argument reaches it as train's walk, with the tolerance default after it,
+// and that its verdict is printed through mexPrintf.
+TEST_F(option_parsing, the_option_text_goes_through_trains_walk) {
+  parsed p = parse_text("-s 0 -c 5\t-B -1 -w1 2 -v 3");
+  ASSERT_EQ(p.status, 0);
+  EXPECT_EQ(p.printed, "");
+  EXPECT_EQ(p.options.params.solver_type, 0);
+  EXPECT_EQ(p.options.params.C, 5);
+  EXPECT_EQ(p.options.params.eps, 0.01);
+  EXPECT_EQ(p.options.bias, -1);
+  EXPECT_EQ(p.weights, (std::vector<std::pair<int, double>>{{1, 2}}));
+  EXPECT_TRUE(p.options.cv_enabled);
+  EXPECT_EQ(p.options.fold_count, 3);
+  EXPECT_EQ(parse_text("-s 7").options.params.eps, not_given);  // left for the request check
 
-TEST_F(option_parsing, accepted_option_texts_set_these_fields) {
-  const std::vector<option_case> cases = {
-      {"", 2, 1, 0.01, 1, false, 0, {}},
-      {"    ", 2, 1, 0.01, 1, false, 0, {}},
-      {"-c 4 -e 0.5", 2, 4, 0.5, 1, false, 0, {}},
-      {"  -s 0   -B -1  ", 0, 1, 0.01, -1, false, 0, {}},
-      {"-s\t0\n-c 5\r\n", 0, 5, 0.01, 1, false, 0, {}},  // any white space separates
-      {"\t-c\v2\f", 2, 2, 0.01, 1, false, 0, {}},
-      {"-cost 3", 2, 3, 0.01, 1, false, 0, {}},  // only the second character counts
-      {"-c 2 -c 3 -v 3 -v 5", 2, 3, 0.01, 1, true, 5, {}},
-      {"-w1 2 -w-1 0.5 -w1 3", 2, 1, 0.01, 1, false, 0, {{1, 2}, {-1, 0.5}, {1, 3}}},
-      {"-w 2", 2, 1, 0.01, 1, false, 0, {{0, 2}}},  // an empty label converts to 0
-      {"-e 1e999", 2, 1, 0.01, 1, false, 0, {}},    // overflows to +inf: not given
-      {"-s 7", 7, 1, not_given, 1, false, 0, {}},   // left for validate_params to refuse
-      {"-c 0 -e -1", 2, 0, -1, 1, false, 0, {}},    // wrong but parseable: not refused here
-      {"-B 0", 2, 1, 0.01, 0, false, 0, {}},
+  const std::pair<const char*, const char*> refused[] = {
+      {"-e 0.5 -c", ""},  // a missing value: the usage text alone follows
+      {"-b 1", "Error: unknown option -b\n"},
+      {"-o out.txt", "Error: unknown option -o\n"},  // kelp-train's, not train's
+      {"-s 0 xyz -c 5", "Error: xyz is not an option (options begin with '-')\n"},
   };
-  for (const option_case& c : cases) {
-    SCOPED_TRACE(std::string("options '") + c.text + "'");
-    parsed p = parse_text(c.text);
-    ASSERT_EQ(p.status, 0);
-    EXPECT_EQ(p.printed, "");
-    EXPECT_EQ(p.options.params.solver_type, c.solver_type);
-    EXPECT_EQ(p.options.params.C, c.C);
-    EXPECT_EQ(p.options.params.eps, c.eps);
-    EXPECT_EQ(p.options.bias, c.bias);
-    EXPECT_EQ(p.options.cv_enabled, c.cv);
-    if (c.cv) {
-      EXPECT_EQ(p.options.fold_count, c.folds);
-    }
-    EXPECT_EQ(p.weights, c.weights);
-    EXPECT_FALSE(p.options.column_format);
-  }
-}
-
-TEST_F(option_parsing, every_known_solver_type_defaults_to_tolerance_0_01) {
-  for (int type : all_solver_types()) {
-    parsed p = parse_text("-s " + std::to_string(type));
-    EXPECT_EQ(p.options.params.eps, 0.01) << "type " << type;
+  for (const auto& c : refused) {
+    parsed r = parse_text(c.first);
+    EXPECT_EQ(r.status, 1) << c.first;
+    EXPECT_EQ(r.printed, c.second) << c.first;
+    EXPECT_EQ(r.options.result_path, nullptr) << c.first;  // it would point into freed tokens
   }
 }
 
@@ -104,38 +84,6 @@ TEST_F(option_parsing, two_arguments_give_every_default) {
   EXPECT_EQ(p.options.bias, 1);
   EXPECT_FALSE(p.options.column_format);
   EXPECT_FALSE(p.options.cv_enabled);
-}
-
-struct rejected_case {
-  const char* text;
-  const char* printed;  // the parser's own message; the entry point adds the usage text
-};
-
-TEST_F(option_parsing, rejected_option_texts_print_their_message) {
-  const std::vector<rejected_case> cases = {
-      {"-e 0.5 -c", ""},  // an option token that is the last token
-      {"-b 1", "Error: unknown option -b\n"},
-      {"- 1", "Error: unknown option -\n"},
-      {"-S 2", "Error: unknown option -S\n"},        // letters are case-sensitive
-      {"-o out.txt", "Error: unknown option -o\n"},  // kelp-train's, not train's
-      {"-q -out out.txt", "Error: unknown option -out\n"},
-      {"-v 1", "n-fold cross validation: n must >= 2\n"},
-      {"-v x", "Error: -v x: the value is not a number\n"},
-      {"-n x", "Error: -n x: the value is not a number\n"},
-      // A word where an option belongs used to end the walk, and the options
-      // after it were dropped without a word.
-      {"-s 0 xyz -c 5", "Error: xyz is not an option (options begin with '-')\n"},
-      {"col", "Error: col is not an option (options begin with '-')\n"},
-      {"-C 4 -s 0 -q",
-       "Error: 4 is not an option (options begin with '-'); -C takes a range only as low:high\n"},
-      {"-q 5", "Error: 5 is not an option (options begin with '-')\n"},
-  };
-  for (const rejected_case& c : cases) {
-    SCOPED_TRACE(std::string("options '") + c.text + "'");
-    parsed p = parse_text(c.text);
-    EXPECT_EQ(p.status, 1);
-    EXPECT_EQ(p.printed, c.printed);
-  }
 }
 
 TEST_F(option_parsing, a_nul_in_the_option_text_is_refused_not_taken_as_its_end) {
@@ -161,14 +109,6 @@ TEST_F(option_parsing, name_value_arguments_are_refused_as_such) {
   EXPECT_EQ(p.options.params.solver_type, 2);
   p = parse(standin::text("Learner").get(), standin::scalar(0).get());  // a numeric value
   EXPECT_EQ(p.printed, message);
-}
-
-TEST_F(option_parsing, failed_parse_keeps_weight_pairs_for_release) {
-  // The pairs read before the failure are still owned by the parameters, so
-  // the caller's release_params frees them (the sanitizer build sees a leak otherwise).
-  parsed p = parse_text("-w1 2 -w2 3 -x 1");
-  EXPECT_EQ(p.status, 1);
-  EXPECT_EQ(p.weights.size(), 2u);
 }
 
 TEST_F(option_parsing, the_fourth_argument_is_col_or_nothing) {

@@ -329,6 +329,12 @@ TEST_F(command_line_tools, EveryFailureExitsWithOneAndSaysWhy) {
        false},
       {KELP_TRAIN_TOOL, "bad.svm", "Error: bad.svm:2: index 3 not ascending\n", false},
       {KELP_TRAIN_TOOL, "empty.svm", "Error: empty.svm holds no samples\n", false},
+      // Of two faults the first named: the bias before any file, the file
+      // before the parameters, the parameters before an empty set.
+      {KELP_TRAIN_TOOL, "-B nan none.svm", "Error: bias nan is not a finite number\n", false},
+      {KELP_TRAIN_TOOL, "-c 0 none.svm",
+       "Error: none.svm: cannot open: No such file or directory\n", false},
+      {KELP_TRAIN_TOOL, "-c 0 empty.svm", "Error: C <= 0\n", false},
       {KELP_TRAIN_TOOL, "two.svm no/such/dir.model",
        "Error: can't save model to file no/such/dir.model: No such file or directory\n", false},
       {KELP_PREDICT_TOOL, "", "", true},

@@ -1,0 +1,71 @@
+// The loop of predict and kelp-predict over a batch of test rows: each row's
+// label and scores, and the count of rows that got their given label. The
+// front ends bring the rows in, fitted to the model (core/prediction_rules.h),
+// and take the results out.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "core/prediction_rules.h"
+#include "solvers/interrupt.h"
+#include "solvers/records.h"
+
+// What each row gets besides its label.
+enum class batch_scores {
+  none,
+  decision_values,  // weight_columns values (core/prediction.h)
+  probabilities,    // nr_class values; only for a model without a probability_refusal
+};
+
+// One model's predictions, a row at a time, into scratch of its own.
+class batch_predictor {
+ public:
+  batch_predictor(const classifier* model, batch_scores scores);
+
+  // The scores each row gets: 0, weight_columns or nr_class.
+  int score_count() const { return score_count_; }
+
+  // The label of a fitted row; its score_count scores are in scores() until
+  // the next call.
+  int predict(const feature_entry* fitted_row);
+  const double* scores() const { return values_.data(); }
+
+ private:
+  const classifier* model_;
+  batch_scores kind_;
+  int score_count_;
+  std::vector<double> values_;
+};
+
+// Rows first .. last - 1, in order: fitted_row(i) is row i fitted to the
+// model, emit(i, label, scores) takes its results. Returns how many labels
+// equal given[i] (compared as doubles, so a given 1.5 is never met; none
+// counted when given is nullptr). Polls for Ctrl-C every 65536 rows, a few
+// milliseconds of rows apart, counted from row 0 so that the blocks of one
+// batch poll where a single pass would.
+template <class given_label, class row_source, class result_sink>
+std::size_t predict_rows(batch_predictor& predictor, std::size_t first, std::size_t last,
+                         const given_label* given, row_source&& fitted_row, result_sink&& emit) {
+  std::size_t correct = 0;
+  for (std::size_t i = first; i < last; ++i) {
+    if (i % 65536 == 0) throw_if_interrupted();
+    const int label = predictor.predict(fitted_row(i));
+    emit(i, label, predictor.scores());
+    if (given != nullptr && static_cast<double>(label) == static_cast<double>(given[i])) ++correct;
+  }
+  return correct;
+}
+
+// The rows of a sample set (a parsed file) fitted to a model one at a time,
+// into one row sized for the longest: a row source for predict_rows.
+class fitted_sample_rows {
+ public:
+  fitted_sample_rows(const classifier* model, const sample_set& samples);
+  const feature_entry* operator()(std::size_t s);
+
+ private:
+  const sample_set& samples_;
+  row_fit fit_;
+  std::vector<feature_entry> row_;
+};

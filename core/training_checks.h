@@ -1,0 +1,30 @@
+// One validation of a training request, for both training front ends (train
+// and kelp-train): what is checked, in which order, and the one rule on which
+// the two differ. A problem is the text after "Error: ", "" for none; the
+// front ends print it as "Error: %s\n".
+//
+// The front ends check at two points, as they always have, so that of two
+// faults the same one is named first:
+//   training_options_problem, once the options are read and before the data
+//     are (kelp-train before it opens a file; train among its checks of the
+//     data arguments, after the labels): the bias.
+//   training_set_problem, once the data are read (train also after a failed
+//     import, so that both faults are reported): the parameters
+//     (validate_params), then an empty training set by the front end's rule.
+#pragma once
+
+#include <string>
+
+#include "core/option_table.h"
+#include "core/training_options.h"
+#include "solvers/records.h"
+
+// "bias nan is not a finite number": any negative bias (-inf included) means
+// no bias, but NaN or +inf would be a feature value that every solver turns
+// into NaN weights.
+std::string training_options_problem(const train_options& options);
+
+// The parameters' fault (validate_params), else, where the front end refuses
+// an empty set, "<set_name> holds no samples".
+std::string training_set_problem(front_end end, const train_options& options,
+                                 const sample_set& samples, const char* set_name);

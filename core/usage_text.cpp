@@ -1,0 +1,123 @@
+#include "core/usage_text.h"
+
+#include <cassert>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "solvers/solver_kinds.h"
+
+namespace {
+
+constexpr int no_type = -1;
+
+struct usage_layout {
+  front_end end;
+  const char* head;  // the calling form and the options' heading
+  const char* tail;  // what follows the options
+  // The first type whose line in the type list opens with three spaces
+  // instead of a tab: train's text has had its lines for types 5 and 6 so
+  // since those types came, and it is printed as it is.
+  int spaced_types_from;
+};
+
+const usage_layout layouts[] = {
+    {front_end::train,
+     "Usage: model = train(training_label_vector, training_instance_matrix, 'planora_options', "
+     "'col');\nplanora_options:\n",
+     "col:\n\tif 'col' is setted, training_instance_matrix is parsed in column format, otherwise "
+     "is in row format\n",
+     L2_LS},
+    {front_end::kelp_train, "Usage: kelp-train [options] training_file [model_file]\noptions:\n",
+     "The model file defaults to the training file's base name followed by .model,\n"
+     "in the current directory.\n",
+     no_type},
+    // predict's text has always ended without a line feed.
+    {front_end::predict,
+     "Usage: [predicted_label, accuracy, decision_values/prob_estimates] = "
+     "predict(testing_label_vector, testing_instance_matrix, model, 'planora_options','col')\n"
+     "planora_options:\n",
+     "col:\n\tif 'col' is setted testing_instance_matrix is parsed in column format, otherwise is "
+     "in row format",
+     no_type},
+    {front_end::kelp_predict,
+     "Usage: kelp-predict [options] test_file model_file output_file\noptions:\n", "", no_type},
+};
+
+// "0 -- L2 logistic regression\n" and on, one line per type.
+std::string type_list(const usage_layout& layout) {
+  std::string lines;
+  for (int k = 0; k < solver_kind_count; ++k) {
+    const solver_kind_info& kind = solver_kinds[k];
+    const bool spaced =
+        layout.spaced_types_from != no_type && kind.type >= layout.spaced_types_from;
+    lines += spaced ? "   " : "\t";
+    lines += std::to_string(kind.type) + " -- " + kind.summary + "\n";
+  }
+  return lines;
+}
+
+// "0, 2, 5 and 6": the types whose family is (or, with primal false, is not)
+// the trust-region one, which stops on the primal gradient; the others stop
+// on a dual violation.
+std::string types_of_family(bool primal) {
+  std::string list;
+  int written = 0;
+  for (int k = 0; k < solver_kind_count; ++k)
+    written += (solver_kinds[k].family == solver_family::trust_region) == primal;
+  int left = written;
+  for (int k = 0; k < solver_kind_count; ++k) {
+    if ((solver_kinds[k].family == solver_family::trust_region) != primal) continue;
+    if (left != written) list += left == 1 ? " and " : ", ";
+    list += std::to_string(solver_kinds[k].type);
+    --left;
+  }
+  return list;
+}
+
+std::string number_text(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// The row's lines with every {name} replaced by what it stands for.
+std::string expanded(const char* lines, const option_row& row, const usage_layout& layout) {
+  std::string text;
+  for (const char* c = lines; *c != '\0'; ++c) {
+    if (*c != '{') {
+      text += *c;
+      continue;
+    }
+    const char* close = std::strchr(c, '}');
+    assert(close != nullptr);
+    const std::string name(c + 1, close);
+    if (name == "default") {
+      text += number_text(row.default_value);
+    } else if (name == "types") {
+      text += type_list(layout);
+    } else if (name == "primal types" || name == "dual types") {
+      text += types_of_family(name == "primal types");
+    } else {
+      assert(false && "a usage line names what the table has not");
+    }
+    c = close;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string usage_text(front_end end) {
+  const usage_layout* layout = &layouts[0];
+  while (layout->end != end) ++layout;
+  const bool matlab = end == front_end::train || end == front_end::predict;
+  std::string text = layout->head;
+  for (int r = 0; r < option_row_count; ++r) {
+    const option_row& row = option_table[r];
+    if ((row.taken_by & front_end_bit(end)) == 0) continue;
+    const char* lines = matlab && row.matlab_help != nullptr ? row.matlab_help : row.tool_help;
+    text += expanded(lines, row, *layout);
+  }
+  return text + layout->tail;
+}
