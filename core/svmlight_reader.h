@@ -52,7 +52,9 @@
 // rows, comments, and for a malformed file the first malformed line's
 // message with its line number in the file.
 // Streams are parsed on the calling thread. Threads never call back into the
-// caller, and no read polls for an interrupt, serial or parallel.
+// caller, and no read polls for an interrupt, serial or parallel. (Every
+// caller reads before it trains; a read inside a pool's task would get that
+// task's share of the threads.)
 //
 // COST. One pass over the bytes; each chunk's storage block grows
 // geometrically (realloc), so a file costs a handful of allocations whatever
