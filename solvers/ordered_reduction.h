@@ -19,18 +19,18 @@
 //     target of zeros (never two blocks into one target);
 //   - every entry of the result is that left-to-right sum in block order,
 //     bit for bit: no tree or pairwise combination, no other starting value,
-//     no fused multiply-add, whatever the number of threads or processes;
+//     whatever the number of threads or processes;
 //   - out is written whole (every j < n), whatever it held before;
 //   - its own scratch is ready for the next call when a call returns.
 // How the work is spread (threads, processes, the order the blocks run in) is
 // the replacement's own.
 //
 // HOW. On an executor that runs blocks concurrently: B partial vectors of n,
-// filled at once; then B feature ranges at once, each adding the blocks of
-// its range in block order. Inline: one partial vector, filled block by block
-// and added into out, the same sums in the same order. The partial vectors are
-// zero between calls: whoever adds one into out zeroes it on the way, which
-// saves a pass of writes over all of them.
+// filled at once; then the features in B ranges at once, each entry adding
+// its B partial values in block order. Inline: one partial vector, filled
+// block by block and added into out, the same sums in the same order. The
+// partial vectors are zero between calls: whoever adds one into out zeroes it
+// on the way, which saves a pass of writes over all of them.
 //
 // MEMORY. Concurrent: B x n partial values and B sums, made once. Inline: n
 // and B. Nothing is allocated per call.
