@@ -11,9 +11,9 @@
 #include "core/parallel_memory.h"
 #include "core/prediction.h"
 #include "core/task_random.h"
-#include "core/task_runner.h"
 #include "core/training.h"
 #include "solvers/sparse_rows.h"
+#include "solvers/task_pool.h"
 
 namespace {
 

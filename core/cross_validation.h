@@ -73,7 +73,7 @@ struct fold_split {
 fold_split draw_folds(int count, int fold_count, int nr_thread = 0);
 
 // fold(0 .. fold_count - 1): in order on this thread when nr_thread is 0; else
-// as tasks of run_tasks (task_runner.h), fold f drawing from
+// as tasks of run_tasks (solvers/task_pool.h), fold f drawing from
 // task_random_source(f), its text replayed in fold order. Each call must write
 // only its own fold's results.
 // At most folds_at_once run at the same time (core/parallel_memory.h).

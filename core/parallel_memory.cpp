@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/memory_check.h"
-#include "core/task_runner.h"
 #include "solvers/progress.h"
 #include "solvers/row_blocks.h"
+#include "solvers/task_pool.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 // WHAT RUNS AT ONCE. A parallel training (train_classifier, nr_thread > 0)
 // solves up to min(threads, classes) one-versus-rest problems at once;
 // cross-validation and the search over C train up to min(threads, folds)
-// folds at once, each on its share of the threads (task_runner.h), hence each
+// folds at once, each on its share of the threads (solvers/task_pool.h), hence each
 // with up to min(threads / folds at once, classes) problems. A training holds
 // its weight matrix; each of its problems the one-versus-rest column, the
 // trust-region solver's work vectors and, in the parallel mode, one
@@ -21,7 +21,7 @@
 //
 // THE CHOICE. As many run at once as fit in the physical memory, folds first,
 // then the problems of the one fold left: a result is the same bits for every
-// thread count (task_runner.h), so running fewer at once changes only the
+// thread count (solvers/task_pool.h), so running fewer at once changes only the
 // time. When fewer run than the threads would run, one line on the warning
 // channel (progress.h) says so, e.g.
 //   "warning: -n 10 runs 2 folds at once, not 10: more would need more than

@@ -13,16 +13,15 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/memory_check.h"
 #include "core/svmlight_parser.h"
+#include "solvers/interrupt.h"
+#include "solvers/task_pool.h"
 
 namespace {
 
@@ -273,10 +272,10 @@ std::vector<std::size_t> chunk_starts(chunk_source& source, int chunk_count) {
   return starts;
 }
 
-// The chunks on nr_thread threads (the caller's among them). A chunk after
-// the first failed one is not started, since its result is never used; every
-// chunk before it is parsed to its end, as their line counts place the error.
-// The first exception (out of memory) is rethrown after all threads ended.
+// The chunks on a pool of nr_thread threads. A chunk after the first failed
+// one is not parsed, since its result is never used; every chunk before it is
+// parsed to its end, as their line counts place the error. The first
+// exception (out of memory) is rethrown after all threads ended.
 bool parse_chunks(chunk_source& source, const char* name, double bias, svmlight_data* data,
                   std::string* error, std::vector<std::string>* comments, int nr_thread,
                   int chunk_count) {
@@ -285,40 +284,21 @@ bool parse_chunks(chunk_source& source, const char* name, double bias, svmlight_
   for (auto& part : parts) part.reset(new svmlight_parser(bias, comments != nullptr));
   std::vector<char> failed(chunk_count, 0);
   std::vector<std::string> read_errors(chunk_count);
-  std::atomic<int> next_chunk{0};
   std::atomic<int> first_failed{chunk_count};
-  std::mutex exception_lock;
-  std::exception_ptr exception;
-  auto work = [&] {
-    for (;;) {
-      const int k = next_chunk.fetch_add(1);
-      if (k >= chunk_count || k > first_failed.load()) return;
-      try {
-        if (parse_chunk(source, starts[k], starts[k + 1], *parts[k], name, &read_errors[k]))
-          continue;
-        failed[k] = 1;
-      } catch (...) {
-        std::lock_guard<std::mutex> hold(exception_lock);
-        if (!exception) exception = std::current_exception();
-      }
+  {
+    // A read was never interrupted: a Ctrl-C or SIGINT meanwhile reaches the
+    // training or prediction that follows, at its first poll, as before.
+    scoped_interrupt_poll never(nullptr);
+    task_pool pool(nr_thread, chunk_count);
+    pool.run(chunk_count, [&](int k) {
+      if (k > first_failed.load()) return;
+      if (parse_chunk(source, starts[k], starts[k + 1], *parts[k], name, &read_errors[k])) return;
+      failed[k] = 1;
       int seen = first_failed.load();
       while (k < seen && !first_failed.compare_exchange_weak(seen, k)) {
       }
-    }
-  };
-  // Reserved up front, so that a failure to start a thread (std::system_error,
-  // or std::bad_alloc for its state) never leaves a started one in a vector
-  // that is being moved; the threads started and this one then do the work.
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<std::size_t>(nr_thread < chunk_count ? nr_thread : chunk_count));
-  try {
-    for (int t = 1; t < nr_thread && t < chunk_count; ++t) threads.emplace_back(work);
-  } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
+    });
   }
-  work();
-  for (std::thread& thread : threads) thread.join();
-  if (exception) std::rethrow_exception(exception);
   if (source.changed) {
     *error = std::string(name) + ": " + changed_while_read;
     return false;

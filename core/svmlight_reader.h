@@ -45,13 +45,16 @@
 //
 // THREADS. With nr_thread > 1, a regular file or text in memory is split at
 // line starts into chunks of at least 1 MiB, up to 4 per thread, parsed at
-// once and joined in file order; each thread reads the chunk it parses into a
-// buffer of its own, so a parallel read holds at most one chunk per thread
-// of the text at a time. The result is the serial one exactly, whatever
-// the thread count: the same labels, rows, comments, and for a malformed file
-// the first malformed line's message with its line number in the file.
+// once on a task pool (solvers/task_pool.h) and joined in file order; each
+// thread reads the chunk it parses into a buffer of its own, so a parallel
+// read holds at most one chunk per thread of the text at a time. The result
+// is the serial one exactly, whatever the thread count: the same labels,
+// rows, comments, and for a malformed file the first malformed line's
+// message with its line number in the file.
 // Streams are parsed on the calling thread. Threads never call back into the
-// caller.
+// caller, and no read polls for an interrupt, serial or parallel. (Every
+// caller reads before it trains; a read inside a pool's task would get that
+// task's share of the threads.)
 //
 // COST. One pass over the bytes; each chunk's storage block grows
 // geometrically (realloc), so a file costs a handful of allocations whatever

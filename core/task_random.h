@@ -20,14 +20,7 @@
 #include <random>
 
 #include "solvers/sparse_rows.h"
-
-// The seed of the innermost task_random_source alive on this thread (0: none).
-// A task pool hands it from the thread that runs a batch to the workers that
-// run its tasks, so a nested task seeds alike wherever it runs.
-inline std::uint32_t& enclosing_task_seed() {
-  thread_local std::uint32_t seed = 0;
-  return seed;
-}
+#include "solvers/task_pool.h"  // enclosing_task_seed
 
 class task_random_source {
  public:

@@ -13,12 +13,12 @@
 #include "core/owned.h"
 #include "core/parallel_memory.h"
 #include "core/task_random.h"
-#include "core/task_runner.h"
 #include "solvers/crammer_singer.h"
 #include "solvers/non_finite.h"
 #include "solvers/primal_objectives.h"
 #include "solvers/progress.h"
 #include "solvers/svm_dual.h"
+#include "solvers/task_pool.h"
 #include "solvers/trust_region_newton.h"
 
 namespace {

@@ -67,7 +67,7 @@
 classifier* train_classifier(const sample_set* samples, const solver_params* params);
 
 // The parallel mode on nr_thread threads (0: the call above, exactly). Every
-// one-versus-rest class is a task of its own (task_runner.h) drawing from its
+// one-versus-rest class is a task of its own (solvers/task_pool.h) drawing from its
 // own generator (task_random.h); a single problem (two classes, or MCSVM_CS)
 // draws from the generator of task 0, and the trust-region types split its
 // products over samples into fixed row blocks. The weights, and the text

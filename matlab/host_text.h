@@ -8,7 +8,7 @@
 //
 // Only the host's thread may call mexPrintf: the sink is set on it, and a
 // parallel run's workers collect their text for the calling thread to replay
-// (core/task_runner.h), so no worker ever reaches the host.
+// (solvers/task_pool.h), so no worker ever reaches the host.
 #pragma once
 
 #include "solvers/progress.h"

@@ -29,13 +29,10 @@ int row_block_count(const sample_set& set) {
 }
 
 row_blocks::row_blocks(const sample_set* set, row_block_executor* executor)
-    : set_(set), executor_(executor) {
-  if (serial()) return;
-  block_count_ = row_block_count(*set);
-  const std::size_t n = static_cast<std::size_t>(set->feature_count);
-  partials_.resize(executor->concurrent() ? n * static_cast<std::size_t>(block_count_) : n);
-  block_sums_.resize(static_cast<std::size_t>(block_count_));
-}
+    : set_(set),
+      executor_(executor),
+      block_count_(executor != nullptr ? row_block_count(*set) : 1),
+      reduction_(block_count_, set->feature_count, executor) {}
 
 int row_blocks::begin(int block) const {
   return static_cast<int>(static_cast<std::int64_t>(block) * set_->count / block_count_);
@@ -55,7 +52,7 @@ void row_blocks::transpose_times(const double* v, double* out, const int* flags)
     std::fill(out, out + set_->feature_count, 0.0);
     return scatter_all(v, out, flags);
   }
-  add_blocks(
+  reduction_.add_vectors(
       [&](int b, double* target) {
         for (int i = begin(b); i < begin(b + 1); ++i)
           if (flags == nullptr || flags[i] != 0) add_scaled_row(set_->rows[i], v[i], target);

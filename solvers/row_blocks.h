@@ -23,7 +23,8 @@
 //
 // (nnz the set's non-zeros): a constant of the code and the data, never of
 // the thread count. Each block sums its own samples left to right; the block
-// results are then added in block order (out_j = p_0j + p_1j + ... for X^T v).
+// results are then added in block order (out_j = p_0j + p_1j + ... for X^T v)
+// by ordered_reduction.h, the one place where the blocks' results meet.
 // The rounding is therefore the same however many threads run the blocks, and
 // differs from the serial mode only by that regrouping. The second bound keeps
 // the B partial vectors of X^T v below an eighth of the work of one product,
@@ -36,31 +37,16 @@
 // order; only the intermediate l values are never stored. On the peers' large
 // set a conjugate-gradient step then moves half the bytes.
 //
-// MEMORY. With an executor that runs blocks concurrently: B weight-length
-// partial vectors and B block sums, made once (zeros, and zeroed again as they
-// are added up). Run inline (without workers): one partial vector, added into
-// out block by block, the same arithmetic in the same order. Nothing is
+// MEMORY. The reduction's (ordered_reduction.h): with an executor that runs
+// blocks concurrently, B weight-length partial vectors and B block sums, made
+// once; run inline (without workers), one partial vector. Nothing is
 // allocated per product.
 #pragma once
 
-#include <algorithm>
-#include <cstdint>
-#include <memory>
-#include <vector>
-
+#include "solvers/ordered_reduction.h"
 #include "solvers/records.h"
+#include "solvers/row_block_executor.h"
 #include "solvers/sparse_rows.h"
-
-// Runs body(context, b) for b = 0 .. count - 1 and returns when all have run;
-// the calls may be concurrent when concurrent() says so.
-class row_block_executor {
- public:
-  virtual void run(int count, void (*body)(void* context, int block), void* context) = 0;
-  virtual bool concurrent() const = 0;
-
- protected:
-  ~row_block_executor() = default;
-};
 
 // B for a sample set, by the rule above.
 int row_block_count(const sample_set& set);
@@ -87,42 +73,30 @@ class row_blocks {
 
  private:
   template <class block_body>
-  void for_each_block(block_body body) const;
-  // out = the blocks' partial vectors added in block order, where
-  // scatter(b, target) adds block b's share into target, which holds zeros.
-  template <class scatter_type>
-  void add_blocks(scatter_type scatter, double* out);
+  void for_each_block(block_body body) const {
+    run_blocks(executor_, block_count_, body);
+  }
   int begin(int block) const;
   void scatter_all(const double* v, double* out, const int* flags) const;  // the serial loop
 
   const sample_set* set_;
   row_block_executor* executor_;
-  int block_count_ = 1;
-  std::vector<double> partials_;  // B x n when concurrent, n when inline
-  std::vector<double> block_sums_;
+  int block_count_;
+  ordered_reduction reduction_;
 };
-
-template <class block_body>
-void row_blocks::for_each_block(block_body body) const {
-  executor_->run(
-      block_count_, [](void* context, int b) { (*static_cast<block_body*>(context))(b); }, &body);
-}
 
 template <class term_type>
 double row_blocks::sum(term_type term) {
-  double total = 0;
   if (serial()) {
+    double total = 0;
     for (int i = 0; i < set_->count; ++i) total += term(i);
     return total;
   }
-  double* sums = block_sums_.data();
-  for_each_block([&](int b) {
+  return reduction_.add_values([&](int b) {
     double block_total = 0;
     for (int i = begin(b); i < begin(b + 1); ++i) block_total += term(i);
-    sums[b] = block_total;
+    return block_total;
   });
-  for (int b = 0; b < block_count_; ++b) total += sums[b];
-  return total;
 }
 
 template <class body_type>
@@ -138,7 +112,7 @@ void row_blocks::each(body_type body) const {
 
 template <class scale_type>
 void row_blocks::gram_times(const double* v, double* out, scale_type scale, const int* flags) {
-  add_blocks(
+  reduction_.add_vectors(
       [&](int b, double* target) {
         for (int i = begin(b); i < begin(b + 1); ++i)
           if (flags == nullptr || flags[i] != 0) {
@@ -147,43 +121,4 @@ void row_blocks::gram_times(const double* v, double* out, scale_type scale, cons
           }
       },
       out);
-}
-
-template <class scatter_type>
-void row_blocks::add_blocks(scatter_type scatter, double* out) {
-  const int n = set_->feature_count;
-  std::fill(out, out + n, 0.0);
-  // The partial vectors are zero between products: whoever adds one into out
-  // zeroes it on the way, which saves a pass of writes over all of them.
-  double* partials = partials_.data();
-  if (!executor_->concurrent()) {
-    // The same sums as below, one block at a time: out = p_0, then out += p_b.
-    scatter(0, out);
-    for (int b = 1; b < block_count_; ++b) {
-      scatter(b, partials);
-      for (int j = 0; j < n; ++j) {
-        out[j] += partials[j];
-        partials[j] = 0;
-      }
-    }
-    return;
-  }
-  const std::size_t stride = static_cast<std::size_t>(n);
-  for_each_block([&](int b) { scatter(b, partials + stride * static_cast<std::size_t>(b)); });
-  // Feature ranges in parallel; within each, the blocks in block order.
-  const int blocks = block_count_;
-  for_each_block([&](int c) {
-    const int first = static_cast<int>(static_cast<std::int64_t>(c) * n / blocks);
-    const int end = static_cast<int>(static_cast<std::int64_t>(c + 1) * n / blocks);
-    for (int j = first; j < end; ++j) {
-      double total = partials[j];
-      partials[j] = 0;
-      for (int b = 1; b < blocks; ++b) {
-        double& partial = partials[stride * static_cast<std::size_t>(b) + j];
-        total += partial;
-        partial = 0;
-      }
-      out[j] = total;
-    }
-  });
 }

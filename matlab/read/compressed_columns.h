@@ -1,7 +1,8 @@
 // The rows of a sample_set laid out as the compressed columns of an l-by-width
 // sparse matrix (jc: width + 1 column starts; ir, pr: the row indices and
-// values), on several threads. Only entries with a non-zero value and an index
-// up to width are kept; jc[width] is their number, and ir and pr must hold it.
+// values), on a task pool (solvers/task_pool.h). Only entries with a non-zero
+// value and an index up to width are kept; jc[width] is their number, and ir
+// and pr must hold it.
 //
 // The result does not depend on the thread count: the rows are cut into
 // ranges, one per thread; each thread counts its range's entries per column,
@@ -18,12 +19,11 @@
 #pragma once
 
 #include <cstddef>
-#include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "solvers/interrupt.h"
 #include "solvers/records.h"
+#include "solvers/task_pool.h"
 
 inline bool kept_entry(const feature_entry* e, std::size_t width) {
   return e->value != 0 && static_cast<std::size_t>(e->index) <= width;
@@ -80,21 +80,12 @@ void fill_compressed_columns(const sample_set& set, std::size_t width, std::size
   // slot[t][j]: range t's count of column j, then its next free slot there.
   std::vector<std::vector<Index>> slot(ranges, std::vector<Index>(width, 0));
 
+  // One pool for both passes. The fill never polled: it ends as before
+  // whatever poll its caller set (svmlight_read sets none).
+  scoped_interrupt_poll never(nullptr);
+  task_pool pool(static_cast<int>(ranges));
   auto on_ranges = [&](auto&& work) {
-    // Reserved up front, so that a failure to start a thread (std::system_error,
-    // or std::bad_alloc for its state) never leaves a started one in a vector
-    // that is being moved; this thread then takes the ranges left.
-    std::vector<std::thread> threads;
-    threads.reserve(ranges);
-    std::size_t started = 1;
-    try {
-      for (; started < ranges; ++started) threads.emplace_back(work, started);
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    work(0);
-    for (std::size_t t = started; t < ranges; ++t) work(t);
-    for (std::thread& thread : threads) thread.join();
+    pool.run(static_cast<int>(ranges), [&](int t) { work(static_cast<std::size_t>(t)); });
   };
 
   on_ranges([&](std::size_t t) {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "core/task_runner.h"
+#include "solvers/task_pool.h"
 
 std::atomic<long> live_allocations{0};
 std::atomic<long> worker_allocations_left{-1};

@@ -12,9 +12,9 @@
 
 #include "core/cross_validation.h"
 #include "core/owned.h"
-#include "core/task_runner.h"
 #include "core/training.h"
 #include "solvers/progress.h"
+#include "solvers/task_pool.h"
 #include "support/sample_data.h"
 #include "worker_failing_allocator.h"
 

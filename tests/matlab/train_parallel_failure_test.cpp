@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/task_runner.h"
 #include "frontend_support.h"
+#include "solvers/task_pool.h"
 #include "support/capture_output.h"
 #include "worker_failing_allocator.h"
 

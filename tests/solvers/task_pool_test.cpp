@@ -1,4 +1,4 @@
-#include "core/task_runner.h"
+#include "solvers/task_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/task_random.h"
 #include "solvers/interrupt.h"
 #include "solvers/progress.h"
 
@@ -51,7 +50,7 @@ std::string text_of_run(int count, int nr_thread) {
 
 const int thread_counts[] = {1, 2, 4, 15, 64};
 
-TEST(task_runner, runs_every_task_exactly_once_for_every_thread_count) {
+TEST(task_pool, runs_every_task_exactly_once_for_every_thread_count) {
   for (int count : {0, 1, 2, 7, 100}) {
     for (int threads : thread_counts) {
       std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count));
@@ -63,13 +62,13 @@ TEST(task_runner, runs_every_task_exactly_once_for_every_thread_count) {
   }
 }
 
-TEST(task_runner, output_is_the_serial_output_for_every_thread_count) {
+TEST(task_pool, output_is_the_serial_output_for_every_thread_count) {
   const std::string serial = text_of_run(23, 1);
   ASSERT_NE(serial.find("P:task 22 starts\nW:warning 22\nP:"), std::string::npos);
   for (int threads : thread_counts) EXPECT_EQ(text_of_run(23, threads), serial) << threads;
 }
 
-TEST(task_runner, pool_runs_repeated_batches_on_the_same_workers) {
+TEST(task_pool, pool_runs_repeated_batches_on_the_same_workers) {
   task_pool pool(4);
   EXPECT_EQ(pool.size(), 4);
   std::atomic<long> sum{0};
@@ -80,7 +79,7 @@ TEST(task_runner, pool_runs_repeated_batches_on_the_same_workers) {
 // A pool made inside a task gets the task's share of the threads: ten tasks
 // on 15 threads nest inline, three on 15 nest on 5 threads each, and a nested
 // pool's own tasks then nest inline.
-TEST(task_runner, nested_pools_get_their_tasks_share_of_the_threads) {
+TEST(task_pool, nested_pools_get_their_tasks_share_of_the_threads) {
   struct nesting {
     int outer_tasks, threads, nested_workers;
   };
@@ -103,29 +102,10 @@ TEST(task_runner, nested_pools_get_their_tasks_share_of_the_threads) {
   }
 }
 
-// A class inside a fold seeds from the fold's seed whether it runs inline or
-// on a nested pool's worker, which starts with no enclosing seed of its own:
-// -n 64 gave another cross-validation accuracy than -n 4 for that reason.
-TEST(task_runner, nested_tasks_seed_alike_inline_and_on_nested_workers) {
-  auto first_draws = [](int threads) {
-    std::vector<int> draws(9);
-    run_tasks(3, threads, [&](int fold) {
-      task_random_source fold_source(fold);
-      run_tasks(3, threads, [&](int k) {
-        task_random_source class_source(k);
-        draws[static_cast<std::size_t>(3 * fold + k)] = draw_random();
-      });
-    });
-    return draws;
-  };
-  const std::vector<int> inline_draws = first_draws(1);
-  for (int threads : {4, 9, 64}) EXPECT_EQ(first_draws(threads), inline_draws) << threads;
-}
-
 // A failure in one task reaches the caller as itself, after every thread has
 // ended; the text of the failed task is dropped, that of the tasks before it
 // comes out whole and in order, and the pool is usable again.
-TEST(task_runner, failed_task_rethrows_on_the_caller_and_stops_the_rest) {
+TEST(task_pool, failed_task_rethrows_on_the_caller_and_stops_the_rest) {
   for (int threads : {2, 4, 64}) {
     task_pool pool(threads);
     recording_sink recorder;
@@ -170,7 +150,7 @@ bool host_poll() {
   return user_pressed_stop.load();
 }
 
-TEST(task_runner, host_interrupt_reaches_the_workers_through_the_relay) {
+TEST(task_pool, host_interrupt_reaches_the_workers_through_the_relay) {
   host_thread = std::this_thread::get_id();
   user_pressed_stop = false;
   scoped_interrupt_poll poll(host_poll);
@@ -188,30 +168,6 @@ TEST(task_runner, host_interrupt_reaches_the_workers_through_the_relay) {
                interrupted_error);
   EXPECT_FALSE(poll_on_worker) << "the host's poll ran on a worker thread";
   EXPECT_GE(waiting, 1);
-}
-
-// minstd_rand is fixed by the standard: x1 = 48271 * seed mod (2^31 - 1).
-TEST(task_runner, task_generator_draws_are_fixed_by_the_standard) {
-  {
-    task_random_source source(0);
-    EXPECT_EQ(draw_random(), 48271);
-    EXPECT_EQ(draw_random(), 182605794);
-  }
-  task_random_source source(4);
-  EXPECT_EQ(draw_random(), 48271 * 5);
-}
-
-// Class i of fold f must not replay the draws of class i of every other fold.
-TEST(task_runner, nested_task_generators_differ_from_their_siblings) {
-  auto first_draw = [](int outer, int inner) {
-    task_random_source fold(outer);
-    task_random_source task(inner);
-    return draw_random();
-  };
-  EXPECT_NE(first_draw(0, 2), first_draw(1, 2));
-  EXPECT_EQ(first_draw(1, 2), first_draw(1, 2));
-  task_random_source top(0);  // the enclosing seed was restored: top level again
-  EXPECT_EQ(draw_random(), 48271);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "core/task_runner.h"
+#include "solvers/task_pool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/task_random.h"
 #include "solvers/interrupt.h"
 #include "solvers/progress.h"
 

@@ -1,4 +1,7 @@
-// Independent tasks on a few threads, with the output of a serial run.
+// Independent tasks on a few threads, with the output of a serial run: the
+// one place that starts threads, for the one-versus-rest classes, the folds,
+// the row blocks, the SVMlight reader's chunks and the sparse matrix's column
+// filler.
 //
 // WHAT IT DOES. task_pool::run(count, task) calls task(0) .. task(count - 1),
 // each exactly once, on the pool's worker threads, and returns when all have
@@ -38,6 +41,7 @@
 // the count); with none, inline.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -69,3 +73,12 @@ bool on_task_worker();
 // The threads a pool made here with nr_thread would share out: nr_thread, or
 // inside a task its share of its pool's threads (see THREADS).
 int pool_threads(int nr_thread);
+
+// The seed of the innermost per-task random source alive on this thread (0:
+// none; core/task_random.h keeps it). A pool hands it from the thread that
+// runs a batch to the workers that run its tasks, so a nested task seeds
+// alike wherever it runs.
+inline std::uint32_t& enclosing_task_seed() {
+  thread_local std::uint32_t seed = 0;
+  return seed;
+}

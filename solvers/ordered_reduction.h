@@ -1,0 +1,96 @@
+// Where the results of the row blocks meet: B partial vectors, or B partial
+// sums, combined into one in block order. The row blocks (row_blocks.h) make
+// the partial results; a distributed mode, whose blocks live in several
+// processes, replaces this piece and keeps the rest.
+//
+// WHAT IT COMPUTES. For blocks b = 0 .. B-1:
+//
+//   add_vectors(fill, out)  out_j = p_0j + p_1j + ... + p_(B-1)j  (j < n)
+//   add_values(value)       0 + s_0 + s_1 + ... + s_(B-1)
+//
+// where fill(b, target) adds block b's vector p_b into target, which holds
+// zeros, and value(b) returns block b's sum s_b. Each result is added left to
+// right in block order, one block at a time. fill and value may run
+// concurrently for different blocks, each exactly once per call.
+//
+// WHAT A REPLACEMENT MUST GUARANTEE. The determinism contract of the parallel
+// mode (the same bits for every thread count) rests on this piece:
+//   - every block's fill or value runs exactly once, block b's alone on a
+//     target of zeros (never two blocks into one target);
+//   - every entry of the result is that left-to-right sum in block order,
+//     bit for bit: no tree or pairwise combination, no other starting value,
+//     whatever the number of threads or processes;
+//   - out is written whole (every j < n), whatever it held before;
+//   - its own scratch is ready for the next call when a call returns.
+// How the work is spread (threads, processes, the order the blocks run in) is
+// the replacement's own.
+//
+// HOW. On an executor that runs blocks concurrently: B partial vectors of n,
+// filled at once; then the features in B ranges at once, each entry adding
+// its B partial values in block order. Inline: one partial vector, filled
+// block by block and added into out, the same sums in the same order. The
+// partial vectors are zero between calls: whoever adds one into out zeroes it
+// on the way, which saves a pass of writes over all of them.
+//
+// MEMORY. Concurrent: B x n partial values and B sums, made once. Inline: n
+// and B. Nothing is allocated per call.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "solvers/row_block_executor.h"
+
+class ordered_reduction {
+ public:
+  // B = blocks, each result of length n; executor borrowed (nullptr: no
+  // blocks to combine, and no room made).
+  ordered_reduction(int blocks, int length, row_block_executor* executor);
+
+  template <class fill_type>
+  void add_vectors(fill_type fill, double* out);
+  template <class value_type>
+  double add_values(value_type value);
+
+ private:
+  bool concurrent() const { return executor_->concurrent(); }
+  double* partial(int block) {
+    return partials_.data() + static_cast<std::size_t>(length_) * static_cast<std::size_t>(block);
+  }
+  void add_range(int range, double* out);  // concurrent: one feature range of all B
+  void add_partial(double* out);           // inline: out += the one partial vector
+
+  int blocks_;
+  int length_;
+  row_block_executor* executor_;
+  std::vector<double> partials_;  // B x n when concurrent, n when inline; zeros between calls
+  std::vector<double> sums_;
+};
+
+template <class fill_type>
+void ordered_reduction::add_vectors(fill_type fill, double* out) {
+  std::fill(out, out + length_, 0.0);
+  if (!concurrent()) {
+    fill(0, out);
+    for (int b = 1; b < blocks_; ++b) {
+      fill(b, partial(0));
+      add_partial(out);
+    }
+    return;
+  }
+  auto fill_block = [&](int b) { fill(b, partial(b)); };
+  run_blocks(executor_, blocks_, fill_block);
+  auto add_block_range = [&](int c) { add_range(c, out); };
+  run_blocks(executor_, blocks_, add_block_range);
+}
+
+template <class value_type>
+double ordered_reduction::add_values(value_type value) {
+  double* sums = sums_.data();
+  auto sum_block = [&](int b) { sums[b] = value(b); };
+  run_blocks(executor_, blocks_, sum_block);
+  double total = 0;
+  for (int b = 0; b < blocks_; ++b) total += sums[b];
+  return total;
+}
