@@ -48,16 +48,20 @@ constexpr int max_passes = 20000;
 constexpr double change_threshold = 1e-12;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// Per-loss constants by side: index 1 for positive samples, 0 for negative.
+// D_i and U_i of every sample, from its cost C_i (sample_cost, records.h).
 struct loss_constants {
-  double diagonal[2];  // D
-  double upper[2];     // U
+  loss_constants(const sample_set& samples, dual_loss loss, double positive_cost,
+                 double negative_cost)
+      : diagonal(samples.count), upper(samples.count) {
+    for (int i = 0; i < samples.count; ++i) {
+      const double cost = sample_cost(samples, i, positive_cost, negative_cost);
+      diagonal[i] = loss == dual_loss::hinge ? 0 : 0.5 / cost;
+      upper[i] = loss == dual_loss::hinge ? cost : infinity;
+    }
+  }
+  std::vector<double> diagonal;  // D
+  std::vector<double> upper;     // U
 };
-
-loss_constants constants_for(dual_loss loss, double positive_cost, double negative_cost) {
-  if (loss == dual_loss::hinge) return {{0, 0}, {negative_cost, positive_cost}};
-  return {{0.5 / negative_cost, 0.5 / positive_cost}, {infinity, infinity}};
-}
 
 // The shuffle makes every row a fresh cache miss; asking for the row two
 // steps ahead overlaps that miss with the current step (about 1.4x faster on
@@ -91,7 +95,7 @@ void solve(const sample_set* samples, double* w, double* alpha, double eps, doub
            double negative_cost, dual_loss loss_type, bool warm) {
   const int l = samples->count;
   const int n = samples->feature_count;
-  const loss_constants loss = constants_for(loss_type, positive_cost, negative_cost);
+  const loss_constants loss(*samples, loss_type, positive_cost, negative_cost);
 
   std::vector<signed char> side(l);  // 1 positive, 0 negative; sign = 2 * side - 1
   std::vector<double> q(l);          // diagonal of the dual Hessian
@@ -100,7 +104,7 @@ void solve(const sample_set* samples, double* w, double* alpha, double eps, doub
   std::fill(w, w + n, 0.0);
   for (int i = 0; i < l; ++i) {
     side[i] = samples->labels[i] > 0 ? 1 : 0;
-    q[i] = loss.diagonal[side[i]] + row_squared_norm(samples->rows[i]);
+    q[i] = loss.diagonal[i] + row_squared_norm(samples->rows[i]);
     // An overflowed |x_i|^2 (values near 1e155) makes the sample's step
     // g / q zero: it would never move, and NaN values poison every step.
     if (!std::isfinite(q[i]))
@@ -112,7 +116,7 @@ void solve(const sample_set* samples, double* w, double* alpha, double eps, doub
     }
     // Into [0, U_i] of the costs of this solve (a NaN start counts as 0), and
     // w = sum alpha_i y_i x_i to match.
-    const double upper = loss.upper[side[i]];
+    const double upper = loss.upper[i];
     alpha[i] = alpha[i] > 0 ? std::min(alpha[i], upper) : 0.0;
     if (alpha[i] != 0) add_scaled_row(samples->rows[i], side[i] ? alpha[i] : -alpha[i], w);
   }
@@ -134,8 +138,8 @@ void solve(const sample_set* samples, double* w, double* alpha, double eps, doub
       const feature_entry* row = samples->rows[i];
       if (s + 2 < active) prefetch_row(samples->rows[order[s + 2]]);
       const double sign = side[i] ? 1.0 : -1.0;
-      const double upper = loss.upper[side[i]];
-      const double g = sign * row_dot(row, w) - 1 + loss.diagonal[side[i]] * alpha[i];
+      const double upper = loss.upper[i];
+      const double g = sign * row_dot(row, w) - 1 + loss.diagonal[i] * alpha[i];
 
       const examined verdict = examine(g, alpha[i], upper, upper_old, lower_old);
       if (verdict.shrink) {
@@ -181,7 +185,7 @@ void solve(const sample_set* samples, double* w, double* alpha, double eps, doub
   for (int j = 0; j < n; ++j) twice_objective += w[j] * w[j];
   int support_vectors = 0;
   for (int i = 0; i < l; ++i) {
-    twice_objective += alpha[i] * (alpha[i] * loss.diagonal[side[i]] - 2);
+    twice_objective += alpha[i] * (alpha[i] * loss.diagonal[i] - 2);
     if (alpha[i] > 0) ++support_vectors;
   }
   if (!std::isfinite(twice_objective))
