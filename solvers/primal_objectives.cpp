@@ -24,10 +24,11 @@ struct derivative {
 
 // ------------------------------------------------------------ the policies
 //
-// Each gives value(C, y, z) = C loss(y z), derivative(C, y, z), and
-// hessian_weight(C, curvature) = h_i. factor is a constant the policy leaves
-// out of u_i and h_i, applied once to X^T u and to X^T diag(h) X s; the
-// expressions are written as the objectives have always rounded them.
+// Each gives value(C, y, z) = C loss(y z), slope(C, y, z) = u_i with the
+// curvature it keeps, hessian_weight(C, curvature) = h_i, and with an active
+// set is_active(y, z). factor is a constant the policy leaves out of u_i and
+// h_i, applied once to X^T u and to X^T diag(h) X s. The expressions keep
+// the order of operations the objectives have always rounded with.
 
 struct logistic_loss {
   static constexpr hessian_state state = hessian_state::curvature;

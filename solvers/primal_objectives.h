@@ -39,7 +39,8 @@
 // that curvature, and says which state its Hessian reads: a curvature per
 // sample, the active set {i : m_i < 1} with u packed at its front (the
 // squared hinge: its Hessian runs over the active rows only), or nothing (the
-// squared error). A new smooth loss is a policy and one instantiation line.
+// squared error). A new smooth loss is a policy, an alias below and one
+// instantiation line.
 //
 // STATE (the call-order contract of function.h)
 //   evaluate leaves z_i in scores; gradient overwrites scores with u and
