@@ -41,6 +41,12 @@ void add_class_changes(const feature_entry* row, const int* changed_class, const
   }
 }
 
+// C_(y_i) of the sample's class, by the cost rule of records.h: times its
+// weight when the set has weights.
+double own_cost(const sample_set& samples, const double* class_costs, int i) {
+  return weighted_cost(samples, i, class_costs[samples.labels[i]]);
+}
+
 }  // namespace
 
 crammer_singer_solver::crammer_singer_solver(const sample_set* samples, int nr_class,
@@ -67,17 +73,17 @@ int crammer_singer_solver::descending_order(const void* x, const void* y) {
 }
 
 bool crammer_singer_solver::is_shrinkable(int p, int t, double alpha_value, double g_low,
-                                          int own_class) const {
+                                          double own_cost) const {
   // At its bound with a gradient below every free variable's, the variable
   // would only be pushed further into the bound by the sub-problem.
-  const double bound = p == t ? class_costs[own_class] : 0;
+  const double bound = p == t ? own_cost : 0;
   return alpha_value == bound && sample_grad[p] < g_low;
 }
 
 int crammer_singer_solver::shrink_classes(int* class_order, const double* alpha_i, int active_count,
-                                          int& t, double g_low, int own_class) {
+                                          int& t, double g_low, double own_cost) {
   auto shrinkable = [&](int p) {
-    return is_shrinkable(p, t, alpha_i[class_order[p]], g_low, own_class);
+    return is_shrinkable(p, t, alpha_i[class_order[p]], g_low, own_cost);
   };
   for (int p = 0; p < active_count; ++p) {
     if (!shrinkable(p)) continue;
@@ -171,7 +177,7 @@ bool crammer_singer_solver::sample_step(solve_state& state, int i, double* w,
   if (row_norm <= 0) return true;  // an empty row has nothing to move: its alphas stay 0
   const feature_entry* row = samples->rows[i];
   const int y = samples->labels[i];
-  const double C_y = class_costs[y];
+  const double C_y = own_cost(*samples, class_costs, i);
   int* classes = &state.class_order[static_cast<std::size_t>(i) * k];
   double* alpha_i = &state.alpha[static_cast<std::size_t>(i) * k];
   int& t = state.own_position[i];
@@ -189,7 +195,7 @@ bool crammer_singer_solver::sample_step(solve_state& state, int i, double* w,
   }
   if (t < active_count && alpha_i[y] < C_y && sample_grad[t] < g_low) g_low = sample_grad[t];
 
-  active_count = shrink_classes(classes, alpha_i, active_count, t, g_low, y);
+  active_count = shrink_classes(classes, alpha_i, active_count, t, g_low, C_y);
   state.active_classes[i] = active_count;
   if (active_count <= 1) return false;  // one free class left: the sum constraint pins it
 
@@ -309,8 +315,9 @@ void crammer_singer_solver::optimize_from(double* w, double* alpha) {
     const int y = samples->labels[i];
     // Scaling the whole sample keeps sum_m alpha_i^m = 0 and the signs, and
     // brings the own variable to its new bound.
-    if (alpha_i[y] > class_costs[y]) {
-      const double factor = class_costs[y] / alpha_i[y];
+    const double C_y = own_cost(*samples, class_costs, i);
+    if (alpha_i[y] > C_y) {
+      const double factor = C_y / alpha_i[y];
       for (int m = 0; m < k; ++m) alpha_i[m] *= factor;
     }
     for (int m = 0; m < k; ++m) state.class_order[static_cast<std::size_t>(i) * k + m] = m;

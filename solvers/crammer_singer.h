@@ -1,7 +1,8 @@
 // Crammer-Singer multi-class support vector machine, dual coordinate descent.
 //
 // PROBLEM. With k classes, sample i of class y_i (a class number 0 .. k-1),
-// row x_i and class costs C_y, the solver minimises the dual
+// row x_i and class costs C_y (each sample's C_(y_i) times its weight when the
+// set has weights: sample costs, records.h), the solver minimises the dual
 //
 //   D(alpha) = 1/2 sum_m |w_m|^2 + sum_i sum_(m != y_i) alpha_i^m,
 //   w_m = sum_i alpha_i^m x_i,
@@ -120,13 +121,13 @@ class crammer_singer_solver {
   void solve_class_subproblem(double row_norm, int t, double C_t, int active_count,
                               double* new_values);
   // Whether the variable at position p of the current sample, of value
-  // alpha_value, is at its bound (class_costs[own_class] at the own position t,
+  // alpha_value, is at its bound (the sample's own_cost at the own position t,
   // 0 elsewhere) with a gradient below g_low, so that it cannot move.
-  bool is_shrinkable(int p, int t, double alpha_value, double g_low, int own_class) const;
+  bool is_shrinkable(int p, int t, double alpha_value, double g_low, double own_cost) const;
   // Moves the shrinkable classes of one sample behind its active ones (class
   // order, gradient and own position t follow) and returns the new count.
   int shrink_classes(int* class_order, const double* alpha_i, int active_count, int& t,
-                     double g_low, int own_class);
+                     double g_low, double own_cost);
   // qsort comparison of two doubles, greatest first.
   static int descending_order(const void* x, const void* y);
 

@@ -2,12 +2,14 @@
 //
 // WHAT THEY ARE
 //   For the samples i = 0..l-1 of a sample_set with sparse rows x_i, labels
-//   y_i in {+1, -1}, scores z_i = w.x_i and margins m_i = y_i z_i, each class
+//   y_i in {+1, -1}, scores z_i = w.x_i and margins m_i = y_i z_i, each objective
 //   is the function (function.h) of the n = feature_count weights
 //
 //     f(w) = 1/2 sum_j w_j^2 + sum_i C_i loss(m_i),
 //
-//   C_i = positive_cost where y_i = +1, negative_cost where y_i = -1:
+//   C_i the sample's cost (sample_cost, records.h: positive_cost or
+//   negative_cost by its label's side, times its weight when the set has
+//   weights), one loss policy per objective:
 //
 //     l2_lr_fun       loss(m) = log(1 + e^-m)        logistic       (L2_LR)
 //     l2loss_svm_fun  loss(m) = max(0, 1 - m)^2      squared hinge  (L2LOSS_SVM)
@@ -15,7 +17,7 @@
 //     l2_exp_fun      loss(m) = e^-m                 exponential    (L2_EXP)
 //
 //   The 1/2 is on the regulariser only. The gradient is w + X^T u and the
-//   Hessian I + X^T diag(h) X, per class:
+//   Hessian I + X^T diag(h) X, per loss:
 //
 //                   u_i                      h_i
 //     logistic      C_i y_i (sigma_i - 1)    C_i sigma_i (1 - sigma_i),
@@ -32,19 +34,24 @@
 //   solver treats as a rejected trial. A margin of exactly 1 is outside the
 //   squared hinge's active set.
 //
+// A LOSS POLICY (primal_objectives.cpp) gives value(C_i, y_i, z_i), the
+// derivative u_i with the curvature the Hessian keeps, and h_i from C_i and
+// that curvature, and says which state its Hessian reads: a curvature per
+// sample, the active set {i : m_i < 1} with u packed at its front (the
+// squared hinge: its Hessian runs over the active rows only), or nothing (the
+// squared error). A new smooth loss is a policy, an alias below and one
+// instantiation line.
+//
 // STATE (the call-order contract of function.h)
-//   evaluate leaves in scores what gradient needs (z_i, or m_i for the
-//   squared hinge); gradient overwrites scores with u and writes curvature
-//   (sigma_i (1 - sigma_i) or e^-m_i), or, for the squared hinge, the active
-//   set {i : m_i < 1} in increasing order, with its u packed at the front of
-//   scores. hessian_times reads only curvature, the active set and the costs,
-//   never scores, so evaluations at rejected trial points in between leave the
-//   Hessian of the last gradient point intact. The squared error's Hessian
-//   reads no state at all.
+//   evaluate leaves z_i in scores; gradient overwrites scores with u and
+//   writes the curvature or the active set. hessian_times reads only those and
+//   the costs, never scores, so evaluations at rejected trial points in
+//   between leave the Hessian of the last gradient point intact.
 //
 // THE CALLER PROVIDES
 //   samples  borrowed, read only, outliving the objective; labels +1 or -1,
-//            row indices from 1 to feature_count, rows ended by index -1
+//            weights as records.h says, row indices from 1 to feature_count,
+//            rows ended by index -1
 //   positive_cost, negative_cost  the costs of labels +1 and -1
 //
 //   blocks   nullptr for the serial mode; otherwise every product and sum
@@ -62,83 +69,43 @@
 #include "solvers/records.h"
 #include "solvers/row_blocks.h"
 
-class l2_lr_fun : public function {
+struct logistic_loss;
+struct squared_hinge_loss;
+struct squared_error_loss;
+struct exponential_loss;
+
+template <class loss>
+class primal_objective : public function {
  public:
-  l2_lr_fun(const sample_set* samples, double positive_cost, double negative_cost,
-            row_block_executor* blocks = nullptr);
+  primal_objective(const sample_set* samples, double positive_cost, double negative_cost,
+                   row_block_executor* blocks = nullptr);
   double evaluate(const double* w) override;
   void gradient(const double* w, double* g) override;
   void hessian_times(const double* s, double* Hs) override;
   int dimension() override;
 
  private:
+  double hessian_weight(int i) const;
+
   std::unique_ptr<double[]> costs;      // C_i
   std::unique_ptr<double[]> scores;     // z_i after evaluate, u_i after gradient
-  std::unique_ptr<double[]> curvature;  // sigma_i (1 - sigma_i) at the last gradient point
-  std::unique_ptr<double[]> product;    // hessian_times' scratch: X s, then weighted
-  const sample_set* samples;
-  row_blocks rows;  // the products and sums over samples, serial or by row blocks
-};
-
-class l2loss_svm_fun : public function {
- public:
-  l2loss_svm_fun(const sample_set* samples, double positive_cost, double negative_cost,
-                 row_block_executor* blocks = nullptr);
-  double evaluate(const double* w) override;
-  void gradient(const double* w, double* g) override;
-  void hessian_times(const double* s, double* Hs) override;
-  int dimension() override;
-
- private:
-  // X v and X^T v restricted to the active rows: out_k = x_active[k] . v
-  // (active_count values), and out = sum_k v_k x_active[k] (n values).
-  void active_x_times(const double* v, double* out);
-  void active_xt_times(const double* v, double* out);
-
-  std::unique_ptr<double[]> costs;   // C_i
-  std::unique_ptr<double[]> scores;  // m_i after evaluate, packed u_k after gradient
-  // The samples with m_i < 1 at the last gradient point: their numbers, packed
-  // (active_count of them), in the serial mode; a flag per sample by row blocks.
+  std::unique_ptr<double[]> curvature;  // at the last gradient point, if the loss keeps one
+  // With an active set, the samples active at the last gradient point: their
+  // numbers, packed (active_count of them), in the serial mode; a flag per
+  // sample by row blocks.
   std::unique_ptr<int[]> active;
-  std::unique_ptr<double[]> product;  // hessian_times' scratch over the active rows
+  std::unique_ptr<double[]> product;  // hessian_times' scratch: X s, then weighted
   int active_count = 0;
   const sample_set* samples;
   row_blocks rows;  // the products and sums over samples, serial or by row blocks
 };
 
-class l2_ls_fun : public function {
- public:
-  l2_ls_fun(const sample_set* samples, double positive_cost, double negative_cost,
-            row_block_executor* blocks = nullptr);
-  double evaluate(const double* w) override;
-  void gradient(const double* w, double* g) override;
-  void hessian_times(const double* s, double* Hs) override;
-  int dimension() override;
+extern template class primal_objective<logistic_loss>;
+extern template class primal_objective<squared_hinge_loss>;
+extern template class primal_objective<squared_error_loss>;
+extern template class primal_objective<exponential_loss>;
 
- private:
-  std::unique_ptr<double[]> scores;   // z_i after evaluate, u_i after gradient
-  std::unique_ptr<double[]> product;  // hessian_times' scratch
-  double positive_cost;
-  double negative_cost;
-  const sample_set* samples;
-  row_blocks rows;  // the products and sums over samples, serial or by row blocks
-};
-
-class l2_exp_fun : public function {
- public:
-  l2_exp_fun(const sample_set* samples, double positive_cost, double negative_cost,
-             row_block_executor* blocks = nullptr);
-  double evaluate(const double* w) override;
-  void gradient(const double* w, double* g) override;
-  void hessian_times(const double* s, double* Hs) override;
-  int dimension() override;
-
- private:
-  std::unique_ptr<double[]> curvature;  // e^-m_i at the last gradient point
-  std::unique_ptr<double[]> scores;     // z_i after evaluate, u_i after gradient
-  std::unique_ptr<double[]> product;    // hessian_times' scratch
-  const sample_set* samples;
-  row_blocks rows;  // the products and sums over samples, serial or by row blocks
-  double negative_cost;
-  double positive_cost;
-};
+using l2_lr_fun = primal_objective<logistic_loss>;
+using l2loss_svm_fun = primal_objective<squared_hinge_loss>;
+using l2_ls_fun = primal_objective<squared_error_loss>;
+using l2_exp_fun = primal_objective<exponential_loss>;

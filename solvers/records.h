@@ -22,13 +22,44 @@ struct feature_entry {
   double value;  // unset in the terminating entry
 };
 
+// What a sample set's samples are to be fitted to: class labels, or real
+// targets (which no solver fits yet).
+enum class task_kind { classification, regression };
+
+// A classification set uses labels; a regression set uses targets instead and
+// may leave labels nullptr. Both use count, feature_count, rows, bias and
+// weights. The trailing fields have defaults, so {count, feature_count,
+// labels, rows, bias} makes an unweighted classification set.
 struct sample_set {
   int count;             // number of samples
   int feature_count;     // feature columns, the bias column included when bias >= 0
   int* labels;           // count class labels
   feature_entry** rows;  // count rows; rows may share one storage block
   double bias;           // negative: the rows carry no bias entry
+  // count weights, each >= 0 and finite, or nullptr: every weight 1. A weight
+  // k acts as k copies of the sample (sample_cost below).
+  double* weights = nullptr;
+  double* targets = nullptr;  // count finite targets, or nullptr
+  task_kind task = task_kind::classification;
 };
+
+// THE COST OF A SAMPLE, the one rule every solver reads. A two-class problem
+// has a cost per side; its labels are +1 or -1, and a label > 0 is the
+// positive side. Sample i's cost C_i is its side's cost (a multi-class
+// problem: its class's cost), times weights[i] when the set has weights.
+// Without weights C_i is that cost itself, the same bits as before weights.
+//
+// A weight of 0 takes the sample out of a primal objective's sums. The dual
+// solvers need every C_i > 0 (the squared-hinge dual divides by C_i, and a
+// variable boxed in [0, 0] never counts as converged): a caller leaves
+// zero-weight samples out of the set it gives them, which is the same problem.
+inline double weighted_cost(const sample_set& set, int i, double cost) {
+  return set.weights == nullptr ? cost : cost * set.weights[i];
+}
+inline double sample_cost(const sample_set& set, int i, double positive_cost,
+                          double negative_cost) {
+  return weighted_cost(set, i, set.labels[i] > 0 ? positive_cost : negative_cost);
+}
 
 struct solver_params {
   int solver_type;     // a solver_kind value

@@ -48,16 +48,33 @@ constexpr int max_passes = 20000;
 constexpr double change_threshold = 1e-12;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// Per-loss constants by side: index 1 for positive samples, 0 for negative.
-struct loss_constants {
-  double diagonal[2];  // D
-  double upper[2];     // U
-};
+// Per sample, side by side so that a step finds them in one cache line: the
+// dual Hessian's diagonal q_i = x_i.x_i + D_i, and U_i under the hinge or D_i
+// under the squared hinge (the other is a constant), from the sample's cost
+// C_i (sample_cost, records.h).
+class sample_terms {
+ public:
+  sample_terms(const sample_set& samples, dual_loss loss, double positive_cost,
+               double negative_cost)
+      : hinge(loss == dual_loss::hinge), terms(samples.count) {
+    for (int i = 0; i < samples.count; ++i) {
+      const double cost = sample_cost(samples, i, positive_cost, negative_cost);
+      terms[i].by_cost = hinge ? cost : 0.5 / cost;
+      terms[i].q = diagonal(i) + row_squared_norm(samples.rows[i]);
+    }
+  }
+  double q(int i) const { return terms[i].q; }
+  double diagonal(int i) const { return hinge ? 0 : terms[i].by_cost; }
+  double upper(int i) const { return hinge ? terms[i].by_cost : infinity; }
 
-loss_constants constants_for(dual_loss loss, double positive_cost, double negative_cost) {
-  if (loss == dual_loss::hinge) return {{0, 0}, {negative_cost, positive_cost}};
-  return {{0.5 / negative_cost, 0.5 / positive_cost}, {infinity, infinity}};
-}
+ private:
+  struct pair {
+    double q;
+    double by_cost;
+  };
+  bool hinge;
+  std::vector<pair> terms;
+};
 
 // The shuffle makes every row a fresh cache miss; asking for the row two
 // steps ahead overlaps that miss with the current step (about 1.4x faster on
@@ -91,19 +108,17 @@ void solve(const sample_set* samples, double* w, double* alpha, double eps, doub
            double negative_cost, dual_loss loss_type, bool warm) {
   const int l = samples->count;
   const int n = samples->feature_count;
-  const loss_constants loss = constants_for(loss_type, positive_cost, negative_cost);
+  const sample_terms terms(*samples, loss_type, positive_cost, negative_cost);
 
   std::vector<signed char> side(l);  // 1 positive, 0 negative; sign = 2 * side - 1
-  std::vector<double> q(l);          // diagonal of the dual Hessian
   std::vector<int> order(l);
 
   std::fill(w, w + n, 0.0);
   for (int i = 0; i < l; ++i) {
     side[i] = samples->labels[i] > 0 ? 1 : 0;
-    q[i] = loss.diagonal[side[i]] + row_squared_norm(samples->rows[i]);
     // An overflowed |x_i|^2 (values near 1e155) makes the sample's step
     // g / q zero: it would never move, and NaN values poison every step.
-    if (!std::isfinite(q[i]))
+    if (!std::isfinite(terms.q(i)))
       throw non_finite_error("the objective's curvature is not a finite number");
     order[i] = i;
     if (!warm) {
@@ -112,7 +127,7 @@ void solve(const sample_set* samples, double* w, double* alpha, double eps, doub
     }
     // Into [0, U_i] of the costs of this solve (a NaN start counts as 0), and
     // w = sum alpha_i y_i x_i to match.
-    const double upper = loss.upper[side[i]];
+    const double upper = terms.upper(i);
     alpha[i] = alpha[i] > 0 ? std::min(alpha[i], upper) : 0.0;
     if (alpha[i] != 0) add_scaled_row(samples->rows[i], side[i] ? alpha[i] : -alpha[i], w);
   }
@@ -134,8 +149,8 @@ void solve(const sample_set* samples, double* w, double* alpha, double eps, doub
       const feature_entry* row = samples->rows[i];
       if (s + 2 < active) prefetch_row(samples->rows[order[s + 2]]);
       const double sign = side[i] ? 1.0 : -1.0;
-      const double upper = loss.upper[side[i]];
-      const double g = sign * row_dot(row, w) - 1 + loss.diagonal[side[i]] * alpha[i];
+      const double upper = terms.upper(i);
+      const double g = sign * row_dot(row, w) - 1 + terms.diagonal(i) * alpha[i];
 
       const examined verdict = examine(g, alpha[i], upper, upper_old, lower_old);
       if (verdict.shrink) {
@@ -154,7 +169,7 @@ void solve(const sample_set* samples, double* w, double* alpha, double eps, doub
         // An empty row under the hinge loss has q = 0 and g = -1: the step is
         // +inf under IEEE division and the clip sends alpha to U, the true
         // minimiser of the then linear sub-problem; w is left unchanged.
-        alpha[i] = std::min(std::max(alpha[i] - g / q[i], 0.0), upper);
+        alpha[i] = std::min(std::max(alpha[i] - g / terms.q(i), 0.0), upper);
         add_scaled_row(row, (alpha[i] - old_alpha) * sign, w);
       }
       ++s;
@@ -181,7 +196,7 @@ void solve(const sample_set* samples, double* w, double* alpha, double eps, doub
   for (int j = 0; j < n; ++j) twice_objective += w[j] * w[j];
   int support_vectors = 0;
   for (int i = 0; i < l; ++i) {
-    twice_objective += alpha[i] * (alpha[i] * loss.diagonal[side[i]] - 2);
+    twice_objective += alpha[i] * (alpha[i] * terms.diagonal(i) - 2);
     if (alpha[i] > 0) ++support_vectors;
   }
   if (!std::isfinite(twice_objective))

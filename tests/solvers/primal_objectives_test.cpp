@@ -275,6 +275,44 @@ TEST_P(primal_objective, NaNFeatureValuesEndTheRunWithAnError) {
   }
 }
 
+// The cost rule of records.h: an integer weight k acts as k copies of its
+// sample and a weight 0 as no sample, in the value, the gradient and the
+// Hessian product; weights of 1 change no bit of them.
+TEST_P(primal_objective, WeightsActAsCopiesOfTheirSamples) {
+  const std::vector<int> copies = {2, 0, 1, 3, 1, 0, 4, 1, 1, 2, 0, 1, 5, 1};
+  ASSERT_EQ(copies.size(), static_cast<std::size_t>(data.set.count));
+  owned_samples copied = repeated(data.set, copies);
+  owned_samples weighted = data, ones = data;
+  weighted.weights.assign(copies.begin(), copies.end());
+  weighted.link();
+  ones.weights.assign(copies.size(), 1.0);
+  ones.link();
+  auto create = GetParam().create;
+  const std::unique_ptr<function> by_weight = create(&weighted.set, positive_cost, negative_cost);
+  const std::unique_ptr<function> by_copies = create(&copied.set, positive_cost, negative_cost);
+  const std::unique_ptr<function> by_ones = create(&ones.set, positive_cost, negative_cost);
+  for (unsigned seed : {1u, 2u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const vector w = random_vector(n, 0.8, seed);
+    const vector s = random_vector(n, 1.0, seed + 10);
+    const double f = by_weight->evaluate(w.data());
+    EXPECT_NEAR(f, by_copies->evaluate(w.data()), 1e-13 * f);
+    EXPECT_EQ(by_ones->evaluate(w.data()), objective->evaluate(w.data()));
+    const vector g = gradient_at(*by_weight, w), g_copies = gradient_at(*by_copies, w);
+    EXPECT_EQ(gradient_at(*by_ones, w), gradient_at(*objective, w));
+    vector Hs(n), Hs_copies(n), Hs_ones(n), Hs_unweighted(n);
+    by_weight->hessian_times(s.data(), Hs.data());
+    by_copies->hessian_times(s.data(), Hs_copies.data());
+    by_ones->hessian_times(s.data(), Hs_ones.data());
+    objective->hessian_times(s.data(), Hs_unweighted.data());
+    EXPECT_EQ(Hs_ones, Hs_unweighted);
+    for (int j = 0; j < n; ++j) {
+      EXPECT_NEAR(g[j], g_copies[j], 1e-13 * (1 + std::fabs(g[j]))) << "j " << j;
+      EXPECT_NEAR(Hs[j], Hs_copies[j], 1e-13 * (1 + std::fabs(Hs[j]))) << "j " << j;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Losses, primal_objective, ::testing::ValuesIn(loss_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 

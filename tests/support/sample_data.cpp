@@ -64,19 +64,38 @@ void owned_samples::link() {
   for (auto& row : row_storage) row_pointers.push_back(row.data());
   set.labels = labels.data();
   set.rows = row_pointers.data();
+  set.weights = weights.empty() ? nullptr : weights.data();
 }
 
 owned_samples::owned_samples(const owned_samples& other)
-    : labels(other.labels), row_storage(other.row_storage), set(other.set) {
+    : labels(other.labels), row_storage(other.row_storage), weights(other.weights), set(other.set) {
   link();
 }
 
 owned_samples& owned_samples::operator=(const owned_samples& other) {
   labels = other.labels;
   row_storage = other.row_storage;
+  weights = other.weights;
   set = other.set;
   link();
   return *this;
+}
+
+owned_samples repeated(const sample_set& set, const std::vector<int>& copies) {
+  owned_samples out;
+  for (int i = 0; i < set.count; ++i) {
+    const feature_entry* end = set.rows[i];
+    while (end->index != -1) ++end;
+    for (int k = 0; k < copies[i]; ++k) {
+      out.labels.push_back(set.labels[i]);
+      out.row_storage.emplace_back(static_cast<const feature_entry*>(set.rows[i]), end + 1);
+    }
+  }
+  out.set.count = static_cast<int>(out.labels.size());
+  out.set.feature_count = set.feature_count;
+  out.set.bias = set.bias;
+  out.link();
+  return out;
 }
 
 std::vector<double> dense_row(const sample_set& set, int i) {

@@ -11,6 +11,7 @@ struct owned_samples {
   std::vector<int> labels;
   std::vector<std::vector<feature_entry>> row_storage;  // each ended by index -1
   std::vector<feature_entry*> row_pointers;
+  std::vector<double> weights;  // the set's weights; empty: it has none
   sample_set set{};
 
   // Rows from dense values; zeros are not stored. With bias >= 0 every row gets
@@ -31,6 +32,10 @@ struct owned_samples {
   owned_samples(const owned_samples& other);
   owned_samples& operator=(const owned_samples& other);
 };
+
+// The unweighted set in which sample i of set appears copies[i] times, in
+// place: what a set with integer weights must act as.
+owned_samples repeated(const sample_set& set, const std::vector<int>& copies);
 
 // Dense row i of the set (feature_count values).
 std::vector<double> dense_row(const sample_set& set, int i);
