@@ -29,7 +29,7 @@ classifier_ptr train_quietly(const sample_set& set, const solver_params& params,
                              std::string* errors = nullptr) {
   captured_stream output(captured_stream::standard_output);
   captured_stream error_text(captured_stream::standard_error);
-  classifier_ptr model(train_classifier(&set, &params));
+  classifier_ptr model(train_classifier({&set, &params}));
   std::string text = error_text.finish();
   if (errors != nullptr) *errors = text;
   return model;
@@ -238,7 +238,7 @@ TEST(TrainTwoClass, RunsTheSolverOfItsTypeWithTheTwoClassTolerance) {
     std::vector<double> w(n), direct(n);
     std::srand(3);
     captured_stream through_driver;
-    train_two_class(&data.set, &params, w.data(), 2, 0.5);
+    train_two_class({&data.set, &params}, w.data(), 2, 0.5);
     std::string driver_text = through_driver.finish();
 
     std::srand(3);
@@ -265,7 +265,7 @@ TEST(TrainTwoClass, RefusesTypesItDoesNotTrainAndLeavesTheWeights) {
     solver_params params = params_for(type);
     std::vector<double> w(3, 42.0);
     captured_stream errors(captured_stream::standard_error);
-    train_two_class(&data.set, &params, w.data(), 1, 1);
+    train_two_class({&data.set, &params}, w.data(), 1, 1);
     EXPECT_EQ(errors.finish(), "Error: unknown solver_type\n") << type;
     EXPECT_EQ(w, std::vector<double>(3, 42.0)) << type;
   }
@@ -290,7 +290,7 @@ TEST(EmptySet, GivesNoClassesAndRunsNoTwoClassProblem) {
     solver_params params = params_for(type);
     captured_stream output;
     captured_stream errors(captured_stream::standard_error);
-    classifier_ptr model(train_classifier(&data.set, &params));
+    classifier_ptr model(train_classifier({&data.set, &params}));
     std::string printed = output.finish();
     EXPECT_EQ(errors.finish(), "") << type;
     EXPECT_EQ(model->nr_class, 0) << type;
@@ -309,7 +309,7 @@ TEST(CrammerSinger, TwoClassesTrainTwoColumnsThroughTheMultiClassSolver) {
   solver_params params = params_for(MCSVM_CS);
   std::srand(1);
   captured_stream output;
-  classifier_ptr model(train_classifier(&data.set, &params));
+  classifier_ptr model(train_classifier({&data.set, &params}));
   std::string printed = output.finish();
   ASSERT_EQ(model->nr_class, 2);
   EXPECT_EQ(model->nr_feature, 2);
