@@ -104,7 +104,8 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
   std::vector<int> predicted(static_cast<std::size_t>(samples->count));
   bool left_start = false;
   int since_best = 0;
-  for (double C : costs) {
+  for (std::size_t c = 0; c < costs.size(); ++c) {
+    const double C = costs[c];
     solver_params at_cost = *params;
     at_cost.C = C;
     run_each_fold(
@@ -112,6 +113,7 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
         [&](int f) {
           classifier_ptr model(train_classifier(
               {&parts[f].set, &at_cost, settings.run, &starts[f], plan.problems_at_once}));
+          if (settings.fold_model) settings.fold_model(static_cast<int>(c), f, *model);
           predict_fold(samples, split, f, model.get(), predicted.data(), nullptr, nullptr);
         },
         plan.trainings_at_once);

@@ -52,6 +52,7 @@
 // cost: an overflowed cost would otherwise be scored like a classifier.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,10 @@ struct cost_search_settings {
   double low;      // 0: derived from the data
   double high;     // 0: default_highest_cost
   execution run{};
+  // Called with the classifier of every fold at every cost (the cost's index
+  // in the grid), in the parallel mode from the fold's task while other folds
+  // run: for a caller that keeps more than the table. Null: not called.
+  std::function<void(int cost, int fold, const classifier& model)> fold_model = nullptr;
 };
 
 // The settings -C asks for: the folds of -v n (default_search_fold_count

@@ -108,10 +108,10 @@ const solver_kind_info* two_class_kind(int solver_type) {
 }
 
 // One problem labelled +1/-1 by the solve entry of its type's row, from start
-// when it is given.
+// when it is given; its summary into summary when that is not null.
 void solve_two_class(const sample_set* samples, const solver_params* params, double* w,
-                     double positive_cost, double negative_cost, int nr_thread,
-                     family_start* start) {
+                     double positive_cost, double negative_cost, int nr_thread, family_start* start,
+                     solve_summary* summary) {
   const solver_kind_info* kind = two_class_kind(params->solver_type);
   if (kind == nullptr) {
     emit_text(text_channel::warning, "Error: unknown solver_type\n");
@@ -128,8 +128,10 @@ void solve_two_class(const sample_set* samples, const solver_params* params, dou
   const double tolerance = two_class_tolerance(samples, kind->type, params->eps);
   const solve_problem problem{samples, 2, costs, params->C, tolerance, blocks.get()};
   naming_the_cost(params->C, std::min(positive_cost, negative_cost),
-                  std::max(positive_cost, negative_cost),
-                  [&] { kind->solve(*kind, problem, start, w); });
+                  std::max(positive_cost, negative_cost), [&] {
+                    const solve_summary solved = kind->solve(*kind, problem, start, w);
+                    if (summary != nullptr) *summary = solved;
+                  });
 }
 
 }  // namespace
@@ -231,6 +233,11 @@ classifier* train_classifier(const training_request& request) {
   auto start_for = [&](int problem) {
     return warm == nullptr || kind == nullptr ? nullptr : warm->problems[problem].get();
   };
+  std::vector<solve_summary>* summaries = request.summaries;
+  if (summaries != nullptr) summaries->assign(kind == nullptr ? 0 : problems, solve_summary{});
+  auto summary_for = [&](int problem) {
+    return summaries == nullptr || kind == nullptr ? nullptr : &(*summaries)[problem];
+  };
 
   if (kind != nullptr && kind->shape == problem_shape::all_classes) {
     model->w = allocate_array<double>(n * nr_class);
@@ -242,21 +249,25 @@ classifier* train_classifier(const training_request& request) {
     const auto lowest = std::min_element(costs.begin(), costs.end());
     const auto highest = std::max_element(costs.begin(), costs.end());
     const solve_problem problem{&work.set, nr_class, costs.data(), params->C, params->eps, nullptr};
-    naming_the_cost(params->C, costs.empty() ? params->C : *lowest,
-                    costs.empty() ? params->C : *highest,
-                    [&] { kind->solve(*kind, problem, start_for(0), model->w); });
+    naming_the_cost(
+        params->C, costs.empty() ? params->C : *lowest, costs.empty() ? params->C : *highest, [&] {
+          const solve_summary solved = kind->solve(*kind, problem, start_for(0), model->w);
+          if (summaries != nullptr) (*summaries)[0] = solved;
+        });
   } else if (nr_class == 2) {
     model->w = allocate_array<double>(n);
     work.label_one_side(0, sizes[0]);
     std::unique_ptr<task_random_source> source(parallel ? new task_random_source(0) : nullptr);
-    solve_two_class(&work.set, params, model->w, costs[0], costs[1], nr_thread, start_for(0));
+    solve_two_class(&work.set, params, model->w, costs[0], costs[1], nr_thread, start_for(0),
+                    summary_for(0));
   } else if (!parallel) {
     model->w = allocate_array<double>(n * nr_class);
     std::vector<double> column(n);
     for (int i = 0; i < nr_class; ++i) {
       work.label_one_side(starts[i], starts[i] + sizes[i]);
       // The rest of the classes are one side together: they share the plain C.
-      solve_two_class(&work.set, params, column.data(), costs[i], params->C, 0, start_for(i));
+      solve_two_class(&work.set, params, column.data(), costs[i], params->C, 0, start_for(i),
+                      summary_for(i));
       for (std::size_t j = 0; j < n; ++j) model->w[j * nr_class + i] = column[j];
     }
   } else {
@@ -274,7 +285,8 @@ classifier* train_classifier(const training_request& request) {
       const sample_set set{samples->count, samples->feature_count, side.data(), work.rows.get(),
                            samples->bias};
       std::vector<double> column(n);
-      solve_two_class(&set, params, column.data(), costs[i], params->C, nr_thread, start_for(i));
+      solve_two_class(&set, params, column.data(), costs[i], params->C, nr_thread, start_for(i),
+                      summary_for(i));
       for (std::size_t j = 0; j < n; ++j) w[j * nr_class + i] = column[j];
     });
   }
@@ -294,5 +306,5 @@ double two_class_tolerance(const sample_set* samples, int solver_type, double ep
 void train_two_class(const training_request& request, double* w, double positive_cost,
                      double negative_cost) {
   solve_two_class(request.samples, request.params, w, positive_cost, negative_cost,
-                  request.run.threads(), nullptr);
+                  request.run.threads(), nullptr, nullptr);
 }

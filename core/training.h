@@ -119,6 +119,9 @@ struct training_request {
   // that trains several sets at once planned them (core/parallel_memory.h);
   // 0: planned here, saying so when fewer run than the threads would run.
   int problems_at_once = 0;
+  // nullptr, or receives the summary of every problem solved (one per
+  // problem, in problem order; none for a type without a row).
+  std::vector<solve_summary>* summaries = nullptr;
 };
 
 // The result is released with release_classifier.

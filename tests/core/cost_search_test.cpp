@@ -77,7 +77,8 @@ TEST(CostSearch, TableMatchesColdCrossValidationAtEveryCost) {
 // which draw nothing, it is -v at that cost bit for bit.
 TEST(CostSearch, FirstCostIsPlainCrossValidationOnTheSameFolds) {
   const owned_samples data = three_classes(60, 5);
-  for (int type : {0, 2, 5, 6}) {
+  for (int type : all_solver_types()) {
+    if (!is_primal_type(type)) continue;
     const solver_params params = params_for(type, 0.01);
     const cost_search_result result = quiet_search(data.set, params, {4, 0.5, 0.5, execution{}});
     ASSERT_EQ(result.costs.size(), 1u);
@@ -212,28 +213,47 @@ TEST(CostSearch, PrintsOneLinePerCostUnlessQuiet) {
   EXPECT_EQ(output.finish(), "");
 }
 
-// The folds of each cost as tasks: every thread count gives the same table
-// and the same text.
-TEST(CostSearch, ParallelModeGivesOneResultForEveryThreadCount) {
+// The folds of each cost as tasks: every thread count, under any srand seed,
+// gives the same fold classifiers bit for bit at every cost, the same table
+// and the same text. The seed would show in the dual types' shuffles (and in
+// the folds) if the parallel mode drew from rand().
+TEST(CostSearch, ParallelModeGivesOneResultForEveryThreadCountAndSeed) {
   const owned_samples data = three_classes(90, 37);
-  for (int type : {1, 2, 3}) {
+  for (int type : all_solver_types()) {
+    SCOPED_TRACE("type " + std::to_string(type));
     const solver_params params = params_for(type, 0.01);
+    std::vector<std::vector<double>> first_weights;
     std::string first_text;
     cost_search_result first;
-    for (int threads : {1, 2, 5}) {
-      captured_stream output;
-      std::srand(99);  // parallel mode draws nothing from rand
-      cost_search_result result =
-          search_cost(&data.set, &params, {5, 0.25, 8, execution_of_threads(threads)});
-      const std::string text = output.finish();
-      if (threads == 1) {
-        first = result;
-        first_text = text;
-        continue;
+    bool have_first = false;
+    for (int threads : {1, 2, 5})
+      for (unsigned seed : {99u, 1u, 4242u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads, srand " + std::to_string(seed));
+        cost_search_settings settings{5, 0.25, 8, execution_of_threads(threads)};
+        const int folds = 5, costs = 6;
+        // Each fold task writes its own slot.
+        std::vector<std::vector<double>> weights(folds * costs);
+        settings.fold_model = [&](int cost, int fold, const classifier& model) {
+          const int size = weight_rows(model.nr_feature, model.bias) *
+                           weight_columns(model.nr_class, model.params.solver_type);
+          weights[cost * folds + fold].assign(model.w, model.w + size);
+        };
+        captured_stream output;
+        std::srand(seed);
+        const cost_search_result result = search_cost(&data.set, &params, settings);
+        const std::string text = output.finish();
+        ASSERT_EQ(result.costs.size(), static_cast<std::size_t>(costs));
+        if (!have_first) {
+          first = result;
+          first_text = text;
+          first_weights = weights;
+          have_first = true;
+          continue;
+        }
+        EXPECT_EQ(weights, first_weights);  // doubles compared with ==: bit for bit
+        EXPECT_EQ(result.accuracies, first.accuracies);
+        EXPECT_EQ(text, first_text);
       }
-      EXPECT_EQ(result.accuracies, first.accuracies) << "type " << type << ", " << threads;
-      EXPECT_EQ(text, first_text) << "type " << type << ", " << threads;
-    }
   }
 }
 
