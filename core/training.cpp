@@ -134,6 +134,45 @@ void solve_two_class(const sample_set* samples, const solver_params* params, dou
                   });
 }
 
+// One problem over every class, labelled by class numbers, with the class
+// costs and eps unchanged.
+void solve_all_classes(const solver_kind_info& kind, const sample_set* samples, int nr_class,
+                       const std::vector<double>& costs, double C, double eps, double* w,
+                       family_start* start, solve_summary* summary) {
+  // An empty set has no class costs; the plain C stands for them.
+  const auto lowest = std::min_element(costs.begin(), costs.end());
+  const auto highest = std::max_element(costs.begin(), costs.end());
+  const solve_problem problem{samples, nr_class, costs.data(), C, eps, nullptr};
+  naming_the_cost(C, costs.empty() ? C : *lowest, costs.empty() ? C : *highest, [&] {
+    const solve_summary solved = kind.solve(kind, problem, start, w);
+    if (summary != nullptr) *summary = solved;
+  });
+}
+
+// The one-versus-rest problems the parallel mode solves at once (1 in the
+// serial mode). A feature count read from the data can ask for more than the
+// machine has; refused here, before any weight or work vector exists.
+// Parallel one-versus-rest tasks each hold a column and a solver's work
+// vectors, so only as many run at once as fit (core/parallel_memory.h),
+// unless the caller planned them with its own.
+int planned_problems(const training_request& request, int nr_class, int problems) {
+  const sample_set* samples = request.samples;
+  const solver_params* params = request.params;
+  const bool parallel = request.run.parallel();
+  int problems_at_once = request.problems_at_once;
+  if (parallel && problems_at_once == 0)
+    problems_at_once =
+        plan_parallel_training(samples, params, 1, request.run.threads()).problems_at_once;
+  problems_at_once = parallel ? std::min(problems_at_once, problems) : 1;
+  const int block_vectors =
+      parallel && is_primal_type(params->solver_type) ? row_block_count(*samples) : 0;
+  require_memory(
+      training_dense_bytes(samples->feature_count, nr_class, params->solver_type, problems_at_once,
+                           block_vectors),
+      "the weight and work vectors of " + std::to_string(samples->feature_count) + " features");
+  return problems_at_once;
+}
+
 }  // namespace
 
 void group_by_class(const sample_set* samples, int* nr_class, int** class_labels,
@@ -200,22 +239,8 @@ classifier* train_classifier(const training_request& request) {
   group_by_class(samples, &nr_class, &labels_out, &starts_out, &sizes_out, grouped_order.get());
   malloc_array<int> labels(labels_out), starts(starts_out), sizes(sizes_out);
 
-  // A feature count read from the data can ask for more than the machine has;
-  // refused here, before any weight or work vector exists. Parallel
-  // one-versus-rest tasks each hold a column and a solver's work vectors, so
-  // only as many run at once as fit (core/parallel_memory.h), unless the
-  // caller planned them with its own.
   const int problems = problem_count(nr_class, params->solver_type);
-  int problems_at_once = request.problems_at_once;
-  if (parallel && problems_at_once == 0)
-    problems_at_once = plan_parallel_training(samples, params, 1, nr_thread).problems_at_once;
-  problems_at_once = parallel ? std::min(problems_at_once, problems) : 1;
-  const int block_vectors =
-      parallel && is_primal_type(params->solver_type) ? row_block_count(*samples) : 0;
-  require_memory(
-      training_dense_bytes(samples->feature_count, nr_class, params->solver_type, problems_at_once,
-                           block_vectors),
-      "the weight and work vectors of " + std::to_string(samples->feature_count) + " features");
+  const int problems_at_once = planned_problems(request, nr_class, problems);
 
   model->nr_class = nr_class;
   model->label = allocate_array<int>(nr_class);
@@ -245,15 +270,8 @@ classifier* train_classifier(const training_request& request) {
       std::fill(work.labels.get() + starts[k], work.labels.get() + starts[k] + sizes[k], k);
     // One problem, one task: its sweeps stay sequential, its draws its own.
     std::unique_ptr<task_random_source> source(parallel ? new task_random_source(0) : nullptr);
-    // An empty set has no class costs; the plain C stands for them.
-    const auto lowest = std::min_element(costs.begin(), costs.end());
-    const auto highest = std::max_element(costs.begin(), costs.end());
-    const solve_problem problem{&work.set, nr_class, costs.data(), params->C, params->eps, nullptr};
-    naming_the_cost(
-        params->C, costs.empty() ? params->C : *lowest, costs.empty() ? params->C : *highest, [&] {
-          const solve_summary solved = kind->solve(*kind, problem, start_for(0), model->w);
-          if (summaries != nullptr) (*summaries)[0] = solved;
-        });
+    solve_all_classes(*kind, &work.set, nr_class, costs, params->C, params->eps, model->w,
+                      start_for(0), summary_for(0));
   } else if (nr_class == 2) {
     model->w = allocate_array<double>(n);
     work.label_one_side(0, sizes[0]);

@@ -103,6 +103,29 @@ double primal_objective(const sample_set* samples, const double* w, dual_loss lo
   return value;
 }
 
+// The summary's objective f(alpha) = 1/2 w.w + 1/2 sum D_i alpha_i^2 -
+// sum alpha_i (from w and alpha alone, since w = sum alpha_i y_i x_i), its
+// non-zero count and its duality gap.
+void close_summary(const sample_set* samples, const double* w, const double* alpha,
+                   dual_loss loss_type, double positive_cost, double negative_cost,
+                   solve_summary& summary) {
+  const loss_constants loss = constants_for(loss_type, positive_cost, negative_cost);
+  double twice_objective = 0;
+  for (int j = 0; j < samples->feature_count; ++j) twice_objective += w[j] * w[j];
+  int support_vectors = 0;
+  for (int i = 0; i < samples->count; ++i) {
+    twice_objective += alpha[i] * (alpha[i] * loss.diagonal[samples->labels[i] > 0 ? 1 : 0] - 2);
+    if (alpha[i] > 0) ++support_vectors;
+  }
+  if (!std::isfinite(twice_objective))
+    throw non_finite_error("the objective's value is not a finite number");
+  summary.objective = twice_objective / 2;
+  summary.nonzero_duals = support_vectors;
+  summary.has_duality_gap = true;
+  summary.duality_gap =
+      primal_objective(samples, w, loss_type, positive_cost, negative_cost) + summary.objective;
+}
+
 // The solve of all three entry points. With warm, alpha holds the start on
 // entry; otherwise its contents are ignored and the start is alpha = 0.
 solve_summary solve(const sample_set* samples, double* w, double* alpha, double eps,
@@ -200,23 +223,8 @@ solve_summary solve(const sample_set* samples, double* w, double* alpha, double 
     }
   } while (iter < max_passes);
 
-  // f(alpha) = 1/2 w.w + 1/2 sum D_i alpha_i^2 - sum alpha_i, from w and alpha
-  // alone since w = sum alpha_i y_i x_i.
-  double twice_objective = 0;
-  for (int j = 0; j < n; ++j) twice_objective += w[j] * w[j];
-  int support_vectors = 0;
-  for (int i = 0; i < l; ++i) {
-    twice_objective += alpha[i] * (alpha[i] * loss.diagonal[side[i]] - 2);
-    if (alpha[i] > 0) ++support_vectors;
-  }
-  if (!std::isfinite(twice_objective))
-    throw non_finite_error("the objective's value is not a finite number");
   summary.iterations = iter;
-  summary.objective = twice_objective / 2;
-  summary.nonzero_duals = support_vectors;
-  summary.has_duality_gap = true;
-  summary.duality_gap =
-      primal_objective(samples, w, loss_type, positive_cost, negative_cost) + summary.objective;
+  close_summary(samples, w, alpha, loss_type, positive_cost, negative_cost, summary);
   report_dual_summary(summary, max_passes);
   return summary;
 }
