@@ -41,7 +41,7 @@ double cold_accuracy(const sample_set& set, int type, double C, int nr_thread) {
   solver_params params{type, 0.01, C, 0, nullptr, nullptr};
   std::vector<int> predicted(set.count);
   std::srand(1);
-  cross_validate(&set, &params, folds, predicted.data(), nr_thread);
+  cross_validate({&set, &params, execution_of_threads(nr_thread)}, folds, predicted.data());
   int correct = 0;
   for (int s = 0; s < set.count; ++s) correct += predicted[s] == set.labels[s];
   return 100.0 * correct / set.count;
@@ -50,7 +50,7 @@ double cold_accuracy(const sample_set& set, int type, double C, int nr_thread) {
 cost_search_result warm_search(const sample_set& set, int type, int nr_thread) {
   solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
   std::srand(1);
-  return search_cost(&set, &params, {folds, grid_low, grid_high, nr_thread});
+  return search_cost(&set, &params, {folds, grid_low, grid_high, execution_of_threads(nr_thread)});
 }
 
 // KELP_BENCH_TRACE set: each cost's accuracy and the seconds since the case

@@ -74,7 +74,8 @@ void BM_TwoClassLogistic(benchmark::State& state) {
   for (auto _ : state) {
     text.clear();
     scoped_progress_sink guard({collect, &text});
-    classifier_ptr model(train_classifier(&problem.set, &params, static_cast<int>(state.range(0))));
+    classifier_ptr model(train_classifier(
+        {&problem.set, &params, execution_of_threads(static_cast<int>(state.range(0)))}));
     benchmark::DoNotOptimize(model->w);
   }
   const double passes = static_cast<double>(data_passes(text, state.range(0) > 0 ? 1 : 2));
@@ -92,7 +93,8 @@ void BM_OneVersusRest(benchmark::State& state) {
   for (auto _ : state) {
     std::srand(1);
     scoped_progress_sink guard(quiet_sink());
-    classifier_ptr model(train_classifier(&problem.set, &params, static_cast<int>(state.range(1))));
+    classifier_ptr model(train_classifier(
+        {&problem.set, &params, execution_of_threads(static_cast<int>(state.range(1)))}));
     benchmark::DoNotOptimize(model->w);
   }
 }
@@ -104,7 +106,8 @@ void BM_CrossValidation(benchmark::State& state) {
   for (auto _ : state) {
     std::srand(1);
     scoped_progress_sink guard(quiet_sink());
-    cross_validate(&problem.set, &params, 10, predicted.data(), static_cast<int>(state.range(0)));
+    cross_validate({&problem.set, &params, execution_of_threads(static_cast<int>(state.range(0)))},
+                   10, predicted.data());
     benchmark::DoNotOptimize(predicted.data());
   }
 }

@@ -47,7 +47,7 @@ double derived_lowest_cost(const sample_set* samples) {
 
 cost_search_settings search_settings(const train_options& options) {
   return {options.cv_enabled ? options.fold_count : default_search_fold_count, options.search_low,
-          options.search_high, options.nr_thread};
+          options.search_high, execution_of_threads(options.nr_thread)};
 }
 
 std::vector<double> cost_grid(const sample_set* samples, const cost_search_settings& settings) {
@@ -87,12 +87,12 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
       throw non_finite_error(text);
     }
   }
-  const fold_split split = draw_folds(samples->count, settings.fold_count, settings.nr_thread);
+  const fold_split split = draw_folds(samples->count, settings.fold_count, settings.run);
   const int fold_count = split.fold_count();
   // The warm starts of every fold stay from the first cost to the last, in
   // the serial mode too.
   const parallel_plan plan =
-      plan_parallel_training(samples, params, fold_count, settings.nr_thread,
+      plan_parallel_training(samples, params, fold_count, settings.run.threads(),
                              warm_start_bytes(samples, params->solver_type, fold_count));
 
   // Each fold's training part and its warm starts live for the whole search.
@@ -104,14 +104,16 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
   std::vector<int> predicted(static_cast<std::size_t>(samples->count));
   bool left_start = false;
   int since_best = 0;
-  for (double C : costs) {
+  for (std::size_t c = 0; c < costs.size(); ++c) {
+    const double C = costs[c];
     solver_params at_cost = *params;
     at_cost.C = C;
     run_each_fold(
-        fold_count, settings.nr_thread,
+        fold_count, settings.run,
         [&](int f) {
-          classifier_ptr model(train_classifier(&parts[f].set, &at_cost, settings.nr_thread,
-                                                &starts[f], plan.problems_at_once));
+          classifier_ptr model(train_classifier(
+              {&parts[f].set, &at_cost, settings.run, &starts[f], plan.problems_at_once}));
+          if (settings.fold_model) settings.fold_model(static_cast<int>(c), f, *model);
           predict_fold(samples, split, f, model.get(), predicted.data(), nullptr, nullptr);
         },
         plan.trainings_at_once);

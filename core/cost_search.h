@@ -25,20 +25,20 @@
 //
 // WARM STARTS. Each fold keeps the warm_starts of train_classifier
 // (training.h): every problem of the fold starts near its solutions at the
-// previous costs, the trust-region types (0, 2, 5, 6) from the previous
-// weights or an extrapolation through the last two (still stopping at eps
-// relative to the gradient at 0), the dual types (1, 3) and MCSVM_CS from the
-// previous dual variables scaled by the ratio of the costs and clipped to the
-// new bounds. The first cost is a cold solve. The results agree with a cold
-// -v run at each cost within the solvers' tolerance, not bit for bit.
+// previous costs, as its solver family starts (the trust-region types from
+// the previous weights or an extrapolation through the last two, still
+// stopping at eps relative to the gradient at 0; the dual types and
+// Crammer-Singer from the previous dual variables scaled by the ratio of the
+// costs and clipped to the new bounds). The first cost is a cold solve. The results agree with a
+// cold -v run at each cost within the solvers' tolerance, not bit for bit.
 //
 // OPTIONS READ. The solver type, eps and the cost factors of params (the
 // class costs are C times the factors, as in training); params.C is not read.
 //
-// PARALLEL MODE (nr_thread > 0). The folds of each cost run as tasks
+// PARALLEL MODE. The folds of each cost run as tasks
 // (run_each_fold), each problem of a fold drawing from task_random_source of
 // its index within the fold's, so the results and the text are the same for
-// every nr_thread > 0. Only as many folds and classes run at once as fit in
+// every thread count. Only as many folds and classes run at once as fit in
 // the physical memory beside every fold's warm starts, in the serial mode
 // too (core/parallel_memory.h).
 //
@@ -52,9 +52,11 @@
 // cost: an overflowed cost would otherwise be scored like a classifier.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/training.h"
 #include "core/training_options.h"
 #include "solvers/records.h"
 
@@ -67,7 +69,11 @@ struct cost_search_settings {
   int fold_count;  // >= 2
   double low;      // 0: derived from the data
   double high;     // 0: default_highest_cost
-  int nr_thread;   // 0: the serial mode
+  execution run{};
+  // Called with the classifier of every fold at every cost (the cost's index
+  // in the grid), in the parallel mode from the fold's task while other folds
+  // run: for a caller that keeps more than the table. Null: not called.
+  std::function<void(int cost, int fold, const classifier& model)> fold_model = nullptr;
 };
 
 // The settings -C asks for: the folds of -v n (default_search_fold_count

@@ -60,26 +60,30 @@ void place_scores(const classifier* model, const score_layout& layout, const dou
   for (int k = 0; k < model_columns; ++k) out[column_of(model->label[k])] = raw[k];
 }
 
-void run_folds(const sample_set* samples, const solver_params* params, int fold_count,
-               int nr_thread, int* predicted_labels, const score_layout* layout, double* scores) {
-  const fold_split split = draw_folds(samples->count, fold_count, nr_thread);
-  if (nr_thread == 0) {
+void run_folds(const training_request& request, int fold_count, int* predicted_labels,
+               const score_layout* layout, double* scores) {
+  const sample_set* samples = request.samples;
+  const fold_split split = draw_folds(samples->count, fold_count, request.run);
+  if (!request.run.parallel()) {
     fold_training training;
     for (int f = 0; f < split.fold_count(); ++f) {
       fold_training_set(samples, split, f, &training);
-      classifier_ptr model(train_classifier(&training.set, params));
+      training_request fold_request{&training.set, request.params};
+      classifier_ptr model(train_classifier(fold_request));
       predict_fold(samples, split, f, model.get(), predicted_labels, layout, scores);
     }
     return;
   }
-  const parallel_plan plan = plan_parallel_training(samples, params, split.fold_count(), nr_thread);
+  const parallel_plan plan =
+      plan_parallel_training(samples, request.params, split.fold_count(), request.run.threads());
   run_each_fold(
-      split.fold_count(), nr_thread,
+      split.fold_count(), request.run,
       [&](int f) {
         fold_training training;
         fold_training_set(samples, split, f, &training);
-        classifier_ptr model(
-            train_classifier(&training.set, params, nr_thread, nullptr, plan.problems_at_once));
+        training_request fold_request{&training.set, request.params, request.run, nullptr,
+                                      plan.problems_at_once};
+        classifier_ptr model(train_classifier(fold_request));
         predict_fold(samples, split, f, model.get(), predicted_labels, layout, scores);
       },
       plan.trainings_at_once);
@@ -87,10 +91,10 @@ void run_folds(const sample_set* samples, const solver_params* params, int fold_
 
 }  // namespace
 
-fold_split draw_folds(int count, int fold_count, int nr_thread) {
+fold_split draw_folds(int count, int fold_count, const execution& run) {
   fold_split split;
   split.order.resize(static_cast<std::size_t>(count));
-  if (nr_thread == 0) {
+  if (!run.parallel()) {
     shuffle(split.order.data(), count);
   } else {
     task_random_source shuffle_source(0);
@@ -152,32 +156,25 @@ void predict_fold(const sample_set* samples, const fold_split& split, int fold,
   }
 }
 
-void run_each_fold(int fold_count, int nr_thread, const std::function<void(int)>& fold,
+void run_each_fold(int fold_count, const execution& run, const std::function<void(int)>& fold,
                    int folds_at_once) {
-  if (nr_thread == 0) {
+  if (!run.parallel()) {
     for (int f = 0; f < fold_count; ++f) fold(f);
     return;
   }
-  task_pool pool(nr_thread, std::min(fold_count, folds_at_once));
+  task_pool pool(run.nr_thread, std::min(fold_count, folds_at_once));
   pool.run(fold_count, [&](int f) {
     task_random_source source(f);
     fold(f);
   });
 }
 
-void cross_validate(const sample_set* samples, const solver_params* params, int fold_count,
-                    int* predicted_labels) {
-  run_folds(samples, params, fold_count, 0, predicted_labels, nullptr, nullptr);
+void cross_validate(const training_request& request, int fold_count, int* predicted_labels) {
+  run_folds(request, fold_count, predicted_labels, nullptr, nullptr);
 }
 
-void cross_validate(const sample_set* samples, const solver_params* params, int fold_count,
-                    int* predicted_labels, int nr_thread) {
-  run_folds(samples, params, fold_count, nr_thread, predicted_labels, nullptr, nullptr);
-}
-
-void cross_validate_with_scores(const sample_set* samples, const solver_params* params,
-                                int fold_count, int* predicted_labels, double* scores,
-                                int nr_thread) {
-  const score_layout layout = whole_set_layout(samples, params->solver_type);
-  run_folds(samples, params, fold_count, nr_thread, predicted_labels, &layout, scores);
+void cross_validate_with_scores(const training_request& request, int fold_count,
+                                int* predicted_labels, double* scores) {
+  const score_layout layout = whole_set_layout(request.samples, request.params->solver_type);
+  run_folds(request, fold_count, predicted_labels, &layout, scores);
 }

@@ -58,6 +58,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/training.h"
 #include "solvers/records.h"
 
 // The shuffled sample numbers and the fold bounds of one run.
@@ -67,17 +68,17 @@ struct fold_split {
   int fold_count() const { return static_cast<int>(bounds.size()) - 1; }
 };
 
-// Draws the shuffle (count draws of rand(); in parallel mode, nr_thread > 0,
-// from task_random_source(0) instead) and cuts it into min(fold_count, count)
+// Draws the shuffle (count draws of rand(); in the parallel mode from
+// task_random_source(0) instead) and cuts it into min(fold_count, count)
 // folds, none when count is 0.
-fold_split draw_folds(int count, int fold_count, int nr_thread = 0);
+fold_split draw_folds(int count, int fold_count, const execution& run = execution{});
 
-// fold(0 .. fold_count - 1): in order on this thread when nr_thread is 0; else
-// as tasks of run_tasks (solvers/task_pool.h), fold f drawing from
-// task_random_source(f), its text replayed in fold order. Each call must write
-// only its own fold's results.
+// fold(0 .. fold_count - 1): in order on this thread in the serial mode; else
+// as tasks of run_tasks (solvers/task_pool.h) on run.nr_thread threads, fold f
+// drawing from task_random_source(f), its text replayed in fold order. Each
+// call must write only its own fold's results.
 // At most folds_at_once run at the same time (core/parallel_memory.h).
-void run_each_fold(int fold_count, int nr_thread, const std::function<void(int)>& fold,
+void run_each_fold(int fold_count, const execution& run, const std::function<void(int)>& fold,
                    int folds_at_once = 0x7fffffff);
 
 // The training part of one fold: the samples before the fold, then those
@@ -104,18 +105,14 @@ void predict_fold(const sample_set* samples, const fold_split& split, int fold,
                   const classifier* model, int* predicted_labels, const score_layout* layout,
                   double* scores);
 
-void cross_validate(const sample_set* samples, const solver_params* params, int fold_count,
-                    int* predicted_labels);
+// Cross-validation of request.samples under request.params; in the parallel
+// mode the folds run as tasks, each training in the parallel mode of the
+// request. The labels and the text are the same for every thread count. The
+// request's starts and problems_at_once are not read.
+void cross_validate(const training_request& request, int fold_count, int* predicted_labels);
 
-// The parallel mode on nr_thread threads (0: the call above, exactly): the
-// folds run as tasks, each training with train_classifier(..., nr_thread).
-// The labels and the text are the same for every nr_thread > 0.
-void cross_validate(const sample_set* samples, const solver_params* params, int fold_count,
-                    int* predicted_labels, int nr_thread);
-
-// The same labels and draws as cross_validate with the same nr_thread, plus
+// The same labels and draws as cross_validate with the same request, plus
 // the out-of-fold scores: scores has room for samples->count *
 // whole_set_layout(samples, type).columns doubles, one row per sample.
-void cross_validate_with_scores(const sample_set* samples, const solver_params* params,
-                                int fold_count, int* predicted_labels, double* scores,
-                                int nr_thread = 0);
+void cross_validate_with_scores(const training_request& request, int fold_count,
+                                int* predicted_labels, double* scores);

@@ -1,7 +1,6 @@
 #include "core/training.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -13,13 +12,11 @@
 #include "core/owned.h"
 #include "core/parallel_memory.h"
 #include "core/task_random.h"
-#include "solvers/crammer_singer.h"
 #include "solvers/non_finite.h"
-#include "solvers/primal_objectives.h"
 #include "solvers/progress.h"
-#include "solvers/svm_dual.h"
+#include "solvers/row_blocks.h"
+#include "solvers/solver_kinds.h"
 #include "solvers/task_pool.h"
-#include "solvers/trust_region_newton.h"
 
 namespace {
 
@@ -104,147 +101,76 @@ class pool_blocks final : public row_block_executor {
   task_pool pool_;
 };
 
-// Where one problem starts and what it leaves (train_classifier's warm
-// starts): no solution, no warm start; an empty one, a cold solve that fills
-// it. earlier is the primal types' solution one cost before (empty until the
-// third cost); the costs are this call's and those two solutions'.
-struct problem_start {
-  std::vector<double>* solution;
-  std::vector<double>* earlier;
-  double C, previous_C, earlier_C;
-
-  double cost_ratio() const { return previous_C > 0 ? C / previous_C : 1; }
-};
-
-// Two predictions of the optimum at C from those at previous_C and earlier_C,
-// along the line through them: linear in C (exact where w grows in
-// proportion to C, at small costs) and linear in log C (closer where w
-// saturates, at large costs); w is left at the best of those and the last
-// optimum by the objective's value. Each candidate costs one evaluation (a
-// pass over the data); on the names data the search then needs half the CG
-// steps.
-void predict_primal_start(function* objective, const problem_start& start, double* w) {
-  const std::vector<double>& last = *start.solution;
-  const std::vector<double>& before = *start.earlier;
-  std::copy(last.begin(), last.end(), w);
-  if (before.empty() || start.earlier_C <= 0 || start.earlier_C >= start.previous_C) return;
-  const double steps[] = {
-      (start.C - start.previous_C) / (start.previous_C - start.earlier_C),
-      std::log(start.C / start.previous_C) / std::log(start.previous_C / start.earlier_C)};
-  double best = objective->evaluate(w);
-  std::vector<double> candidate(last.size());
-  for (double step : steps) {
-    for (std::size_t j = 0; j < last.size(); ++j)
-      candidate[j] = last[j] + step * (last[j] - before[j]);
-    const double value = objective->evaluate(candidate.data());
-    if (value < best) {
-      best = value;
-      std::copy(candidate.begin(), candidate.end(), w);
-    }
-  }
+// The row of a type that trains one problem labelled +1/-1, or nullptr.
+const solver_kind_info* two_class_kind(int solver_type) {
+  const solver_kind_info* kind = find_solver_kind(solver_type);
+  return kind != nullptr && kind->shape == problem_shape::one_against_rest ? kind : nullptr;
 }
 
-template <class objective_type>
-void minimize_primal(const sample_set* samples, double tolerance, double positive_cost,
-                     double negative_cost, double* w, int nr_thread, problem_start start) {
-  // No more threads than blocks: -n 1024 would otherwise start 1024 threads
-  // for at most 64 blocks.
-  std::unique_ptr<pool_blocks> blocks(
-      nr_thread > 0 ? new pool_blocks(std::min(nr_thread, row_block_count(*samples))) : nullptr);
-  std::unique_ptr<function> objective(
-      new objective_type(samples, positive_cost, negative_cost, blocks.get()));
-  trust_region_newton solver(objective.get(), tolerance, 1000);
-  if (start.solution == nullptr || start.solution->empty()) {
-    solver.minimize(w);
-  } else {
-    predict_primal_start(objective.get(), start, w);
-    solver.minimize_from(w);
-  }
-  if (start.solution == nullptr) return;
-  start.earlier->swap(*start.solution);
-  start.solution->assign(w, w + samples->feature_count);
-}
-
-void solve_dual(const sample_set* samples, double* w, double tolerance, double positive_cost,
-                double negative_cost, dual_loss loss, problem_start start) {
-  if (start.solution == nullptr) {
-    solve_svm_dual(samples, w, tolerance, positive_cost, negative_cost, loss);
-    return;
-  }
-  std::vector<double>& alpha = *start.solution;
-  if (alpha.empty()) {
-    alpha.resize(static_cast<std::size_t>(samples->count));
-    solve_svm_dual_with_alpha(samples, w, alpha.data(), tolerance, positive_cost, negative_cost,
-                              loss);
-    return;
-  }
-  for (double& value : alpha) value *= start.cost_ratio();
-  solve_svm_dual_from_alpha(samples, w, alpha.data(), tolerance, positive_cost, negative_cost,
-                            loss);
-}
-
-void solve_crammer_singer(const sample_set* samples, int nr_class, const double* costs, double eps,
-                          double* w, problem_start start) {
-  crammer_singer_solver solver(samples, nr_class, costs, eps, 100000);
-  if (start.solution == nullptr) {
-    solver.optimize(w);
-    return;
-  }
-  std::vector<double>& alpha = *start.solution;
-  if (alpha.empty()) {
-    alpha.resize(static_cast<std::size_t>(samples->count) * static_cast<std::size_t>(nr_class));
-    solver.optimize(w, alpha.data());
-    return;
-  }
-  for (double& value : alpha) value *= start.cost_ratio();
-  solver.optimize_from(w, alpha.data());
-}
-
-// One problem labelled +1/-1 by the solver of its type.
-void dispatch_two_class(const sample_set* samples, const solver_params* params, double* w,
-                        double positive_cost, double negative_cost, int nr_thread,
-                        problem_start start) {
-  const double tolerance = two_class_tolerance(samples, params->solver_type, params->eps);
-  switch (params->solver_type) {
-    case L2_LR:
-      minimize_primal<l2_lr_fun>(samples, tolerance, positive_cost, negative_cost, w, nr_thread,
-                                 start);
-      break;
-    case L2LOSS_SVM:
-      minimize_primal<l2loss_svm_fun>(samples, tolerance, positive_cost, negative_cost, w,
-                                      nr_thread, start);
-      break;
-    case L2_LS:
-      minimize_primal<l2_ls_fun>(samples, tolerance, positive_cost, negative_cost, w, nr_thread,
-                                 start);
-      break;
-    case L2_EXP:
-      minimize_primal<l2_exp_fun>(samples, tolerance, positive_cost, negative_cost, w, nr_thread,
-                                  start);
-      break;
-    // The one place a type number becomes a dual loss.
-    case L2LOSS_SVM_DUAL:
-      solve_dual(samples, w, tolerance, positive_cost, negative_cost, dual_loss::squared_hinge,
-                 start);
-      break;
-    case L1LOSS_SVM_DUAL:
-      solve_dual(samples, w, tolerance, positive_cost, negative_cost, dual_loss::hinge, start);
-      break;
-    default:
-      emit_text(text_channel::warning, "Error: unknown solver_type\n");
-      break;
-  }
-}
-
-// One problem labelled +1/-1 (train_two_class), from start when it is given.
+// One problem labelled +1/-1 by the solve entry of its type's row, from start
+// when it is given; its summary into summary when that is not null.
 void solve_two_class(const sample_set* samples, const solver_params* params, double* w,
-                     double positive_cost, double negative_cost, int nr_thread,
-                     problem_start start) {
+                     double positive_cost, double negative_cost, int nr_thread, family_start* start,
+                     solve_summary* summary) {
+  const solver_kind_info* kind = two_class_kind(params->solver_type);
+  if (kind == nullptr) {
+    emit_text(text_channel::warning, "Error: unknown solver_type\n");
+    return;
+  }
+  // Only the trust-region products run by row blocks, on no more threads
+  // than blocks: -n 1024 would otherwise start 1024 threads for at most 64
+  // blocks.
+  std::unique_ptr<pool_blocks> blocks(
+      nr_thread > 0 && is_primal_type(kind->type)
+          ? new pool_blocks(std::min(nr_thread, row_block_count(*samples)))
+          : nullptr);
+  const double costs[] = {positive_cost, negative_cost};
+  const double tolerance = two_class_tolerance(samples, kind->type, params->eps);
+  const solve_problem problem{samples, 2, costs, params->C, tolerance, blocks.get()};
   naming_the_cost(params->C, std::min(positive_cost, negative_cost),
                   std::max(positive_cost, negative_cost), [&] {
-                    dispatch_two_class(samples, params, w, positive_cost, negative_cost, nr_thread,
-                                       start);
+                    const solve_summary solved = kind->solve(*kind, problem, start, w);
+                    if (summary != nullptr) *summary = solved;
                   });
+}
+
+// One problem over every class, labelled by class numbers, with the class
+// costs and eps unchanged.
+void solve_all_classes(const solver_kind_info& kind, const sample_set* samples, int nr_class,
+                       const std::vector<double>& costs, double C, double eps, double* w,
+                       family_start* start, solve_summary* summary) {
+  // An empty set has no class costs; the plain C stands for them.
+  const auto lowest = std::min_element(costs.begin(), costs.end());
+  const auto highest = std::max_element(costs.begin(), costs.end());
+  const solve_problem problem{samples, nr_class, costs.data(), C, eps, nullptr};
+  naming_the_cost(C, costs.empty() ? C : *lowest, costs.empty() ? C : *highest, [&] {
+    const solve_summary solved = kind.solve(kind, problem, start, w);
+    if (summary != nullptr) *summary = solved;
+  });
+}
+
+// The one-versus-rest problems the parallel mode solves at once (1 in the
+// serial mode). A feature count read from the data can ask for more than the
+// machine has; refused here, before any weight or work vector exists.
+// Parallel one-versus-rest tasks each hold a column and a solver's work
+// vectors, so only as many run at once as fit (core/parallel_memory.h),
+// unless the caller planned them with its own.
+int planned_problems(const training_request& request, int nr_class, int problems) {
+  const sample_set* samples = request.samples;
+  const solver_params* params = request.params;
+  const bool parallel = request.run.parallel();
+  int problems_at_once = request.problems_at_once;
+  if (parallel && problems_at_once == 0)
+    problems_at_once =
+        plan_parallel_training(samples, params, 1, request.run.threads()).problems_at_once;
+  problems_at_once = parallel ? std::min(problems_at_once, problems) : 1;
+  const int block_vectors =
+      parallel && is_primal_type(params->solver_type) ? row_block_count(*samples) : 0;
+  require_memory(
+      training_dense_bytes(samples->feature_count, nr_class, params->solver_type, problems_at_once,
+                           block_vectors),
+      "the weight and work vectors of " + std::to_string(samples->feature_count) + " features");
+  return problems_at_once;
 }
 
 }  // namespace
@@ -288,23 +214,17 @@ void group_by_class(const sample_set* samples, int* nr_class, int** class_labels
   *class_sizes = sizes.release();
 }
 
-classifier* train_classifier(const sample_set* samples, const solver_params* params) {
-  return train_classifier(samples, params, 0);
+execution execution_of_threads(int nr_thread) {
+  if (nr_thread == 0) return execution{};
+  return execution{execution_mode::parallel, nr_thread};
 }
 
-classifier* train_classifier(const sample_set* samples, const solver_params* params,
-                             int nr_thread) {
-  return train_classifier(samples, params, nr_thread, nullptr);
-}
-
-classifier* train_classifier(const sample_set* samples, const solver_params* params, int nr_thread,
-                             warm_starts* warm) {
-  return train_classifier(samples, params, nr_thread, warm, 0);
-}
-
-classifier* train_classifier(const sample_set* samples, const solver_params* params, int nr_thread,
-                             warm_starts* warm, int problems_at_once) {
-  const bool parallel = nr_thread > 0;
+classifier* train_classifier(const training_request& request) {
+  const sample_set* samples = request.samples;
+  const solver_params* params = request.params;
+  const bool parallel = request.run.parallel();
+  const int nr_thread = request.run.threads();
+  warm_starts* warm = request.starts;
   classifier_ptr model(allocate_array<classifier>(1));
   model->params = *params;
   model->nr_class = 0;
@@ -319,21 +239,8 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
   group_by_class(samples, &nr_class, &labels_out, &starts_out, &sizes_out, grouped_order.get());
   malloc_array<int> labels(labels_out), starts(starts_out), sizes(sizes_out);
 
-  // A feature count read from the data can ask for more than the machine has;
-  // refused here, before any weight or work vector exists. Parallel
-  // one-versus-rest tasks each hold a column and a solver's work vectors, so
-  // only as many run at once as fit (core/parallel_memory.h), unless the
-  // caller planned them with its own.
   const int problems = problem_count(nr_class, params->solver_type);
-  if (parallel && problems_at_once == 0)
-    problems_at_once = plan_parallel_training(samples, params, 1, nr_thread).problems_at_once;
-  problems_at_once = parallel ? std::min(problems_at_once, problems) : 1;
-  const int block_vectors =
-      parallel && is_primal_type(params->solver_type) ? row_block_count(*samples) : 0;
-  require_memory(
-      training_dense_bytes(samples->feature_count, nr_class, params->solver_type, problems_at_once,
-                           block_vectors),
-      "the weight and work vectors of " + std::to_string(samples->feature_count) + " features");
+  const int problems_at_once = planned_problems(request, nr_class, problems);
 
   model->nr_class = nr_class;
   model->label = allocate_array<int>(nr_class);
@@ -343,42 +250,42 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
   working_set work(samples, grouped_order.get());
   const std::size_t n = static_cast<std::size_t>(samples->feature_count);
 
-  if (warm != nullptr) {
-    warm->solutions.resize(static_cast<std::size_t>(problems));
-    warm->earlier.resize(static_cast<std::size_t>(problems));
+  const solver_kind_info* kind = find_solver_kind(params->solver_type);
+  if (warm != nullptr && warm->problems.empty() && kind != nullptr) {
+    for (int problem = 0; problem < problems; ++problem)
+      warm->problems.push_back(kind->new_start());
   }
   auto start_for = [&](int problem) {
-    if (warm == nullptr) return problem_start{nullptr, nullptr, 0, 0, 0};
-    return problem_start{&warm->solutions[problem], &warm->earlier[problem], params->C,
-                         warm->previous_C, warm->earlier_C};
+    return warm == nullptr || kind == nullptr ? nullptr : warm->problems[problem].get();
+  };
+  std::vector<solve_summary>* summaries = request.summaries;
+  if (summaries != nullptr) summaries->assign(kind == nullptr ? 0 : problems, solve_summary{});
+  auto summary_for = [&](int problem) {
+    return summaries == nullptr || kind == nullptr ? nullptr : &(*summaries)[problem];
   };
 
-  if (params->solver_type == MCSVM_CS) {
+  if (kind != nullptr && kind->shape == problem_shape::all_classes) {
     model->w = allocate_array<double>(n * nr_class);
     for (int k = 0; k < nr_class; ++k)
       std::fill(work.labels.get() + starts[k], work.labels.get() + starts[k] + sizes[k], k);
     // One problem, one task: its sweeps stay sequential, its draws its own.
     std::unique_ptr<task_random_source> source(parallel ? new task_random_source(0) : nullptr);
-    // An empty set has no class costs; the plain C stands for them.
-    const auto lowest = std::min_element(costs.begin(), costs.end());
-    const auto highest = std::max_element(costs.begin(), costs.end());
-    naming_the_cost(params->C, costs.empty() ? params->C : *lowest,
-                    costs.empty() ? params->C : *highest, [&] {
-                      solve_crammer_singer(&work.set, nr_class, costs.data(), params->eps, model->w,
-                                           start_for(0));
-                    });
+    solve_all_classes(*kind, &work.set, nr_class, costs, params->C, params->eps, model->w,
+                      start_for(0), summary_for(0));
   } else if (nr_class == 2) {
     model->w = allocate_array<double>(n);
     work.label_one_side(0, sizes[0]);
     std::unique_ptr<task_random_source> source(parallel ? new task_random_source(0) : nullptr);
-    solve_two_class(&work.set, params, model->w, costs[0], costs[1], nr_thread, start_for(0));
+    solve_two_class(&work.set, params, model->w, costs[0], costs[1], nr_thread, start_for(0),
+                    summary_for(0));
   } else if (!parallel) {
     model->w = allocate_array<double>(n * nr_class);
     std::vector<double> column(n);
     for (int i = 0; i < nr_class; ++i) {
       work.label_one_side(starts[i], starts[i] + sizes[i]);
       // The rest of the classes are one side together: they share the plain C.
-      solve_two_class(&work.set, params, column.data(), costs[i], params->C, 0, start_for(i));
+      solve_two_class(&work.set, params, column.data(), costs[i], params->C, 0, start_for(i),
+                      summary_for(i));
       for (std::size_t j = 0; j < n; ++j) model->w[j * nr_class + i] = column[j];
     }
   } else {
@@ -396,13 +303,10 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
       const sample_set set{samples->count, samples->feature_count, side.data(), work.rows.get(),
                            samples->bias};
       std::vector<double> column(n);
-      solve_two_class(&set, params, column.data(), costs[i], params->C, nr_thread, start_for(i));
+      solve_two_class(&set, params, column.data(), costs[i], params->C, nr_thread, start_for(i),
+                      summary_for(i));
       for (std::size_t j = 0; j < n; ++j) w[j * nr_class + i] = column[j];
     });
-  }
-  if (warm != nullptr) {
-    warm->earlier_C = warm->previous_C;
-    warm->previous_C = params->C;
   }
   return model.release();
 }
@@ -417,13 +321,8 @@ double two_class_tolerance(const sample_set* samples, int solver_type, double ep
   return eps * smaller_side / samples->count;
 }
 
-void train_two_class(const sample_set* samples, const solver_params* params, double* w,
-                     double positive_cost, double negative_cost) {
-  train_two_class(samples, params, w, positive_cost, negative_cost, 0);
-}
-
-void train_two_class(const sample_set* samples, const solver_params* params, double* w,
-                     double positive_cost, double negative_cost, int nr_thread) {
-  solve_two_class(samples, params, w, positive_cost, negative_cost, nr_thread,
-                  {nullptr, nullptr, 0, 0, 0});
+void train_two_class(const training_request& request, double* w, double positive_cost,
+                     double negative_cost) {
+  solve_two_class(request.samples, request.params, w, positive_cost, negative_cost,
+                  request.run.threads(), nullptr, nullptr);
 }

@@ -5,11 +5,12 @@
 //
 //   C_k = C * prod { weights[i] : weight_labels[i] == label of class k },
 //
-// and trains by one of three routes, tested in this order:
+// and trains by one of three routes, by the shape of the type's row in the
+// table of solver kinds (solvers/solver_kinds.h):
 //
-//   MCSVM_CS      one multi-class problem, crammer_singer_solver on the class
-//                 numbers 0 .. nr_class-1 with the class costs, eps unchanged
-//                 and an iteration limit of 100000; nr_class weight columns.
+//   all classes   one multi-class problem on the class numbers 0 .. nr_class-1
+//                 with the class costs and eps unchanged; nr_class weight
+//                 columns (MCSVM_CS).
 //   two classes   one train_two_class call, class 0 labelled +1 and class 1
 //                 labelled -1, costs C_0 and C_1; one weight column, which
 //                 scores label[0] against label[1].
@@ -18,13 +19,13 @@
 //                 sample -1, positive cost C_i and negative cost the plain C;
 //                 column i of the weight matrix.
 //
-// train_two_class runs, for a problem labelled +1/-1:
-//
-//   L2_LR, L2LOSS_SVM, L2_LS, L2_EXP   trust_region_newton (limit 1000) over
-//        l2_lr_fun, l2loss_svm_fun, l2_ls_fun or l2_exp_fun, with the tolerance
-//        eps * min(positives, negatives) / count: the gradient-norm reduction
-//        asked of an unbalanced problem shrinks with the share of its smaller side.
-//   L2LOSS_SVM_DUAL, L1LOSS_SVM_DUAL   solve_svm_dual, with eps unchanged.
+// Each problem goes to the solve entry of its row, which runs the family's
+// solver with the row's choice (trust region over the row's objective with
+// limit 1000, the two-class dual with the row's loss, Crammer-Singer with
+// limit 100000). A two-class problem of the primal types gets the tolerance
+// eps * min(positives, negatives) / count: the gradient-norm reduction asked
+// of an unbalanced problem shrinks with the share of its smaller side; the
+// dual types get eps itself.
 //
 // REQUIRES. The parameters have passed validate_params. The sample set is only
 // read; the working set built from it borrows its rows (pointers, not copies).
@@ -39,7 +40,8 @@
 // "warning: class label %d specified in weight is not found\n" once for every
 // cost factor whose label is not in the data (the factor is ignored), and
 // "Error: unknown solver_type\n" from train_two_class for a type it does not
-// train (MCSVM_CS or anything outside 0 .. 6; w is then left as it was).
+// train (one without a row, or one that solves all classes at once; w is then
+// left as it was).
 //
 // FAILURE. A failed allocation propagates as std::bad_alloc; everything the
 // call allocated is freed on the way out, so nothing leaks. Weight and work
@@ -58,62 +60,72 @@
 // comparisons); one-versus-rest reuses one working set and one column buffer.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "solvers/records.h"
+#include "solvers/solve_problem.h"
 
-// The parameters must have passed validate_params. The result is released
-// with release_classifier.
-classifier* train_classifier(const sample_set* samples, const solver_params* params);
+// How a call runs. The serial mode runs everything on the calling thread,
+// drawing from its random source; the parallel mode runs on nr_thread
+// threads, its tasks drawing from generators of their own (task_random.h).
+enum class execution_mode { serial, parallel };
 
-// The parallel mode on nr_thread threads (0: the call above, exactly). Every
-// one-versus-rest class is a task of its own (solvers/task_pool.h) drawing from its
-// own generator (task_random.h); a single problem (two classes, or MCSVM_CS)
-// draws from the generator of task 0, and the trust-region types split its
-// products over samples into fixed row blocks. The weights, and the text
-// printed, are the same for every nr_thread > 0; they may differ from the
-// serial mode's (another random path for the dual types, sums rounded by
-// block for the primal ones). The sweeps of one dual or Crammer-Singer
-// problem stay sequential. Per task: a label array of count ints and a weight
-// column; the rows are shared, never copied.
-classifier* train_classifier(const sample_set* samples, const solver_params* params, int nr_thread);
+struct execution {
+  execution_mode mode = execution_mode::serial;
+  int nr_thread = 0;  // the parallel mode's threads, >= 1; not read in the serial mode
+
+  bool parallel() const { return mode == execution_mode::parallel; }
+  // The thread count the memory plan and the pools take: 0 in the serial mode.
+  int threads() const { return parallel() ? nr_thread : 0; }
+};
+
+// -n's value as an execution: 0 (not given) is the serial mode.
+execution execution_of_threads(int nr_thread);
 
 // Warm starts for a series of trainings of one sample set at rising costs (the
-// cost search): per problem (each two-class problem, or the one
-// Crammer-Singer problem) the solution the last call ended at. A call with
-// starts solves every problem from there and leaves its own solutions
-// behind; the first call (solutions empty) solves cold, exactly as without
-// starts.
-//   trust-region types  from the best, by the objective's value, of the last
-//        weights and two extrapolations through the last two (linear in C and
-//        in log C), by trust_region_newton::minimize_from
-//   dual types and MCSVM_CS  from the last dual variables times
-//        C / previous_C, clipped by the solver to the new bounds. Why scaled:
-//        where the weights change little from one cost to the next, the
-//        squared hinge's optimum alpha_i = 2 C_i max(0, 1 - y_i w.x_i) grows
-//        in proportion to C, and the hinge's (and Crammer-Singer's) bounded
-//        alpha_i move with their bound; the unscaled start left the solver
-//        half the way to go (on the names data, 2.4x fewer passes over the
-//        grid 2^-6 .. 2^6 scaled, 1.2x unscaled).
-// Any start is sound: each problem is convex (the duals over their box).
-// Results agree with a cold training within the solvers' stopping tolerance,
-// not bit for bit. Holds 2 x feature_count doubles a problem (primal types),
-// count doubles (dual) or count x nr_class (MCSVM_CS).
+// cost search): per problem (each two-class problem, or the one multi-class
+// problem) the state of its family (solvers/solve_problem.h), made by the
+// row of the type's warm-start entry at the first call. A call with starts
+// solves every problem from its state and leaves its own solution behind;
+// the first call solves cold, exactly as without starts. How each family
+// starts: solvers/trust_region_newton.h (the best of the last weights and two
+// extrapolations), solvers/svm_dual.h and solvers/crammer_singer.h (the last
+// dual variables times the ratio of the costs). Results agree with a cold
+// training within the solvers' stopping tolerance, not bit for bit. Starts
+// must be used with one sample set and one solver type only.
 struct warm_starts {
-  std::vector<std::vector<double>> solutions;  // per problem; empty before the first call
-  std::vector<std::vector<double>> earlier;    // per primal problem, one cost before
-  double previous_C = 0, earlier_C = 0;        // the costs of the two
+  std::vector<std::unique_ptr<family_start>> problems;  // empty before the first call
 };
-// The call above (nr_thread 0: the serial mode) with warm starts; starts must
-// be used with one sample set and one solver type only.
-classifier* train_classifier(const sample_set* samples, const solver_params* params, int nr_thread,
-                             warm_starts* starts);
-// The call above with at most problems_at_once one-versus-rest problems
-// solved at once in the parallel mode, as a caller that trains several sets
-// at once planned them (core/parallel_memory.h); 0: planned here, saying so
-// when fewer run than the threads would run.
-classifier* train_classifier(const sample_set* samples, const solver_params* params, int nr_thread,
-                             warm_starts* starts, int problems_at_once);
+
+// One training. A later solve context (progress, random source, interrupt
+// poll) is one more field here.
+struct training_request {
+  const sample_set* samples = nullptr;
+  const solver_params* params = nullptr;  // must have passed validate_params
+  // The parallel mode: every one-versus-rest class is a task of its own
+  // (solvers/task_pool.h) drawing from its own generator (task_random.h); a single
+  // problem (two classes, or a type that solves all classes at once) draws
+  // from the generator of task 0, and the trust-region types split its
+  // products over samples into fixed row blocks. The weights, and the text
+  // printed, are the same for every nr_thread; they may differ from the
+  // serial mode's (another random path for the dual types, sums rounded by
+  // block for the primal ones). The sweeps of one dual or Crammer-Singer
+  // problem stay sequential. Per task: a label array of count ints and a
+  // weight column; the rows are shared, never copied.
+  execution run{};
+  warm_starts* starts = nullptr;  // nullptr: every problem cold, nothing kept
+  // The parallel mode's one-versus-rest problems solved at once, as a caller
+  // that trains several sets at once planned them (core/parallel_memory.h);
+  // 0: planned here, saying so when fewer run than the threads would run.
+  int problems_at_once = 0;
+  // nullptr, or receives the summary of every problem solved (one per
+  // problem, in problem order; none for a type without a row).
+  std::vector<solve_summary>* summaries = nullptr;
+};
+
+// The result is released with release_classifier.
+classifier* train_classifier(const training_request& request);
 
 // Allocates class_labels, class_starts and class_sizes (malloc; the caller
 // frees them) and fills the caller's grouped_order of samples->count ints:
@@ -123,13 +135,12 @@ classifier* train_classifier(const sample_set* samples, const solver_params* par
 void group_by_class(const sample_set* samples, int* nr_class, int** class_labels,
                     int** class_starts, int** class_sizes, int* grouped_order);
 
-// One problem labelled +1/-1; writes samples->feature_count weights into w.
-void train_two_class(const sample_set* samples, const solver_params* params, double* w,
-                     double positive_cost, double negative_cost);
-// The same with the trust-region products by row blocks on nr_thread threads
-// (0: the call above).
-void train_two_class(const sample_set* samples, const solver_params* params, double* w,
-                     double positive_cost, double negative_cost, int nr_thread);
+// One problem of request.samples labelled +1/-1 by the solver of its type,
+// its trust-region products by row blocks in the parallel mode; writes
+// samples->feature_count weights into w. The request's starts and
+// problems_at_once are not read.
+void train_two_class(const training_request& request, double* w, double positive_cost,
+                     double negative_cost);
 
 // The stopping tolerance train_two_class hands its solver: for the primal types
 // eps * min(positives, negatives) / count (0 when one side is empty, so a

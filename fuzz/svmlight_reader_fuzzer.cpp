@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Values near the double range overflow the solvers' sums; that ends the
     // training with non_finite_error, the documented outcome.
     try {
-      classifier* model = train_classifier(&set.samples, &params);
+      classifier* model = train_classifier({&set.samples, &params});
       release_classifier(model);
     } catch (const non_finite_error&) {
     }

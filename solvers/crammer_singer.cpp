@@ -11,6 +11,7 @@
 #include "solvers/dual_progress.h"
 #include "solvers/interrupt.h"
 #include "solvers/non_finite.h"
+#include "solvers/solver_kinds.h"
 #include "solvers/sparse_rows.h"
 
 namespace {
@@ -240,7 +241,7 @@ bool crammer_singer_solver::continue_after_pass(solve_state& state, double large
   return true;
 }
 
-void crammer_singer_solver::run(solve_state& state, double* w) {
+solve_summary crammer_singer_solver::run(solve_state& state, double* w) {
   for (int i = 0; i < count; ++i) {
     state.squared_norm[i] = row_squared_norm(samples->rows[i]);
     // An overflowed |x_i|^2 turns the sub-problem's coefficients into
@@ -252,6 +253,9 @@ void crammer_singer_solver::run(solve_state& state, double* w) {
   state.active = count;
   state.shrink_tolerance = std::max(10 * eps, 1.0);
 
+  solve_summary summary;
+  summary.tolerance = eps;
+  summary.reason = stop_reason::iteration_limit;
   while (state.passes < iteration_limit) {
     throw_if_interrupted();  // once a pass
     double largest_violation = -std::numeric_limits<double>::infinity();
@@ -267,18 +271,26 @@ void crammer_singer_solver::run(solve_state& state, double* w) {
     }
     ++state.passes;
     mark_dual_pass(state.passes);
-    if (!continue_after_pass(state, largest_violation)) break;
+    summary.optimality = largest_violation;
+    if (!continue_after_pass(state, largest_violation)) {
+      summary.reason = stop_reason::tolerance_met;
+      break;
+    }
   }
-  report(state, w);
+  summarise(state, w, summary);
+  report_dual_summary(summary, iteration_limit);
+  return summary;
 }
 
-void crammer_singer_solver::report(const solve_state& state, const double* w) const {
+void crammer_singer_solver::summarise(const solve_state& state, const double* w,
+                                      solve_summary& summary) {
   const int k = nr_class;
   // sum_(m != y_i) alpha_i^m = sum_m alpha_i^m - alpha_i^(y_i).
   double objective = 0;
   for (std::size_t j = 0; j < static_cast<std::size_t>(feature_count) * k; ++j)
     objective += w[j] * w[j];
-  objective /= 2;
+  const double half_squared_norm = objective / 2;
+  objective = half_squared_norm;
   int nonzero = 0;
   for (double a : state.alpha) {
     objective += a;
@@ -290,21 +302,45 @@ void crammer_singer_solver::report(const solve_state& state, const double* w) co
   // "Objective value = -nan" and a model of NaN.
   if (!std::isfinite(objective))
     throw non_finite_error("the objective's value is not a finite number");
-  report_dual_summary(state.passes, iteration_limit, objective, nonzero);
+  summary.iterations = state.passes;
+  summary.objective = objective;
+  summary.nonzero_duals = nonzero;
+  summary.has_duality_gap = true;
+  summary.duality_gap = primal_objective(w, half_squared_norm) + objective;
 }
 
-void crammer_singer_solver::optimize(double* w, double* alpha_out) {
+double crammer_singer_solver::primal_objective(const double* w, double half_squared_norm) {
+  // The scores of every class, in the per-class work array.
+  double value = half_squared_norm;
+  double* score = sample_grad;
+  for (int i = 0; i < count; ++i) {
+    std::fill(score, score + nr_class, 0.0);
+    for (const feature_entry* row = samples->rows[i]; row->index != -1; ++row) {
+      const double* w_row = w + static_cast<std::size_t>(row->index - 1) * nr_class;
+      for (int m = 0; m < nr_class; ++m) score[m] += row->value * w_row[m];
+    }
+    const int y = samples->labels[i];
+    double loss = 0;
+    for (int m = 0; m < nr_class; ++m)
+      if (m != y) loss = std::max(loss, 1 + score[m] - score[y]);
+    value += class_costs[y] * loss;
+  }
+  return value;
+}
+
+solve_summary crammer_singer_solver::optimize(double* w, double* alpha_out) {
   solve_state state(count, nr_class);
   for (int i = 0; i < count; ++i)
     for (int m = 0; m < nr_class; ++m)
       state.class_order[static_cast<std::size_t>(i) * nr_class + m] = m;
   for (int i = 0; i < count; ++i) state.own_position[i] = samples->labels[i];
   std::fill(w, w + static_cast<std::size_t>(feature_count) * nr_class, 0.0);
-  run(state, w);
+  const solve_summary summary = run(state, w);
   if (alpha_out != nullptr) std::copy(state.alpha.begin(), state.alpha.end(), alpha_out);
+  return summary;
 }
 
-void crammer_singer_solver::optimize_from(double* w, double* alpha) {
+solve_summary crammer_singer_solver::optimize_from(double* w, double* alpha) {
   const int k = nr_class;
   solve_state state(count, k);
   std::fill(w, w + static_cast<std::size_t>(feature_count) * k, 0.0);
@@ -332,6 +368,33 @@ void crammer_singer_solver::optimize_from(double* w, double* alpha) {
     add_class_changes(samples->rows[i], state.changed_class.data(), state.changed_by.data(),
                       changed, w, k);
   }
-  run(state, w);
+  const solve_summary summary = run(state, w);
   std::copy(state.alpha.begin(), state.alpha.end(), alpha);
+  return summary;
+}
+
+solve_summary solve_crammer_singer_problem(const solver_kind_info& /*kind*/,
+                                           const solve_problem& problem, family_start* start,
+                                           double* w) {
+  crammer_singer_solver solver(problem.samples, problem.nr_class, problem.costs, problem.tolerance,
+                               crammer_singer_pass_limit);
+  auto* series = static_cast<crammer_singer_start*>(start);
+  if (series == nullptr) return solver.optimize(w);
+  std::vector<double>& alpha = series->alpha;
+  solve_summary summary;
+  if (alpha.empty()) {
+    alpha.resize(static_cast<std::size_t>(problem.samples->count) *
+                 static_cast<std::size_t>(problem.nr_class));
+    summary = solver.optimize(w, alpha.data());
+  } else {
+    const double ratio = series->C > 0 ? problem.C / series->C : 1;
+    for (double& value : alpha) value *= ratio;
+    summary = solver.optimize_from(w, alpha.data());
+  }
+  series->C = problem.C;
+  return summary;
+}
+
+std::unique_ptr<family_start> new_crammer_singer_start() {
+  return std::unique_ptr<family_start>(new crammer_singer_start);
 }

@@ -40,7 +40,10 @@
 // solver): ".", "*" (each flushed), then "\noptimization finished, #iter = %d\n",
 // "Warning: reaching max number of iterations\n" when the pass limit was
 // reached, "Objective value = %lf\n" (the dual objective D above) and
-// "nSV = %d\n" (the number of non-zero alphas).
+// "nSV = %d\n" (the number of non-zero alphas), printed from the summary
+// (solve_summary.h) optimize returns: the passes, D, the non-zeros, the last
+// pass's largest violation against eps and the duality gap P(w) + D(alpha)
+// (one more pass over the rows).
 //
 // REQUIRES. samples->labels are class numbers 0 .. nr_class-1; class_costs has
 // nr_class entries > 0; every row index lies in 1 .. samples->feature_count.
@@ -71,9 +74,11 @@
 // (the sub-problem's sort copy among them) with the solver.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "solvers/records.h"
+#include "solvers/solve_problem.h"
 
 struct crammer_singer_solver_probe;  // test access to the sub-problem
 
@@ -91,17 +96,18 @@ class crammer_singer_solver {
   // When alpha is not null it receives the count x nr_class dual variables at
   // return, sample by sample (alpha_i^m at alpha[i * nr_class + m]), so that a
   // caller can check the constraints and the duality gap.
-  void optimize(double* w, double* alpha = nullptr);
+  solve_summary optimize(double* w, double* alpha = nullptr);
   // The same solve started from alpha (laid out as above; see WARM START),
   // which receives the final dual variables.
-  void optimize_from(double* w, double* alpha);
+  solve_summary optimize_from(double* w, double* alpha);
 
  private:
   friend struct crammer_singer_solver_probe;
   struct solve_state;  // the per-solve arrays and counters (crammer_singer.cpp)
 
-  // The passes until the stopping rule or the pass limit, then the summary.
-  void run(solve_state& state, double* w);
+  // The passes until the stopping rule or the pass limit, then the summary,
+  // printed and returned.
+  solve_summary run(solve_state& state, double* w);
   // One sample's step in a pass: its gradient, the shrinking of its classes and
   // the exact solve of its sub-problem, carried into w. Returns false when the
   // sample itself is shrunk (one active class left). largest_violation keeps
@@ -110,8 +116,11 @@ class crammer_singer_solver {
   // The end-of-pass test: false to stop; otherwise, when the pass converged on
   // the active set, brings every sample and class back with a tighter tolerance.
   bool continue_after_pass(solve_state& state, double largest_violation);
-  // The dual objective and the non-zero count, printed as the summary.
-  void report(const solve_state& state, const double* w) const;
+  // The dual objective, the non-zero count and the duality gap into summary.
+  void summarise(const solve_state& state, const double* w, solve_summary& summary);
+  // P(w) of the header, given 1/2 sum_m |w_m|^2; a pass over the rows, the
+  // class scores in sample_grad.
+  double primal_objective(const double* w, double half_squared_norm);
 
   // Minimises 1/2 row_norm sum_p beta_p^2 + sum_p subproblem_coef[p] beta_p over
   // the first active_count positions, beta_t <= C_t, beta_p <= 0 otherwise, with
@@ -144,3 +153,20 @@ class crammer_singer_solver {
   double eps;
   const sample_set* samples;  // borrowed; labels are class numbers
 };
+
+// THE FAMILY'S ENTRIES (the table's rows of family crammer_singer,
+// solver_kinds.h): one problem over the class numbers with the class costs,
+// at the problem's tolerance and the pass limit below. With a start, from its
+// alpha times C / the C it was left at (the bounded alpha move with their
+// bound), by optimize_from. Holds count x nr_class doubles.
+constexpr int crammer_singer_pass_limit = 100000;
+
+struct crammer_singer_start : family_start {
+  std::vector<double> alpha;  // the last solve's dual variables; empty before
+  double C = 0;               // its plain cost
+};
+
+solve_summary solve_crammer_singer_problem(const solver_kind_info& kind,
+                                           const solve_problem& problem, family_start* start,
+                                           double* w);
+std::unique_ptr<family_start> new_crammer_singer_start();

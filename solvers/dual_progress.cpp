@@ -20,9 +20,9 @@ void mark_dual_pass(int pass) {
 
 void mark_dual_reset() { mark("*"); }
 
-void report_dual_summary(int passes, int pass_limit, double objective, int nonzero_duals) {
-  emit_info("\noptimization finished, #iter = %d\n", passes);
-  if (passes >= pass_limit) emit_info("Warning: reaching max number of iterations\n");
-  emit_info("Objective value = %lf\n", objective);
-  emit_info("nSV = %d\n", nonzero_duals);
+void report_dual_summary(const solve_summary& summary, int pass_limit) {
+  emit_info("\noptimization finished, #iter = %d\n", summary.iterations);
+  if (summary.iterations >= pass_limit) emit_info("Warning: reaching max number of iterations\n");
+  emit_info("Objective value = %lf\n", summary.objective);
+  emit_info("nSV = %d\n", summary.nonzero_duals);
 }

@@ -2,23 +2,51 @@
 
 #include <cstring>
 
+#include "solvers/crammer_singer.h"
+#include "solvers/primal_objectives.h"
+#include "solvers/svm_dual.h"
+#include "solvers/trust_region_newton.h"
+
+namespace {
+
+template <class objective_type>
+std::unique_ptr<function> objective_of(const sample_set* samples, double positive_cost,
+                                       double negative_cost, row_block_executor* blocks) {
+  return std::unique_ptr<function>(
+      new objective_type(samples, positive_cost, negative_cost, blocks));
+}
+
+}  // namespace
+
 // The trust-region solver's vectors of the problem's dimension: s, r, the
 // trial point, g, d and Hd. The duals keep per-sample values only.
 const solver_kind_info solver_kinds[] = {
     {L2_LR, "L2_LR", "L2 logistic regression", solver_family::trust_region, 0.01, true,
-     column_rule::one_for_two_classes, 6},
+     column_rule::one_for_two_classes, 6, problem_shape::one_against_rest,
+     solve_trust_region_problem, new_trust_region_start, objective_of<l2_lr_fun>, dual_loss::hinge},
     {L2LOSS_SVM_DUAL, "L2LOSS_SVM_DUAL", "L2-loss support vector machines (dual)",
-     solver_family::dual_coordinate_descent, 0.01, false, column_rule::one_for_two_classes, 0},
+     solver_family::dual_coordinate_descent, 0.01, false, column_rule::one_for_two_classes, 0,
+     problem_shape::one_against_rest, solve_dual_problem, new_dual_start, nullptr,
+     dual_loss::squared_hinge},
     {L2LOSS_SVM, "L2LOSS_SVM", "L2-loss support vector machines (primal)",
-     solver_family::trust_region, 0.01, false, column_rule::one_for_two_classes, 6},
+     solver_family::trust_region, 0.01, false, column_rule::one_for_two_classes, 6,
+     problem_shape::one_against_rest, solve_trust_region_problem, new_trust_region_start,
+     objective_of<l2loss_svm_fun>, dual_loss::hinge},
     {L1LOSS_SVM_DUAL, "L1LOSS_SVM_DUAL", "L1-loss support vector machines (dual)",
-     solver_family::dual_coordinate_descent, 0.01, false, column_rule::one_for_two_classes, 0},
+     solver_family::dual_coordinate_descent, 0.01, false, column_rule::one_for_two_classes, 0,
+     problem_shape::one_against_rest, solve_dual_problem, new_dual_start, nullptr,
+     dual_loss::hinge},
     {MCSVM_CS, "MCSVM_CS", "multi-class support vector machines from Crammer and Singer",
-     solver_family::crammer_singer, 0.01, false, column_rule::one_per_class, 0},
+     solver_family::crammer_singer, 0.01, false, column_rule::one_per_class, 0,
+     problem_shape::all_classes, solve_crammer_singer_problem, new_crammer_singer_start, nullptr,
+     dual_loss::hinge},
     {L2_LS, "L2_LS", "L2 regularized least squares", solver_family::trust_region, 0.01, false,
-     column_rule::one_for_two_classes, 6},
+     column_rule::one_for_two_classes, 6, problem_shape::one_against_rest,
+     solve_trust_region_problem, new_trust_region_start, objective_of<l2_ls_fun>, dual_loss::hinge},
     {L2_EXP, "L2_EXP", "L2 exponential loss", solver_family::trust_region, 0.01, false,
-     column_rule::one_for_two_classes, 6},
+     column_rule::one_for_two_classes, 6, problem_shape::one_against_rest,
+     solve_trust_region_problem, new_trust_region_start, objective_of<l2_exp_fun>,
+     dual_loss::hinge},
 };
 
 const int solver_kind_count = sizeof solver_kinds / sizeof solver_kinds[0];

@@ -5,6 +5,19 @@
 // reads it here. A new type is one row plus its solver.
 #pragma once
 
+#include <memory>
+
+// What the rows point at (solve_problem.h, svm_dual.h, function.h,
+// row_blocks.h); declared only, since those headers include this one.
+struct sample_set;
+struct solve_problem;
+struct solve_summary;
+struct family_start;
+struct solver_kind_info;
+class function;
+class row_block_executor;
+enum class dual_loss;
+
 enum solver_kind {
   L2_LR = 0,
   L2LOSS_SVM_DUAL = 1,
@@ -23,6 +36,24 @@ enum class solver_family {
   crammer_singer,           // the multi-class dual; stops on the largest violation
 };
 
+// Which problems a training of nr_class classes solves.
+enum class problem_shape {
+  one_against_rest,  // two classes: one problem; otherwise one per class against the others
+  all_classes,       // one problem over every class, labelled by class numbers
+};
+
+// A family's solve entry: problem into w, from start and into it when start
+// is not null (solve_problem.h).
+using solve_entry = solve_summary (*)(const solver_kind_info& kind, const solve_problem& problem,
+                                      family_start* start, double* w);
+// A family's warm-start entry: a fresh state, from which the first solve is cold.
+using start_entry = std::unique_ptr<family_start> (*)();
+// The trust-region family's per-type choice: its primal objective over a
+// problem labelled +1/-1 (primal_objectives.h).
+using objective_entry = std::unique_ptr<function> (*)(const sample_set* samples,
+                                                      double positive_cost, double negative_cost,
+                                                      row_block_executor* blocks);
+
 // How many weight columns a model of nr_class classes has.
 enum class column_rule {
   one_for_two_classes,  // a single column scores the first label against the second
@@ -40,6 +71,13 @@ struct solver_kind_info {
   // Weight-length vectors one problem's solver holds besides the model's
   // columns (the memory refusal counts them).
   int work_vectors;
+  problem_shape shape;
+  solve_entry solve;
+  start_entry new_start;
+  // The per-type choice the family's entry reads; the other families' rows
+  // leave it null (objective) or at hinge (loss), unread.
+  objective_entry objective;  // trust region: the primal objective
+  dual_loss loss;             // two-class dual: the loss
 };
 
 extern const solver_kind_info solver_kinds[];

@@ -9,6 +9,7 @@
 #include "solvers/dual_progress.h"
 #include "solvers/interrupt.h"
 #include "solvers/non_finite.h"
+#include "solvers/solver_kinds.h"
 #include "solvers/sparse_rows.h"
 
 // The one-variable sub-problem. With every other variable fixed,
@@ -102,10 +103,49 @@ inline examined examine(double g, double alpha, double upper, double upper_old, 
   return {false, g};
 }
 
+// The primal objective at w: 1/2 |w|^2 + sum_i C_i loss(y_i w.x_i), one
+// pass over the rows; with the dual objective it gives the duality gap.
+double primal_objective(const sample_set* samples, const double* w, dual_loss loss_type,
+                        double positive_cost, double negative_cost) {
+  double value = 0;
+  for (int j = 0; j < samples->feature_count; ++j) value += w[j] * w[j];
+  value /= 2;
+  for (int i = 0; i < samples->count; ++i) {
+    const bool positive = samples->labels[i] > 0;
+    const double margin = (positive ? 1 : -1) * row_dot(samples->rows[i], w);
+    const double hinge = std::max(0.0, 1 - margin);
+    value += sample_cost(*samples, i, positive_cost, negative_cost) *
+             (loss_type == dual_loss::hinge ? hinge : hinge * hinge);
+  }
+  return value;
+}
+
+// The summary's objective f(alpha) = 1/2 w.w + 1/2 sum D_i alpha_i^2 -
+// sum alpha_i (from w and alpha alone, since w = sum alpha_i y_i x_i), its
+// non-zero count and its duality gap.
+void close_summary(const sample_set* samples, const double* w, const double* alpha,
+                   const sample_terms& terms, dual_loss loss_type, double positive_cost,
+                   double negative_cost, solve_summary& summary) {
+  double twice_objective = 0;
+  for (int j = 0; j < samples->feature_count; ++j) twice_objective += w[j] * w[j];
+  int support_vectors = 0;
+  for (int i = 0; i < samples->count; ++i) {
+    twice_objective += alpha[i] * (alpha[i] * terms.diagonal(i) - 2);
+    if (alpha[i] > 0) ++support_vectors;
+  }
+  if (!std::isfinite(twice_objective))
+    throw non_finite_error("the objective's value is not a finite number");
+  summary.objective = twice_objective / 2;
+  summary.nonzero_duals = support_vectors;
+  summary.has_duality_gap = true;
+  summary.duality_gap =
+      primal_objective(samples, w, loss_type, positive_cost, negative_cost) + summary.objective;
+}
+
 // The solve of all three entry points. With warm, alpha holds the start on
 // entry; otherwise its contents are ignored and the start is alpha = 0.
-void solve(const sample_set* samples, double* w, double* alpha, double eps, double positive_cost,
-           double negative_cost, dual_loss loss_type, bool warm) {
+solve_summary solve(const sample_set* samples, double* w, double* alpha, double eps,
+                    double positive_cost, double negative_cost, dual_loss loss_type, bool warm) {
   const int l = samples->count;
   const int n = samples->feature_count;
   const sample_terms terms(*samples, loss_type, positive_cost, negative_cost);
@@ -136,6 +176,9 @@ void solve(const sample_set* samples, double* w, double* alpha, double eps, doub
   int iter = 0;
   double upper_old = infinity;
   double lower_old = -infinity;
+  solve_summary summary;
+  summary.tolerance = eps;
+  summary.reason = stop_reason::iteration_limit;
 
   do {
     throw_if_interrupted();  // once a pass: a pass is long enough to be worth a poll
@@ -177,9 +220,13 @@ void solve(const sample_set* samples, double* w, double* alpha, double eps, doub
 
     ++iter;
     mark_dual_pass(iter);
+    summary.optimality = pg_max - pg_min;
 
     if (pg_max - pg_min <= eps) {
-      if (active == l) break;
+      if (active == l) {
+        summary.reason = stop_reason::tolerance_met;
+        break;
+      }
       active = l;
       mark_dual_reset();
       upper_old = infinity;
@@ -190,34 +237,53 @@ void solve(const sample_set* samples, double* w, double* alpha, double eps, doub
     }
   } while (iter < max_passes);
 
-  // f(alpha) = 1/2 w.w + 1/2 sum D_i alpha_i^2 - sum alpha_i, from w and alpha
-  // alone since w = sum alpha_i y_i x_i.
-  double twice_objective = 0;
-  for (int j = 0; j < n; ++j) twice_objective += w[j] * w[j];
-  int support_vectors = 0;
-  for (int i = 0; i < l; ++i) {
-    twice_objective += alpha[i] * (alpha[i] * terms.diagonal(i) - 2);
-    if (alpha[i] > 0) ++support_vectors;
-  }
-  if (!std::isfinite(twice_objective))
-    throw non_finite_error("the objective's value is not a finite number");
-  report_dual_summary(iter, max_passes, twice_objective / 2, support_vectors);
+  summary.iterations = iter;
+  close_summary(samples, w, alpha, terms, loss_type, positive_cost, negative_cost, summary);
+  report_dual_summary(summary, max_passes);
+  return summary;
 }
 
 }  // namespace
 
-void solve_svm_dual(const sample_set* samples, double* w, double eps, double positive_cost,
-                    double negative_cost, dual_loss loss) {
+solve_summary solve_svm_dual(const sample_set* samples, double* w, double eps, double positive_cost,
+                             double negative_cost, dual_loss loss) {
   std::vector<double> alpha(samples->count);
-  solve(samples, w, alpha.data(), eps, positive_cost, negative_cost, loss, false);
+  return solve(samples, w, alpha.data(), eps, positive_cost, negative_cost, loss, false);
 }
 
-void solve_svm_dual_with_alpha(const sample_set* samples, double* w, double* alpha, double eps,
-                               double positive_cost, double negative_cost, dual_loss loss) {
-  solve(samples, w, alpha, eps, positive_cost, negative_cost, loss, false);
+solve_summary solve_svm_dual_with_alpha(const sample_set* samples, double* w, double* alpha,
+                                        double eps, double positive_cost, double negative_cost,
+                                        dual_loss loss) {
+  return solve(samples, w, alpha, eps, positive_cost, negative_cost, loss, false);
 }
 
-void solve_svm_dual_from_alpha(const sample_set* samples, double* w, double* alpha, double eps,
-                               double positive_cost, double negative_cost, dual_loss loss) {
-  solve(samples, w, alpha, eps, positive_cost, negative_cost, loss, true);
+solve_summary solve_svm_dual_from_alpha(const sample_set* samples, double* w, double* alpha,
+                                        double eps, double positive_cost, double negative_cost,
+                                        dual_loss loss) {
+  return solve(samples, w, alpha, eps, positive_cost, negative_cost, loss, true);
+}
+
+solve_summary solve_dual_problem(const solver_kind_info& kind, const solve_problem& problem,
+                                 family_start* start, double* w) {
+  const sample_set* samples = problem.samples;
+  const double positive_cost = problem.costs[0], negative_cost = problem.costs[1];
+  auto* series = static_cast<dual_start*>(start);
+  if (series == nullptr)
+    return solve_svm_dual(samples, w, problem.tolerance, positive_cost, negative_cost, kind.loss);
+  std::vector<double>& alpha = series->alpha;
+  const bool warm = !alpha.empty();
+  if (warm) {
+    const double ratio = series->C > 0 ? problem.C / series->C : 1;
+    for (double& value : alpha) value *= ratio;
+  } else {
+    alpha.resize(static_cast<std::size_t>(samples->count));
+  }
+  const solve_summary summary = solve(samples, w, alpha.data(), problem.tolerance, positive_cost,
+                                      negative_cost, kind.loss, warm);
+  series->C = problem.C;
+  return summary;
+}
+
+std::unique_ptr<family_start> new_dual_start() {
+  return std::unique_ptr<family_start>(new dual_start);
 }

@@ -54,9 +54,12 @@
 //
 // ON RETURN
 //   w holds sum_i alpha_i y_i x_i for the dual variables of the last pass.
-//   The progress marks and the summary of dual_progress.h went to the calling
-//   thread's progress sink, with the pass limit 20000, f(alpha) as the
-//   objective and the number of alpha_i > 0.
+//   The summary (solve_summary.h) holds the passes, f(alpha) as the
+//   objective, the number of alpha_i > 0, the last pass's spread of projected
+//   gradients against eps and the duality gap P(w) + f(alpha) (P the primal
+//   above, one more pass over the rows). The progress marks and the closing
+//   lines of dual_progress.h, printed from it, went to the calling thread's
+//   progress sink with the pass limit 20000.
 //   Nothing is kept between calls. A failed allocation of the working arrays
 //   throws std::bad_alloc before any pass runs; a request to stop throws
 //   interrupted_error at the start of a pass (solvers/interrupt.h), w and alpha
@@ -67,24 +70,49 @@
 //   number" after the last when f(alpha) is not (no summary is printed then).
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "solvers/records.h"
+#include "solvers/solve_problem.h"
 
 enum class dual_loss { hinge, squared_hinge };
 
 // Trains one two-class problem: labels > 0 are positive, all others negative.
 // Writes samples->feature_count weights into w. Progress and a summary go to
 // the progress sink through emit_info.
-void solve_svm_dual(const sample_set* samples, double* w, double eps, double positive_cost,
-                    double negative_cost, dual_loss loss);
+solve_summary solve_svm_dual(const sample_set* samples, double* w, double eps, double positive_cost,
+                             double negative_cost, dual_loss loss);
 
 // The same solve, also handing back the dual variables: alpha has room for
 // samples->count doubles and receives alpha_i in sample order, so a caller can
 // check the optimality conditions or the duality gap of the result.
-void solve_svm_dual_with_alpha(const sample_set* samples, double* w, double* alpha, double eps,
-                               double positive_cost, double negative_cost, dual_loss loss);
+solve_summary solve_svm_dual_with_alpha(const sample_set* samples, double* w, double* alpha,
+                                        double eps, double positive_cost, double negative_cost,
+                                        dual_loss loss);
 
 // The same solve started from the incoming alpha (clipped as above) instead of
 // 0, handing back the final alpha in its place: a warm start, e.g. from the
 // optimum of the same samples at a nearby cost.
-void solve_svm_dual_from_alpha(const sample_set* samples, double* w, double* alpha, double eps,
-                               double positive_cost, double negative_cost, dual_loss loss);
+solve_summary solve_svm_dual_from_alpha(const sample_set* samples, double* w, double* alpha,
+                                        double eps, double positive_cost, double negative_cost,
+                                        dual_loss loss);
+
+// THE FAMILY'S ENTRIES (the table's rows of family dual_coordinate_descent,
+// solver_kinds.h): a two-class problem with costs {positive, negative} at the
+// problem's tolerance, under the row's loss. With a start, from its alpha
+// times C / the C it was left at, clipped to the new bounds; why scaled:
+// where the weights change little from one cost to the next, the squared
+// hinge's optimum alpha_i = 2 C_i max(0, 1 - y_i w.x_i) grows in proportion
+// to C, and the hinge's bounded alpha_i move with their bound; the unscaled
+// start left the solver half the way to go (on the names data, 2.4x fewer
+// passes over the grid 2^-6 .. 2^6 scaled, 1.2x unscaled). Holds count
+// doubles a problem.
+struct dual_start : family_start {
+  std::vector<double> alpha;  // the last solve's dual variables; empty before
+  double C = 0;               // its plain cost
+};
+
+solve_summary solve_dual_problem(const solver_kind_info& kind, const solve_problem& problem,
+                                 family_start* start, double* w);
+std::unique_ptr<family_start> new_dual_start();

@@ -9,6 +9,7 @@
 #include "solvers/interrupt.h"
 #include "solvers/non_finite.h"
 #include "solvers/records.h"
+#include "solvers/solver_kinds.h"
 
 namespace {
 
@@ -59,31 +60,41 @@ double updated_radius(double delta, double actred, double prered, double s_norm,
   return std::max(delta, std::min(alpha * s_norm, sigma3 * delta));
 }
 
-// The stopping tests that follow every trial, accepted or not; prints the
-// warning of the one that ends the run.
-bool run_must_end(double f, double actred, double prered) {
-  if (f < value_floor) {
-    emit_info("warning: f < -1.0e+32\n");
-    return true;
-  }
-  if (std::fabs(actred) <= 0 && prered <= 0) {
-    emit_info("warning: actred and prered <= 0\n");
-    return true;
-  }
+// The stopping tests that follow every trial, accepted or not: the reason
+// the run must end, or tolerance_met for none of them.
+stop_reason ending_reason(double f, double actred, double prered) {
+  if (f < value_floor) return stop_reason::value_floor;
+  if (std::fabs(actred) <= 0 && prered <= 0) return stop_reason::reduction_not_positive;
   if (std::fabs(actred) <= negligible_reduction * std::fabs(f) &&
-      std::fabs(prered) <= negligible_reduction * std::fabs(f)) {
-    emit_info("warning: actred and prered too small\n");
-    return true;
-  }
+      std::fabs(prered) <= negligible_reduction * std::fabs(f))
+    return stop_reason::reduction_negligible;
   // A NaN reduction (NaN data, inf - inf) fails every comparison above and in
   // the acceptance test, and the radius update then never shrinks: the trials
   // would repeat without end. Stop instead; w keeps the last accepted iterate.
   // An infinite f_trial gives actred = -inf, which is a plain rejection.
-  if (std::isnan(actred) || std::isnan(prered)) {
-    emit_info("warning: actred or prered is NaN\n");
-    return true;
+  if (std::isnan(actred) || std::isnan(prered)) return stop_reason::reduction_nan;
+  return stop_reason::tolerance_met;
+}
+
+// The run's closing text: the warning of a run ended by one of the tests above.
+void report(const solve_summary& summary) {
+  switch (summary.reason) {
+    case stop_reason::value_floor:
+      emit_info("warning: f < -1.0e+32\n");
+      break;
+    case stop_reason::reduction_not_positive:
+      emit_info("warning: actred and prered <= 0\n");
+      break;
+    case stop_reason::reduction_negligible:
+      emit_info("warning: actred and prered too small\n");
+      break;
+    case stop_reason::reduction_nan:
+      emit_info("warning: actred or prered is NaN\n");
+      break;
+    case stop_reason::tolerance_met:
+    case stop_reason::iteration_limit:
+      break;
   }
-  return false;
 }
 
 // An iterate whose value or gradient overflowed (or went NaN) has no step to
@@ -100,14 +111,14 @@ void require_finite_iterate(double f, double g_norm) {
 trust_region_newton::trust_region_newton(function* objective, double eps, int iteration_limit)
     : eps(eps), iteration_limit(iteration_limit), objective(objective) {}
 
-void trust_region_newton::minimize(double* w) {
+solve_summary trust_region_newton::minimize(double* w) {
   std::fill(w, w + objective->dimension(), 0.0);
-  search(w, false);
+  return search(w, false);
 }
 
-void trust_region_newton::minimize_from(double* w) { search(w, true); }
+solve_summary trust_region_newton::minimize_from(double* w) { return search(w, true); }
 
-void trust_region_newton::search(double* w, bool warm) {
+solve_summary trust_region_newton::search(double* w, bool warm) {
   const int n = objective->dimension();
   // Every work vector of the run, the conjugate gradients' included, is made
   // here once: no step allocates.
@@ -129,10 +140,13 @@ void trust_region_newton::search(double* w, bool warm) {
   require_finite_iterate(f, g_norm);
   if (!warm) g0_norm = g_norm;
   double delta = g_norm;
-  if (g_norm <= eps * g0_norm) return;
 
+  solve_summary summary;
+  summary.tolerance = eps * g0_norm;
+  summary.reason = stop_reason::iteration_limit;
   int iter = 1;
-  while (iter <= iteration_limit) {
+  if (g_norm <= summary.tolerance) summary.reason = stop_reason::tolerance_met;
+  while (summary.reason == stop_reason::iteration_limit && iter <= iteration_limit) {
     throw_if_interrupted();
     // A warm start sits near the optimum of a nearby problem: |g| is often just
     // above the goal eps |g0|, and CG down to 0.1 |g| would then buy far more
@@ -143,6 +157,7 @@ void trust_region_newton::search(double* w, bool warm) {
                                      : cg_residual_factor * g_norm;
     const int cg_count =
         truncated_cg(delta, cg_tolerance, g.data(), s.data(), r.data(), d.data(), Hd.data());
+    summary.inner_steps += cg_count;
     std::copy(w, w + n, w_trial.begin());
     add_scaled(n, 1.0, s.data(), w_trial.data());
 
@@ -167,10 +182,19 @@ void trust_region_newton::search(double* w, bool warm) {
       objective->gradient(w, g.data());
       g_norm = norm(n, g.data());
       require_finite_iterate(f, g_norm);
-      if (g_norm <= eps * g0_norm) break;
+      if (g_norm <= summary.tolerance) {
+        summary.reason = stop_reason::tolerance_met;
+        break;
+      }
     }
-    if (run_must_end(f, actred, prered)) break;
+    const stop_reason ending = ending_reason(f, actred, prered);
+    if (ending != stop_reason::tolerance_met) summary.reason = ending;
   }
+  summary.iterations = iter - 1;
+  summary.objective = f;
+  summary.optimality = g_norm;
+  report(summary);
+  return summary;
 }
 
 int trust_region_newton::truncated_cg(double delta, double cg_tolerance, const double* g, double* s,
@@ -228,4 +252,63 @@ int trust_region_newton::truncated_cg(double delta, double cg_tolerance, const d
     rr = rr_next;
   }
   return cg_count;
+}
+
+namespace {
+
+// Two predictions of the optimum at C from those at last_C and earlier_C,
+// along the line through them: linear in C (exact where w grows in
+// proportion to C, at small costs) and linear in log C (closer where w
+// saturates, at large costs); w is left at the best of those and the last
+// optimum by the objective's value. Each candidate costs one evaluation (a
+// pass over the data); on the names data the search then needs half the CG
+// steps.
+void predict_start(function* objective, const trust_region_start& start, double C, double* w) {
+  const std::vector<double>& last = start.last;
+  const std::vector<double>& before = start.earlier;
+  std::copy(last.begin(), last.end(), w);
+  if (before.empty() || start.earlier_C <= 0 || start.earlier_C >= start.last_C) return;
+  const double steps[] = {(C - start.last_C) / (start.last_C - start.earlier_C),
+                          std::log(C / start.last_C) / std::log(start.last_C / start.earlier_C)};
+  double best = objective->evaluate(w);
+  std::vector<double> candidate(last.size());
+  for (double step : steps) {
+    for (std::size_t j = 0; j < last.size(); ++j)
+      candidate[j] = last[j] + step * (last[j] - before[j]);
+    const double value = objective->evaluate(candidate.data());
+    if (value < best) {
+      best = value;
+      std::copy(candidate.begin(), candidate.end(), w);
+    }
+  }
+}
+
+}  // namespace
+
+solve_summary solve_trust_region_problem(const solver_kind_info& kind, const solve_problem& problem,
+                                         family_start* start, double* w) {
+  const std::unique_ptr<function> objective =
+      kind.objective(problem.samples, problem.costs[0], problem.costs[1], problem.blocks);
+  trust_region_newton solver(objective.get(), problem.tolerance, trust_region_iteration_limit);
+  auto* series = static_cast<trust_region_start*>(start);
+  if (series == nullptr || series->last.empty()) {
+    const solve_summary summary = solver.minimize(w);
+    if (series != nullptr) series->keep(w, problem.samples->feature_count, problem.C);
+    return summary;
+  }
+  predict_start(objective.get(), *series, problem.C, w);
+  const solve_summary summary = solver.minimize_from(w);
+  series->keep(w, problem.samples->feature_count, problem.C);
+  return summary;
+}
+
+std::unique_ptr<family_start> new_trust_region_start() {
+  return std::unique_ptr<family_start>(new trust_region_start);
+}
+
+void trust_region_start::keep(const double* w, int n, double C) {
+  earlier.swap(last);
+  last.assign(w, w + n);
+  earlier_C = last_C;
+  last_C = C;
 }

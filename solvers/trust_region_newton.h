@@ -44,14 +44,18 @@
 //              e.g. the optimum of the same objective at a nearby cost)
 //
 // ON RETURN
-//   w holds the last accepted iterate (the start if none was accepted). The run
-//   ended by convergence, the iteration limit, or a warning line on the
-//   progress channel (emit_info, progress.h; standard output by default):
-//   "warning: f < -1.0e+32", "warning: actred and prered <= 0",
-//   "warning: actred and prered too small", or "warning: actred or prered is
-//   NaN" (a trial whose value or step turned NaN would otherwise be retried
-//   forever: NaN fails every test, and the radius does not shrink). A trial
-//   value of +infinity is a plain rejection.
+//   w holds the last accepted iterate (the start if none was accepted). The
+//   summary (solve_summary.h) says how the run ended: by convergence, by the
+//   iteration limit, or by one of four tests, whose warning line then closes
+//   the run's text on the progress channel (emit_info, progress.h; standard
+//   output by default): "warning: f < -1.0e+32", "warning: actred and prered
+//   <= 0", "warning: actred and prered too small", or "warning: actred or
+//   prered is NaN" (a trial whose value or step turned NaN would otherwise be
+//   retried forever: NaN fails every test, and the radius does not shrink). A
+//   trial value of +infinity is a plain rejection. Its iterations are the
+//   accepted steps, its inner steps the CG steps of every trial, its
+//   objective f and its optimality |grad f| at w, its tolerance eps |grad f(0)|;
+//   it has no duality gap.
 //   Every trial prints, on the same channel,
 //     "iter %2d act %5.3e pre %5.3e delta %5.3e f %5.3e |g| %5.3e CG %3d\n"
 //   with the radius after the update and f, |g| of the iterate the trial
@@ -72,19 +76,23 @@
 //   no step). Nothing is kept between calls.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "solvers/function.h"
+#include "solvers/solve_problem.h"
 
 class trust_region_newton {
  public:
   trust_region_newton(function* objective, double eps, int iteration_limit);
   // Starts from w = 0 and leaves the last accepted iterate in w (dimension() doubles).
-  void minimize(double* w);
+  solve_summary minimize(double* w);
   // The same run started from the incoming w.
-  void minimize_from(double* w);
+  solve_summary minimize_from(double* w);
 
  private:
   // The run of both entry points; warm: start from w as given.
-  void search(double* w, bool warm);
+  solve_summary search(double* w, bool warm);
   // Approximate minimiser s of g.s + 1/2 s.H s over |s| <= delta, its CG
   // stopped once |r| <= cg_tolerance; r receives the final residual -g - H s.
   // d and Hd are the caller's work vectors of n doubles. Returns the number
@@ -96,3 +104,25 @@ class trust_region_newton {
   int iteration_limit;
   function* objective;
 };
+
+// THE FAMILY'S ENTRIES (the table's rows of family trust_region, solver_kinds.h).
+//
+// A two-class problem over the row's objective with costs {positive,
+// negative}, by trust_region_newton at the problem's tolerance with the
+// iteration limit below. With a start, from the best, by the objective's
+// value, of the last optimum and two extrapolations through the last two
+// (linear in C and in log C), by minimize_from; then the start keeps w.
+// Holds 2 x feature_count doubles a problem.
+constexpr int trust_region_iteration_limit = 1000;
+
+struct trust_region_start : family_start {
+  std::vector<double> last, earlier;  // the optima at the last two costs; empty before
+  double last_C = 0, earlier_C = 0;   // their costs
+
+  // w, the optimum at C, becomes the last one.
+  void keep(const double* w, int n, double C);
+};
+
+solve_summary solve_trust_region_problem(const solver_kind_info& kind, const solve_problem& problem,
+                                         family_start* start, double* w);
+std::unique_ptr<family_start> new_trust_region_start();

@@ -145,13 +145,14 @@ int report_cross_validation(training_run* run) {
   {
     scoped_progress_sink guard(solver_sink(run->options));
     if (result_path == nullptr) {
-      cross_validate(samples, &run->options.params, run->options.fold_count, predicted.data(),
-                     run->options.nr_thread);
+      cross_validate({samples, &run->options.params, execution_of_threads(run->options.nr_thread)},
+                     run->options.fold_count, predicted.data());
     } else {
       layout = whole_set_layout(samples, run->options.params.solver_type);
       scores.resize(static_cast<std::size_t>(samples->count) * layout.columns);
-      cross_validate_with_scores(samples, &run->options.params, run->options.fold_count,
-                                 predicted.data(), scores.data(), run->options.nr_thread);
+      cross_validate_with_scores(
+          {samples, &run->options.params, execution_of_threads(run->options.nr_thread)},
+          run->options.fold_count, predicted.data(), scores.data());
     }
   }
   double accuracy = cross_validation_accuracy(samples, predicted.data());
@@ -189,7 +190,8 @@ int train_and_save(training_run* run) {
   classifier* model;
   {
     scoped_progress_sink guard(solver_sink(run->options));
-    model = train_classifier(&run->data.samples, &run->options.params, run->options.nr_thread);
+    model = train_classifier(
+        {&run->data.samples, &run->options.params, execution_of_threads(run->options.nr_thread)});
   }
   std::string reason;
   int written = write_classifier_file(run->model_path.c_str(), model, &reason);

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < repeats; ++r) {
       std::srand(1);
       double start = seconds_now();
-      classifier* trained = train_classifier(&set, &params, nr_thread);
+      classifier* trained = train_classifier({&set, &params, execution_of_threads(nr_thread)});
       const double elapsed = seconds_now() - start;
       best = std::min(best, elapsed);
       const bool last = r == repeats - 1 || elapsed > long_run_seconds;

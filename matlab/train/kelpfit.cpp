@@ -92,7 +92,8 @@ void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     *mxGetPr(plhs[0]) = accuracy;
     return;
   }
-  call.model = train_classifier(&call.data.set, &call.options.params, call.options.nr_thread);
+  call.model = train_classifier(
+      {&call.data.set, &call.options.params, execution_of_threads(call.options.nr_thread)});
   const char* error = classifier_to_struct(plhs, call.model);
   if (error != nullptr)
     mexPrintf("Error: can't convert dunvik model to matrix structure: %s\n", error);

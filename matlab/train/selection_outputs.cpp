@@ -14,8 +14,8 @@ void out_of_fold_outputs(int nlhs, mxArray* plhs[], const sample_set* samples,
   const int columns = whole_set_layout(samples, options.params.solver_type).columns;
   std::vector<int> labels(count);
   std::vector<double> scores(count * static_cast<std::size_t>(columns));
-  cross_validate_with_scores(samples, &options.params, options.fold_count, labels.data(),
-                             scores.data(), options.nr_thread);
+  cross_validate_with_scores({samples, &options.params, execution_of_threads(options.nr_thread)},
+                             options.fold_count, labels.data(), scores.data());
 
   mxArray* label_array = mxCreateDoubleMatrix(count, 1, mxREAL);
   double* label_values = mxGetPr(label_array);

@@ -40,7 +40,7 @@ double cold_accuracy(const sample_set& set, solver_params params, double C, int 
   params.C = C;
   std::vector<int> predicted(set.count);
   std::srand(1);
-  cross_validate(&set, &params, folds, predicted.data());
+  cross_validate({&set, &params}, folds, predicted.data());
   int correct = 0;
   for (int s = 0; s < set.count; ++s) correct += predicted[s] == set.labels[s];
   return 100.0 * correct / set.count;
@@ -60,7 +60,7 @@ TEST(CostSearch, TableMatchesColdCrossValidationAtEveryCost) {
   for (const owned_samples* data : {&two, &three})
     for (int type : all_solver_types()) {
       const solver_params params = params_for(type, tight_eps(type));
-      const cost_search_result result = quiet_search(data->set, params, {5, 0.125, 8, 0});
+      const cost_search_result result = quiet_search(data->set, params, {5, 0.125, 8, execution{}});
       ASSERT_EQ(result.costs, (std::vector<double>{0.125, 0.25, 0.5, 1, 2, 4, 8}));
       for (std::size_t i = 0; i < result.costs.size(); ++i) {
         scoped_progress_sink quiet(quiet_sink());
@@ -77,9 +77,10 @@ TEST(CostSearch, TableMatchesColdCrossValidationAtEveryCost) {
 // which draw nothing, it is -v at that cost bit for bit.
 TEST(CostSearch, FirstCostIsPlainCrossValidationOnTheSameFolds) {
   const owned_samples data = three_classes(60, 5);
-  for (int type : {0, 2, 5, 6}) {
+  for (int type : all_solver_types()) {
+    if (!is_primal_type(type)) continue;
     const solver_params params = params_for(type, 0.01);
-    const cost_search_result result = quiet_search(data.set, params, {4, 0.5, 0.5, 0});
+    const cost_search_result result = quiet_search(data.set, params, {4, 0.5, 0.5, execution{}});
     ASSERT_EQ(result.costs.size(), 1u);
     scoped_progress_sink quiet(quiet_sink());
     EXPECT_EQ(result.accuracies[0], cold_accuracy(data.set, params, 0.5, 4)) << "type " << type;
@@ -100,8 +101,10 @@ TEST(WarmStarts, AgreeWithAColdSolveAtEveryCost) {
         warm_starts starts;
         for (double C = 0.25; C <= 16; C *= 2) {
           params.C = C;
-          classifier_ptr warm(train_classifier(&data->set, &params, nr_thread, &starts));
-          classifier_ptr cold(train_classifier(&data->set, &params, nr_thread));
+          classifier_ptr warm(
+              train_classifier({&data->set, &params, execution_of_threads(nr_thread), &starts}));
+          classifier_ptr cold(
+              train_classifier({&data->set, &params, execution_of_threads(nr_thread)}));
           ASSERT_EQ(warm->nr_class, cold->nr_class);
           EXPECT_TRUE(std::equal(warm->label, warm->label + warm->nr_class, cold->label));
           const int size = data->set.feature_count * weight_columns(cold->nr_class, type);
@@ -120,7 +123,7 @@ TEST(CostSearch, TheBestIsTheFirstCostWithTheHighestAccuracy) {
   const owned_samples data = owned_samples::random(80, 6, 3, 23, 0.3);
   for (int type : {0, 1, 2, 3, 4}) {
     const cost_search_result result =
-        quiet_search(data.set, params_for(type, 0.01), {5, 0.001, 1000, 0});
+        quiet_search(data.set, params_for(type, 0.01), {5, 0.001, 1000, execution{}});
     const auto best = std::max_element(result.accuracies.begin(), result.accuracies.end());
     EXPECT_EQ(result.best_accuracy, *best) << "type " << type;
     EXPECT_EQ(result.best_cost, result.costs[best - result.accuracies.begin()])
@@ -146,15 +149,15 @@ TEST(CostGrid, EndsAreDerivedOrGiven) {
       {0, 0.001, 0.001, 0.001, 1},  // an end below the derived start is the start
   };
   for (const auto& c : cases) {
-    const std::vector<double> grid = cost_grid(&data.set, {5, c.low, c.high, 0});
+    const std::vector<double> grid = cost_grid(&data.set, {5, c.low, c.high, execution{}});
     ASSERT_EQ(grid.size(), c.size) << c.low << ":" << c.high;
     EXPECT_EQ(grid.front(), c.first) << c.low << ":" << c.high;
     EXPECT_DOUBLE_EQ(grid.back(), c.last) << c.low << ":" << c.high;
-    EXPECT_EQ(cost_grid_problem(&data.set, {5, c.low, c.high, 0}), "");
+    EXPECT_EQ(cost_grid_problem(&data.set, {5, c.low, c.high, execution{}}), "");
   }
   // 0.1 * 2^n never lands exactly on 51.2 in floating point; it still counts.
-  EXPECT_EQ(cost_grid(&data.set, {5, 0.1, 51.2, 0}).size(), 10u);
-  EXPECT_EQ(cost_grid_problem(&data.set, {5, 1e-300, 1e300, 0}),
+  EXPECT_EQ(cost_grid(&data.set, {5, 0.1, 51.2, execution{}}).size(), 10u);
+  EXPECT_EQ(cost_grid_problem(&data.set, {5, 1e-300, 1e300, execution{}}),
             "the cost range 1e-300:1e+300 holds 1994 costs (factor 2); at most 100 are "
             "searched: give a narrower -C low:high");
 }
@@ -165,8 +168,8 @@ TEST(CostSearch, StopsEarlyOnlyWithTheDefaultUpperEnd) {
   const owned_samples data = owned_samples::random(120, 10, 4, 29, 0.2);
   for (int type : {0, 2}) {
     const solver_params params = params_for(type, 0.01);
-    const cost_search_result open = quiet_search(data.set, params, {5, 0, 0, 0});
-    const std::vector<double> grid = cost_grid(&data.set, {5, 0, 0, 0});
+    const cost_search_result open = quiet_search(data.set, params, {5, 0, 0, execution{}});
+    const std::vector<double> grid = cost_grid(&data.set, {5, 0, 0, execution{}});
     ASSERT_LT(open.costs.size(), grid.size()) << "type " << type << ": no early stop to test";
     // Counted from the later of the best and the cost before the first change.
     const std::size_t last = open.costs.size() - 1;
@@ -178,7 +181,7 @@ TEST(CostSearch, StopsEarlyOnlyWithTheDefaultUpperEnd) {
     EXPECT_EQ(last - std::max(best, changed - 1), static_cast<std::size_t>(patience))
         << "type " << type;
 
-    const cost_search_result given = quiet_search(data.set, params, {5, 0, 1024, 0});
+    const cost_search_result given = quiet_search(data.set, params, {5, 0, 1024, execution{}});
     EXPECT_EQ(given.costs, grid) << "type " << type;
     EXPECT_EQ(std::vector<double>(given.accuracies.begin(),
                                   given.accuracies.begin() + open.accuracies.size()),
@@ -193,7 +196,7 @@ TEST(CostSearch, PrintsOneLinePerCostUnlessQuiet) {
   {
     captured_stream output;
     std::srand(1);
-    const cost_search_result result = search_cost(&data.set, &params, {4, 0.5, 2, 0});
+    const cost_search_result result = search_cost(&data.set, &params, {4, 0.5, 2, execution{}});
     text = output.finish();
     ASSERT_EQ(result.costs.size(), 3u);
     for (int i = 0; i < 3; ++i) {
@@ -206,31 +209,51 @@ TEST(CostSearch, PrintsOneLinePerCostUnlessQuiet) {
   captured_stream output;
   scoped_progress_sink quiet(quiet_sink());
   std::srand(1);
-  search_cost(&data.set, &params, {4, 0.5, 2, 0});
+  search_cost(&data.set, &params, {4, 0.5, 2, execution{}});
   EXPECT_EQ(output.finish(), "");
 }
 
-// The folds of each cost as tasks: every thread count gives the same table
-// and the same text.
-TEST(CostSearch, ParallelModeGivesOneResultForEveryThreadCount) {
+// The folds of each cost as tasks: every thread count, under any srand seed,
+// gives the same fold classifiers bit for bit at every cost, the same table
+// and the same text. The seed would show in the dual types' shuffles (and in
+// the folds) if the parallel mode drew from rand().
+TEST(CostSearch, ParallelModeGivesOneResultForEveryThreadCountAndSeed) {
   const owned_samples data = three_classes(90, 37);
-  for (int type : {1, 2, 3}) {
+  for (int type : all_solver_types()) {
+    SCOPED_TRACE("type " + std::to_string(type));
     const solver_params params = params_for(type, 0.01);
+    std::vector<std::vector<double>> first_weights;
     std::string first_text;
     cost_search_result first;
-    for (int threads : {1, 2, 5}) {
-      captured_stream output;
-      std::srand(99);  // parallel mode draws nothing from rand
-      cost_search_result result = search_cost(&data.set, &params, {5, 0.25, 8, threads});
-      const std::string text = output.finish();
-      if (threads == 1) {
-        first = result;
-        first_text = text;
-        continue;
+    bool have_first = false;
+    for (int threads : {1, 2, 5})
+      for (unsigned seed : {99u, 1u, 4242u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads, srand " + std::to_string(seed));
+        cost_search_settings settings{5, 0.25, 8, execution_of_threads(threads)};
+        const int folds = 5, costs = 6;
+        // Each fold task writes its own slot.
+        std::vector<std::vector<double>> weights(folds * costs);
+        settings.fold_model = [&](int cost, int fold, const classifier& model) {
+          const int size = weight_rows(model.nr_feature, model.bias) *
+                           weight_columns(model.nr_class, model.params.solver_type);
+          weights[cost * folds + fold].assign(model.w, model.w + size);
+        };
+        captured_stream output;
+        std::srand(seed);
+        const cost_search_result result = search_cost(&data.set, &params, settings);
+        const std::string text = output.finish();
+        ASSERT_EQ(result.costs.size(), static_cast<std::size_t>(costs));
+        if (!have_first) {
+          first = result;
+          first_text = text;
+          first_weights = weights;
+          have_first = true;
+          continue;
+        }
+        EXPECT_EQ(weights, first_weights);  // doubles compared with ==: bit for bit
+        EXPECT_EQ(result.accuracies, first.accuracies);
+        EXPECT_EQ(text, first_text);
       }
-      EXPECT_EQ(result.accuracies, first.accuracies) << "type " << type << ", " << threads;
-      EXPECT_EQ(text, first_text) << "type " << type << ", " << threads;
-    }
   }
 }
 

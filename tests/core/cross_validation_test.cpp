@@ -23,7 +23,7 @@ std::vector<int> cross_validate_quietly(const sample_set& set, const solver_para
                                         int fold_count) {
   std::vector<int> predicted(set.count, unwritten);
   captured_stream output;
-  cross_validate(&set, &params, fold_count, predicted.data());
+  cross_validate({&set, &params}, fold_count, predicted.data());
   return predicted;
 }
 

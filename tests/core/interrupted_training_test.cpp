@@ -41,9 +41,9 @@ run_result run(int type, run_kind kind, int stop) {
   try {
     if (kind == run_kind::cross_validation) {
       std::vector<int> predicted(data.set.count);
-      cross_validate(&data.set, &params, 3, predicted.data());
+      cross_validate({&data.set, &params}, 3, predicted.data());
     } else {
-      release_classifier(train_classifier(&data.set, &params));
+      release_classifier(train_classifier({&data.set, &params}));
     }
   } catch (const interrupted_error&) {
     result.interrupted = true;
@@ -83,10 +83,13 @@ TEST(interrupted_training, the_parallel_mode_relays_the_request_to_its_workers) 
     stop_at = 1;
     scoped_interrupt_poll guard(counting_poll);
     captured_stream progress;
-    EXPECT_THROW(release_classifier(train_classifier(&data.set, &params, 4)), interrupted_error);
+    EXPECT_THROW(
+        release_classifier(train_classifier({&data.set, &params, execution_of_threads(4)})),
+        interrupted_error);
     polls = 0;
     std::vector<int> predicted(data.set.count);
-    EXPECT_THROW(cross_validate(&data.set, &params, 3, predicted.data(), 4), interrupted_error);
+    EXPECT_THROW(cross_validate({&data.set, &params, execution_of_threads(4)}, 3, predicted.data()),
+                 interrupted_error);
     progress.finish();
   }
 }
@@ -99,14 +102,14 @@ TEST(interrupted_training, a_poll_that_never_asks_changes_nothing) {
     solver_params params{type, 0.001, 1, 0, nullptr, nullptr};
     captured_stream progress;
     std::srand(1);
-    classifier* plain = train_classifier(&data.set, &params);
+    classifier* plain = train_classifier({&data.set, &params});
     std::vector<double> plain_w(plain->w, plain->w + data.set.feature_count);
     release_classifier(plain);
     polls = 0;
     stop_at = 0;
     scoped_interrupt_poll guard(counting_poll);
     std::srand(1);
-    classifier* polled = train_classifier(&data.set, &params);
+    classifier* polled = train_classifier({&data.set, &params});
     std::vector<double> polled_w(polled->w, polled->w + data.set.feature_count);
     release_classifier(polled);
     progress.finish();

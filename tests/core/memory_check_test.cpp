@@ -114,7 +114,7 @@ TEST(memory_check, training_refuses_a_feature_count_beyond_memory_for_every_type
         featureless_set data(labels, too_many_features);
         solver_params params{type, 0.1, 1, 0, nullptr, nullptr};
         try {
-          classifier* model = train_classifier(&data.set, &params, threads);
+          classifier* model = train_classifier({&data.set, &params, execution_of_threads(threads)});
           release_classifier(model);
           ADD_FAILURE() << "type " << type << " trained on " << too_many_features << " features";
         } catch (const allocation_refused& refusal) {
@@ -134,7 +134,7 @@ TEST(memory_check, cross_validation_passes_the_refusal_on) {
   featureless_set data({1, -1, 1, -1}, too_many_features);
   solver_params params{L2LOSS_SVM_DUAL, 0.1, 1, 0, nullptr, nullptr};
   std::vector<int> predicted(4);
-  EXPECT_THROW(cross_validate(&data.set, &params, 2, predicted.data()), allocation_refused);
+  EXPECT_THROW(cross_validate({&data.set, &params}, 2, predicted.data()), allocation_refused);
 }
 
 TEST(memory_check, training_within_memory_is_not_refused) {
@@ -143,7 +143,7 @@ TEST(memory_check, training_within_memory_is_not_refused) {
   for (int type : all_solver_types()) {
     solver_params params{type, 0.1, 1, 0, nullptr, nullptr};
     classifier* model = nullptr;
-    EXPECT_NO_THROW(model = train_classifier(&data.set, &params)) << "type " << type;
+    EXPECT_NO_THROW(model = train_classifier({&data.set, &params})) << "type " << type;
     if (model != nullptr) release_classifier(model);
   }
 }
@@ -233,11 +233,12 @@ TEST(memory_check, fewer_at_once_gives_the_same_labels_and_one_warning_line) {
       captured_stream warnings(captured_stream::standard_error);
       std::vector<int> predicted(data.set.count);
       if (c.folds == 0) {
-        classifier_ptr model(train_classifier(&data.set, &params, threads));
+        classifier_ptr model(train_classifier({&data.set, &params, execution_of_threads(threads)}));
         for (int i = 0; i < data.set.count; ++i)
           predicted[i] = predict_label(model.get(), data.set.rows[i]);
       } else {
-        cross_validate(&data.set, &params, folds, predicted.data(), threads);
+        cross_validate({&data.set, &params, execution_of_threads(threads)}, folds,
+                       predicted.data());
       }
       *said = warnings.finish();
       progress.finish();
@@ -265,7 +266,7 @@ TEST(memory_check, the_search_counts_the_warm_starts_of_every_fold) {
   for (int threads : {0, 5}) {
     SCOPED_TRACE(threads);
     try {
-      search_cost(&data.set, &primal, {5, 1, 2, threads});
+      search_cost(&data.set, &primal, {5, 1, 2, execution_of_threads(threads)});
       ADD_FAILURE() << "the search was not refused";
     } catch (const allocation_refused& refusal) {
       EXPECT_STREQ(refusal.what(),
@@ -278,7 +279,7 @@ TEST(memory_check, the_search_counts_the_warm_starts_of_every_fold) {
   // The dual types keep per-sample values only: their search is not refused.
   const solver_params dual{L2LOSS_SVM_DUAL, 0.1, 1, 0, nullptr, nullptr};
   captured_stream progress(captured_stream::standard_output);
-  EXPECT_NO_THROW(search_cost(&data.set, &dual, {5, 1, 2, 5}));
+  EXPECT_NO_THROW(search_cost(&data.set, &dual, {5, 1, 2, execution_of_threads(5)}));
   progress.finish();
 }
 

@@ -83,12 +83,12 @@ std::string error_of(route way, const sample_set& set, const solver_params& para
                           : 0;
   try {
     if (way == route::train || way == route::train_parallel) {
-      classifier_ptr model(train_classifier(&set, &params, threads));
+      classifier_ptr model(train_classifier({&set, &params, execution_of_threads(threads)}));
     } else if (way == route::cross_validate || way == route::cross_validate_parallel) {
       std::vector<int> predicted(set.count);
-      cross_validate(&set, &params, 3, predicted.data(), threads);
+      cross_validate({&set, &params, execution_of_threads(threads)}, 3, predicted.data());
     } else {
-      search_cost(&set, &params, {3, params.C, params.C, threads});
+      search_cost(&set, &params, {3, params.C, params.C, execution_of_threads(threads)});
     }
   } catch (const non_finite_error& failure) {
     progress.finish();
@@ -151,7 +151,7 @@ TEST(NonFiniteTraining, AHugeCostThatStaysFiniteTrainsAsBefore) {
     for (route way : {route::train, route::train_parallel, route::cross_validate})
       EXPECT_EQ(error_of(way, samples.set, params), "") << "type " << type << route_name(way);
     captured_stream progress(captured_stream::standard_output);
-    classifier_ptr model(train_classifier(&samples.set, &params));
+    classifier_ptr model(train_classifier({&samples.set, &params}));
     progress.finish();
     expect_whole_model(*model, 2, samples.set.feature_count);
     // Not the all-zero classifier an overflow left behind.
@@ -254,7 +254,7 @@ TEST(NonFiniteTraining, PrimalSolversEndOnHugeFiniteValues) {
       }
       EXPECT_TRUE(type == L2_LR || type == L2_EXP);
       captured_stream progress(captured_stream::standard_output);
-      classifier_ptr model(train_classifier(&samples.set, &params));
+      classifier_ptr model(train_classifier({&samples.set, &params}));
       progress.finish();
       expect_whole_model(*model, c.labels[1] == 1 ? 2 : 3, samples.set.feature_count);
     }

@@ -50,7 +50,7 @@ replay_result replay(const sample_set& set, const solver_params& params, int fol
                      unsigned seed) {
   replay_result out;
   captured_stream quiet;
-  classifier_ptr whole(train_classifier(&set, &params));
+  classifier_ptr whole(train_classifier({&set, &params}));
   std::srand(seed);
   const int classes = whole->nr_class;
   out.columns = weight_columns(classes, params.solver_type);
@@ -73,7 +73,7 @@ replay_result replay(const sample_set& set, const solver_params& params, int fol
       }
     const sample_set part{static_cast<int>(labels.size()), set.feature_count, labels.data(),
                           rows.data(), set.bias};
-    classifier_ptr model(train_classifier(&part, &params));
+    classifier_ptr model(train_classifier({&part, &params}));
     if (model->nr_class > 0 && model->label[0] != whole->label[0]) ++out.folds_in_other_order;
     if (model->nr_class < classes) ++out.folds_lacking_a_class;
     std::vector<double> raw(std::max(1, classes));
@@ -143,7 +143,8 @@ TEST(OutOfFoldScores, MatchAReplayOfEveryFoldInTheWholeSetsColumns) {
       {
         captured_stream quiet;
         EXPECT_EQ(whole_set_layout(&data.set, type).columns, expected.columns) << where;
-        cross_validate_with_scores(&data.set, &params, c.fold_count, labels.data(), scores.data());
+        cross_validate_with_scores({&data.set, &params}, c.fold_count, labels.data(),
+                                   scores.data());
       }
       EXPECT_EQ(labels, expected.labels) << where;
       expect_same_scores(expected.scores, scores, where);
@@ -178,7 +179,7 @@ TEST(OutOfFoldScores, AFoldLackingAClassWritesInfinityForTheClassItNeverSaw) {
       std::vector<double> scores(static_cast<std::size_t>(data.set.count) * expected.columns);
       {
         captured_stream quiet;
-        cross_validate_with_scores(&data.set, &params, 4, labels.data(), scores.data());
+        cross_validate_with_scores({&data.set, &params}, 4, labels.data(), scores.data());
       }
       EXPECT_EQ(labels, expected.labels) << where;
       expect_same_scores(expected.scores, scores, where);
@@ -196,12 +197,12 @@ TEST(OutOfFoldScores, LabelsAndDrawsAreThoseOfPlainCrossValidation) {
     captured_stream quiet;
     std::srand(1);
     std::vector<int> plain(data.set.count);
-    cross_validate(&data.set, &params, 5, plain.data());
+    cross_validate({&data.set, &params}, 5, plain.data());
     const int after_plain = std::rand();
     std::srand(1);
     std::vector<int> labels(data.set.count);
     std::vector<double> scores(data.set.count * 4);
-    cross_validate_with_scores(&data.set, &params, 5, labels.data(), scores.data());
+    cross_validate_with_scores({&data.set, &params}, 5, labels.data(), scores.data());
     const int after_scores = std::rand();
     quiet.finish();
     EXPECT_EQ(labels, plain) << "type " << type;
@@ -216,7 +217,7 @@ TEST(OutOfFoldScores, AFoldWithoutTrainingSamplesGivesNaN) {
   int label = -1;
   double score = 0;
   std::srand(1);
-  cross_validate_with_scores(&data.set, &params, 3, &label, &score);
+  cross_validate_with_scores({&data.set, &params}, 3, &label, &score);
   EXPECT_EQ(label, 0);
   EXPECT_TRUE(std::isnan(score));
 }
@@ -229,12 +230,13 @@ TEST(OutOfFoldScores, ParallelModeGivesOneResultForEveryThreadCount) {
     const solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
     captured_stream quiet;
     std::vector<int> plain(data.set.count);
-    cross_validate(&data.set, &params, 5, plain.data(), 2);
+    cross_validate({&data.set, &params, execution_of_threads(2)}, 5, plain.data());
     std::vector<double> first_scores;
     for (int threads : {1, 2, 5}) {
       std::vector<int> labels(data.set.count);
       std::vector<double> scores(data.set.count * 3);
-      cross_validate_with_scores(&data.set, &params, 5, labels.data(), scores.data(), threads);
+      cross_validate_with_scores({&data.set, &params, execution_of_threads(threads)}, 5,
+                                 labels.data(), scores.data());
       EXPECT_EQ(labels, plain) << "type " << type << ", " << threads << " threads";
       if (first_scores.empty()) first_scores = scores;
       EXPECT_EQ(scores, first_scores) << "type " << type << ", " << threads << " threads";

@@ -43,7 +43,9 @@ TEST(parallel_out_of_memory, worker_failure_reaches_the_caller_with_nothing_left
       const long before = live_allocations.load();
       {
         failing_workers fail(after);
-        EXPECT_THROW(classifier_ptr(train_classifier(&data.set, &params, 4)), std::bad_alloc)
+        EXPECT_THROW(
+            classifier_ptr(train_classifier({&data.set, &params, execution_of_threads(4)})),
+            std::bad_alloc)
             << "type " << type << ", failing worker allocation " << after;
       }
       EXPECT_EQ(live_allocations.load(), before)
@@ -61,7 +63,9 @@ TEST(parallel_out_of_memory, failing_fold_reaches_the_caller_with_nothing_left_a
     const long before = live_allocations.load();
     {
       failing_workers fail(after);
-      EXPECT_THROW(cross_validate(&data.set, &params, 5, predicted.data(), 4), std::bad_alloc)
+      EXPECT_THROW(
+          cross_validate({&data.set, &params, execution_of_threads(4)}, 5, predicted.data()),
+          std::bad_alloc)
           << "failing worker allocation " << after;
     }
     EXPECT_EQ(live_allocations.load(), before) << "failing worker allocation " << after;
@@ -74,10 +78,10 @@ TEST(parallel_out_of_memory, the_same_calls_succeed_without_the_injection) {
   const owned_samples data = four_classes();
   const solver_params params{L2LOSS_SVM_DUAL, 0.01, 1, 0, nullptr, nullptr};
   scoped_progress_sink silent(quiet_sink());
-  classifier_ptr model(train_classifier(&data.set, &params, 4));
+  classifier_ptr model(train_classifier({&data.set, &params, execution_of_threads(4)}));
   EXPECT_EQ(model->nr_class, 4);
   std::vector<int> predicted(static_cast<std::size_t>(data.set.count), -99);
-  cross_validate(&data.set, &params, 5, predicted.data(), 4);
+  cross_validate({&data.set, &params, execution_of_threads(4)}, 5, predicted.data());
   for (int label : predicted) EXPECT_NE(label, -99);
 }
 

@@ -56,7 +56,7 @@ void collect(void* context, text_channel channel, const char* text, std::size_t 
 trained train_with(const sample_set& set, const solver_params& params, int nr_thread) {
   trained result;
   scoped_progress_sink guard({collect, &result.text});
-  classifier_ptr model(train_classifier(&set, &params, nr_thread));
+  classifier_ptr model(train_classifier({&set, &params, execution_of_threads(nr_thread)}));
   const std::size_t size = static_cast<std::size_t>(set.feature_count) *
                            weight_columns(model->nr_class, params.solver_type);
   result.weights.assign(model->w, model->w + size);
@@ -108,7 +108,8 @@ TEST(parallel_training, same_cross_validation_labels_and_scores_for_every_thread
       std::vector<int> predicted(static_cast<std::size_t>(data.set.count));
       scores->assign(predicted.size() * columns, 0.0);
       scoped_progress_sink silent(quiet_sink());
-      cross_validate_with_scores(&data.set, &params, 5, predicted.data(), scores->data(), threads);
+      cross_validate_with_scores({&data.set, &params, execution_of_threads(threads)}, 5,
+                                 predicted.data(), scores->data());
       return predicted;
     };
     std::vector<double> one_scores, many_scores;
@@ -132,10 +133,13 @@ TEST(parallel_training, host_interrupt_ends_every_route_with_interrupted_error) 
     for (int type : solver_types) {
       const solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
       scoped_progress_sink silent(quiet_sink());
-      EXPECT_THROW(classifier_ptr(train_classifier(&data->set, &params, 4)), interrupted_error)
+      EXPECT_THROW(classifier_ptr(train_classifier({&data->set, &params, execution_of_threads(4)})),
+                   interrupted_error)
           << "type " << type;
       std::vector<int> predicted(static_cast<std::size_t>(data->set.count));
-      EXPECT_THROW(cross_validate(&data->set, &params, 5, predicted.data(), 4), interrupted_error)
+      EXPECT_THROW(
+          cross_validate({&data->set, &params, execution_of_threads(4)}, 5, predicted.data()),
+          interrupted_error)
           << "type " << type;
     }
   }

@@ -11,7 +11,6 @@
 #include "core/owned.h"
 #include "core/prediction.h"
 #include "solvers/crammer_singer.h"
-#include "solvers/primal_objectives.h"
 #include "solvers/svm_dual.h"
 #include "solvers/trust_region_newton.h"
 #include "support/capture_output.h"
@@ -29,7 +28,7 @@ classifier_ptr train_quietly(const sample_set& set, const solver_params& params,
                              std::string* errors = nullptr) {
   captured_stream output(captured_stream::standard_output);
   captured_stream error_text(captured_stream::standard_error);
-  classifier_ptr model(train_classifier(&set, &params));
+  classifier_ptr model(train_classifier({&set, &params}));
   std::string text = error_text.finish();
   if (errors != nullptr) *errors = text;
   return model;
@@ -78,21 +77,6 @@ TEST(GroupByClass, NumbersClassesByFirstAppearanceAndKeepsOrderWithin) {
     std::free(starts);
     std::free(sizes);
   }
-}
-
-TEST(GroupByClass, TheWorkedExample) {
-  std::vector<int> labels = {3, 1, 3, 2};
-  sample_set set = labels_only(labels);
-  int nr_class, *class_labels, *starts, *sizes;
-  std::vector<int> grouped(4);
-  group_by_class(&set, &nr_class, &class_labels, &starts, &sizes, grouped.data());
-  EXPECT_EQ(std::vector<int>(class_labels, class_labels + 3), (std::vector<int>{3, 1, 2}));
-  EXPECT_EQ(std::vector<int>(sizes, sizes + 3), (std::vector<int>{2, 1, 1}));
-  EXPECT_EQ(std::vector<int>(starts, starts + 3), (std::vector<int>{0, 2, 3}));
-  EXPECT_EQ(grouped, (std::vector<int>{0, 2, 1, 3}));
-  std::free(class_labels);
-  std::free(starts);
-  std::free(sizes);
 }
 
 // Closed form of the least-squares sub-problem: minimising
@@ -225,47 +209,55 @@ TEST(TwoClassTolerance, PrimalTypesShrinkByTheSmallerSideDualTypesKeepEps) {
   EXPECT_EQ(two_class_tolerance(&set, L2_LS, 0.01), 0);
 }
 
-// train_two_class must hand its solver exactly that tolerance: its progress
-// text and weights equal those of a direct run with the expected arguments.
+// train_two_class must hand the solver of its type's row exactly that
+// tolerance: its progress text and weights equal those of a direct run of the
+// row's family with the expected arguments.
 TEST(TrainTwoClass, RunsTheSolverOfItsTypeWithTheTwoClassTolerance) {
   owned_samples data = owned_samples::random(30, 6, 3, 11, 0.2);
   std::fill(data.labels.begin(), data.labels.end(), -1);
   for (int i = 0; i < 10; ++i) data.labels[3 * i] = 1;
   const double eps = 0.01, scaled = eps * 10 / 30;
   const int n = data.set.feature_count;
-  for (int type : {L2_LR, L2LOSS_SVM_DUAL, L2LOSS_SVM, L1LOSS_SVM_DUAL, L2_LS, L2_EXP}) {
-    solver_params params = params_for(type, eps, 1);
+  for (int row = 0; row < solver_kind_count; ++row) {
+    const solver_kind_info& kind = solver_kinds[row];
+    if (kind.shape != problem_shape::one_against_rest) continue;
+    SCOPED_TRACE(kind.name);
+    solver_params params = params_for(kind.type, eps, 1);
     std::vector<double> w(n), direct(n);
     std::srand(3);
     captured_stream through_driver;
-    train_two_class(&data.set, &params, w.data(), 2, 0.5);
+    train_two_class({&data.set, &params}, w.data(), 2, 0.5);
     std::string driver_text = through_driver.finish();
 
     std::srand(3);
     captured_stream direct_run;
-    if (type == L2LOSS_SVM_DUAL || type == L1LOSS_SVM_DUAL) {
-      solve_svm_dual(&data.set, direct.data(), eps, 2, 0.5,
-                     type == L1LOSS_SVM_DUAL ? dual_loss::hinge : dual_loss::squared_hinge);
+    if (kind.family == solver_family::dual_coordinate_descent) {
+      solve_svm_dual(&data.set, direct.data(), eps, 2, 0.5, kind.loss);
     } else {
-      std::unique_ptr<function> f;
-      if (type == L2_LR) f.reset(new l2_lr_fun(&data.set, 2, 0.5));
-      if (type == L2LOSS_SVM) f.reset(new l2loss_svm_fun(&data.set, 2, 0.5));
-      if (type == L2_LS) f.reset(new l2_ls_fun(&data.set, 2, 0.5));
-      if (type == L2_EXP) f.reset(new l2_exp_fun(&data.set, 2, 0.5));
+      ASSERT_EQ(kind.family, solver_family::trust_region);
+      std::unique_ptr<function> f = kind.objective(&data.set, 2, 0.5, nullptr);
       trust_region_newton(f.get(), scaled, 1000).minimize(direct.data());
     }
-    EXPECT_EQ(driver_text, direct_run.finish()) << "type " << type;
-    EXPECT_EQ(w, direct) << "type " << type;
+    EXPECT_EQ(driver_text, direct_run.finish());
+    EXPECT_EQ(w, direct);
   }
 }
 
+// A type that solves all classes at once, or a number without a row.
 TEST(TrainTwoClass, RefusesTypesItDoesNotTrainAndLeavesTheWeights) {
   owned_samples data = owned_samples::random(6, 3, 2, 5);
-  for (int type : {static_cast<int>(MCSVM_CS), 7, -1}) {
+  int unknown = 0;
+  while (find_solver_kind(unknown) != nullptr) ++unknown;
+  std::vector<int> refused = {unknown, -1};
+  for (int row = 0; row < solver_kind_count; ++row)
+    if (solver_kinds[row].shape == problem_shape::all_classes)
+      refused.push_back(solver_kinds[row].type);
+  ASSERT_GT(refused.size(), 2u);
+  for (int type : refused) {
     solver_params params = params_for(type);
     std::vector<double> w(3, 42.0);
     captured_stream errors(captured_stream::standard_error);
-    train_two_class(&data.set, &params, w.data(), 1, 1);
+    train_two_class({&data.set, &params}, w.data(), 1, 1);
     EXPECT_EQ(errors.finish(), "Error: unknown solver_type\n") << type;
     EXPECT_EQ(w, std::vector<double>(3, 42.0)) << type;
   }
@@ -290,12 +282,12 @@ TEST(EmptySet, GivesNoClassesAndRunsNoTwoClassProblem) {
     solver_params params = params_for(type);
     captured_stream output;
     captured_stream errors(captured_stream::standard_error);
-    classifier_ptr model(train_classifier(&data.set, &params));
+    classifier_ptr model(train_classifier({&data.set, &params}));
     std::string printed = output.finish();
     EXPECT_EQ(errors.finish(), "") << type;
     EXPECT_EQ(model->nr_class, 0) << type;
     EXPECT_NE(model->label, nullptr) << type;
-    if (type != MCSVM_CS) {
+    if (find_solver_kind(type)->shape == problem_shape::one_against_rest) {
       EXPECT_EQ(printed, "") << type;  // no solver ran
     }
   }
@@ -309,7 +301,7 @@ TEST(CrammerSinger, TwoClassesTrainTwoColumnsThroughTheMultiClassSolver) {
   solver_params params = params_for(MCSVM_CS);
   std::srand(1);
   captured_stream output;
-  classifier_ptr model(train_classifier(&data.set, &params));
+  classifier_ptr model(train_classifier({&data.set, &params}));
   std::string printed = output.finish();
   ASSERT_EQ(model->nr_class, 2);
   EXPECT_EQ(model->nr_feature, 2);

@@ -182,7 +182,7 @@ TEST_F(train_entry, struct_weights_are_the_cores_on_the_same_rows) {
     {
       captured_stream progress(captured_stream::standard_output);
       std::srand(1);
-      classifier* model = train_classifier(&samples.set, &params);
+      classifier* model = train_classifier({&samples.set, &params});
       std::size_t n =
           static_cast<std::size_t>(weight_columns(model->nr_class, model->params.solver_type) *
                                    weight_rows(model->nr_feature, model->bias));

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "support/capture_output.h"
-#include "support/printed_number.h"
 #include "support/sample_data.h"
 
 // Reaches the private sub-problem of a solver built over an empty set.
@@ -52,6 +51,7 @@ owned_samples make_problem(int l, int n, int k, unsigned seed, double bias = -1,
 struct solve_result {
   std::vector<double> w, alpha;
   std::string output;
+  solve_summary summary;
 };
 
 solve_result run(const sample_set& set, int k, const std::vector<double>& costs, double eps,
@@ -63,7 +63,7 @@ solve_result run(const sample_set& set, int k, const std::vector<double>& costs,
   std::srand(1);
   crammer_singer_solver solver(&set, k, costs.data(), eps, limit);
   captured_stream out;
-  solver.optimize(r.w.data(), r.alpha.data());
+  r.summary = solver.optimize(r.w.data(), r.alpha.data());
   r.output = out.finish();
   return r;
 }
@@ -131,8 +131,8 @@ double largest_violation(const sample_set& set, int k, const std::vector<double>
   return largest;
 }
 
-// Feasibility, agreement of w with its duals and with the printed lines, and
-// the duality gap P(w) + D(alpha) (the dual optimum is minus the primal one).
+// Feasibility, agreement of w with its duals and with the summary, and the
+// duality gap P(w) + D(alpha) (the dual optimum is minus the primal one).
 void expect_optimal(const sample_set& set, int k, const std::vector<double>& costs,
                     const solve_result& r, double gap_tolerance) {
   int nonzero = 0;
@@ -154,9 +154,12 @@ void expect_optimal(const sample_set& set, int k, const std::vector<double>& cos
   for (std::size_t j = 0; j < r.w.size(); ++j) EXPECT_NEAR(r.w[j], rebuilt[j], 1e-9) << j;
 
   const double dual = dual_objective(set, k, r.alpha);
-  EXPECT_NEAR(printed_number(r.output, "Objective value"), dual, 1e-6 * (1 + std::fabs(dual)));
-  EXPECT_EQ(printed_number(r.output, "nSV"), nonzero);
-  EXPECT_NEAR(primal_objective(set, k, costs, r.w), -dual, gap_tolerance);
+  EXPECT_NEAR(r.summary.objective, dual, 1e-9 * (1 + std::fabs(dual)));
+  EXPECT_EQ(r.summary.nonzero_duals, nonzero);
+  const double primal = primal_objective(set, k, costs, r.w);
+  EXPECT_NEAR(primal, -dual, gap_tolerance);
+  ASSERT_TRUE(r.summary.has_duality_gap);
+  EXPECT_NEAR(r.summary.duality_gap, primal + dual, 1e-9 * (1 + std::fabs(primal)));
 }
 
 // Projection onto {b >= 0, sum b <= C}: clip, and if the sum is still too
@@ -381,13 +384,19 @@ TEST(CrammerSinger, MarksPassesAndResetsAndWarnsAtThePassLimit) {
   const std::size_t end = r.output.find(finished);
   ASSERT_NE(end, std::string::npos);
   const std::string marks = r.output.substr(0, end);
-  const int passes = std::atoi(r.output.c_str() + end + finished.size());
+  const int passes = r.summary.iterations;
+  EXPECT_EQ(r.output.substr(end, finished.size() + std::to_string(passes).size() + 1),
+            finished + std::to_string(passes) + "\n");
+  EXPECT_EQ(r.summary.reason, stop_reason::tolerance_met);
+  EXPECT_LT(r.summary.optimality, r.summary.tolerance);
   EXPECT_EQ(marks.find_first_not_of(".*"), std::string::npos) << marks;
   EXPECT_EQ(std::count(marks.begin(), marks.end(), '.'), passes / 10) << marks;
   EXPECT_GE(std::count(marks.begin(), marks.end(), '*'), 1);
   EXPECT_EQ(r.output.find("Warning"), std::string::npos);
 
   solve_result cut = run(data.set, 4, costs, 1e-9, 3);
+  EXPECT_EQ(cut.summary.iterations, 3);
+  EXPECT_EQ(cut.summary.reason, stop_reason::iteration_limit);
   EXPECT_EQ(cut.output.rfind("\noptimization finished, #iter = 3\n"
                              "Warning: reaching max number of iterations\nObjective value = ",
                              0),
@@ -456,7 +465,7 @@ TEST(CrammerSinger, WarmStartFromTheOptimumAtOtherCostsReachesTheOptimumAtTheNew
       std::srand(1);
       crammer_singer_solver solver(&data.set, 3, c.to.data(), eps, 100000);
       captured_stream out;
-      solver.optimize_from(warm.w.data(), warm.alpha.data());
+      warm.summary = solver.optimize_from(warm.w.data(), warm.alpha.data());
       warm.output = out.finish();
     }
     const solve_result cold = run(data.set, 3, c.to, eps);
@@ -465,8 +474,7 @@ TEST(CrammerSinger, WarmStartFromTheOptimumAtOtherCostsReachesTheOptimumAtTheNew
     EXPECT_NEAR(dual_objective(data.set, 3, warm.alpha), dual_objective(data.set, 3, cold.alpha),
                 1e-6);
     if (c.from == c.to) {  // already optimal: the warm run needs fewer passes
-      EXPECT_LT(printed_number(warm.output, "#iter"), printed_number(cold.output, "#iter"))
-          << warm.output << cold.output;
+      EXPECT_LT(warm.summary.iterations, cold.summary.iterations);
     }
   }
 }

@@ -62,18 +62,6 @@ long allocations_of(body f, std::string* output) {
   return made;
 }
 
-int printed_passes(const std::string& output) {
-  const std::string key = "#iter = ";
-  const std::size_t at = output.find(key);
-  return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + key.size());
-}
-
-int count_of(const std::string& text, const std::string& word) {
-  int n = 0;
-  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
-  return n;
-}
-
 template <class objective_type>
 std::unique_ptr<function> make(const sample_set* set, row_block_executor* blocks) {
   return std::unique_ptr<function>(new objective_type(set, 1.5, 0.5, blocks));
@@ -127,19 +115,18 @@ TEST(SolverAllocations, TrustRegionAllocatesOncePerMinimisationWhateverItsSteps)
     SCOPED_TRACE(warm ? "minimize_from" : "minimize");
     l2_lr_fun f(&data.set, 2, 2);
     std::vector<double> w(40, 0.0);
+    solve_summary summary;
     auto solve = [&](int limit) {
       std::fill(w.begin(), w.end(), 0.0);
       trust_region_newton solver(&f, 1e-8, limit);
-      if (warm)
-        solver.minimize_from(w.data());
-      else
-        solver.minimize(w.data());
+      summary = warm ? solver.minimize_from(w.data()) : solver.minimize(w.data());
     };
     std::string none, full;
     const long setup = allocations_of([&] { solve(0); }, &none);
     const long whole = allocations_of([&] { solve(1000); }, &full);
     EXPECT_EQ(none, "");
-    ASSERT_GE(count_of(full, "iter "), 3) << full;  // several trials, each with CG steps
+    ASSERT_GE(summary.iterations, 3) << full;  // several steps, each with CG steps
+    ASSERT_GE(summary.inner_steps, summary.iterations) << full;
     EXPECT_EQ(whole, setup) << full;
   }
 }
@@ -151,33 +138,35 @@ TEST(SolverAllocations, DualSolversAllocateOncePerSolveWhateverTheirPasses) {
   const std::vector<double> costs = {1, 2, 0.5};
   struct {
     const char* name;
-    std::function<void(double eps)> solve;
+    std::function<solve_summary(double eps)> solve;
   } cases[] = {
       {"hinge dual",
        [&](double eps) {
          std::vector<double> w(40);
-         solve_svm_dual(&two_class.set, w.data(), eps, 1, 1, dual_loss::hinge);
+         return solve_svm_dual(&two_class.set, w.data(), eps, 1, 1, dual_loss::hinge);
        }},
       {"squared hinge dual",
        [&](double eps) {
          std::vector<double> w(40);
-         solve_svm_dual(&two_class.set, w.data(), eps, 1, 1, dual_loss::squared_hinge);
+         return solve_svm_dual(&two_class.set, w.data(), eps, 1, 1, dual_loss::squared_hinge);
        }},
       {"Crammer-Singer",
        [&](double eps) {
          std::vector<double> w(40 * 3);
-         crammer_singer_solver(&three_class.set, 3, costs.data(), eps, 100000).optimize(w.data());
+         return crammer_singer_solver(&three_class.set, 3, costs.data(), eps, 100000)
+             .optimize(w.data());
        }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string loose, tight;
+    solve_summary few_passes, many_passes;
     std::srand(1);
-    const long few = allocations_of([&] { c.solve(1e3); }, &loose);
+    const long few = allocations_of([&] { few_passes = c.solve(1e3); }, &loose);
     std::srand(1);
-    const long many = allocations_of([&] { c.solve(1e-6); }, &tight);
-    ASSERT_EQ(printed_passes(loose), 1) << loose;
-    ASSERT_GE(printed_passes(tight), 20) << tight;
+    const long many = allocations_of([&] { many_passes = c.solve(1e-6); }, &tight);
+    ASSERT_EQ(few_passes.iterations, 1) << loose;
+    ASSERT_GE(many_passes.iterations, 20) << tight;
     EXPECT_EQ(many, few);
   }
 }

@@ -15,7 +15,6 @@
 #include "solvers/sparse_rows.h"
 #include "solvers/trust_region_newton.h"
 #include "support/capture_output.h"
-#include "support/printed_number.h"
 #include "support/sample_data.h"
 
 namespace {
@@ -27,6 +26,7 @@ const double infinity = std::numeric_limits<double>::infinity();
 struct dual_run {
   std::vector<double> w, alpha;
   std::string output;
+  solve_summary summary;
 };
 
 dual_run run_dual(const sample_set& set, double eps, double cp, double cn, dual_loss type) {
@@ -34,34 +34,20 @@ dual_run run_dual(const sample_set& set, double eps, double cp, double cn, dual_
   run.w.assign(set.feature_count, std::nan(""));
   run.alpha.assign(set.count, std::nan(""));
   captured_stream capture;
-  solve_svm_dual_with_alpha(&set, run.w.data(), run.alpha.data(), eps, cp, cn, type);
+  run.summary = solve_svm_dual_with_alpha(&set, run.w.data(), run.alpha.data(), eps, cp, cn, type);
   run.output = capture.finish();
   return run;
 }
 
-// Plain string matching instead of std::regex, whose GCC 12 headers warn
-// -Wmaybe-uninitialized when built with the sanitizers at -O1 and above.
-bool is_digits(const std::string& text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// The nSV count when text is exactly the dual solvers' closing lines,
-// "Objective value = <as %f prints it>\nnSV = <count>\n"; -1 otherwise.
-int closing_nsv(const std::string& text) {
-  const std::string objective = "Objective value = ", count = "\nnSV = ";
-  if (text.compare(0, objective.size(), objective) != 0) return -1;
-  const std::size_t value_end = text.find('\n', objective.size());
-  if (value_end == std::string::npos) return -1;
-  std::string value = text.substr(objective.size(), value_end - objective.size());
-  if (!value.empty() && value[0] == '-') value.erase(0, 1);
-  const std::size_t point = value.find('.');
-  if (point == std::string::npos || point + 7 != value.size() ||
-      !is_digits(value.substr(0, point)) || !is_digits(value.substr(point + 1)))
-    return -1;
-  if (text.compare(value_end, count.size(), count) != 0 || text.back() != '\n') return -1;
-  const std::size_t count_start = value_end + count.size();
-  const std::string nsv = text.substr(count_start, text.size() - 1 - count_start);
-  return is_digits(nsv) ? std::stoi(nsv) : -1;
+// The closing lines a solve with this summary prints after its marks.
+std::string closing_lines(const solve_summary& summary) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "\noptimization finished, #iter = %d\n%sObjective value = %f\nnSV = %d\n",
+                summary.iterations,
+                summary.iterations >= 20000 ? "Warning: reaching max number of iterations\n" : "",
+                summary.objective, summary.nonzero_duals);
+  return text;
 }
 
 // The dual problem rebuilt in the test from dense rows and the loss
@@ -200,8 +186,13 @@ TEST(SolveSvmDual, ReachesTheDualOptimumWithASmallDualityGap) {
     EXPECT_LE(primal + dual_value, gap_bound + 1e-12 * primal);
     EXPECT_LE(primal + dual_value, 1e-5 * primal);
 
-    EXPECT_NEAR(printed_number(run.output, "Objective value"), dual_value, 1e-6);
-    EXPECT_EQ(printed_number(run.output, "nSV"), support_vectors);
+    // The summary's numbers: its gap is the one above, from the solver's w.
+    EXPECT_NEAR(run.summary.objective, dual_value, 1e-9 * (1 + std::fabs(dual_value)));
+    EXPECT_EQ(run.summary.nonzero_duals, support_vectors);
+    EXPECT_EQ(run.summary.reason, stop_reason::tolerance_met);
+    EXPECT_LE(run.summary.optimality, eps);
+    ASSERT_TRUE(run.summary.has_duality_gap);
+    EXPECT_NEAR(run.summary.duality_gap, primal + dual_value, 1e-9 * primal);
   }
 }
 
@@ -288,15 +279,12 @@ TEST(SolveSvmDual, PrintsExactProgressAndSummaryAndDrawsOncePerActiveSample) {
   owned_samples empty = owned_samples::from_dense({}, {});
   owned_samples single = owned_samples::from_dense({{2}}, {1});
   owned_samples twins = owned_samples::from_dense({{1}, {1}}, {1, 1});
-  const std::string limit_text = std::string(2000, '.') +
-                                 "\noptimization finished, #iter = 20000\n"
-                                 "Warning: reaching max number of iterations\n";
   struct {
     const char* name;
     const owned_samples* data;
     double cp, cn;
-    std::string expected;  // a prefix when check_prefix
-    bool check_prefix;
+    std::string expected;  // the marks only when check_marks
+    bool check_marks;
     int draws;
   } cases[] = {
       {"empty problem stops after one pass", &empty, 1, 1,
@@ -310,18 +298,19 @@ TEST(SolveSvmDual, PrintsExactProgressAndSummaryAndDrawsOncePerActiveSample) {
       {"shrinking then a reset", &reset_case, 1, 0.1,
        // w = 0.9: f = 0.405 - 1.1
        "*\noptimization finished, #iter = 3\nObjective value = -0.695000\nnSV = 2\n", false, 6},
-      {"pass limit with a sample shrunk for good", &limit_case, 1e6, 0.1, limit_text, true,
-       8 + 3 * 19998},
+      {"pass limit with a sample shrunk for good", &limit_case, 1e6, 0.1, std::string(2000, '.'),
+       true, 8 + 3 * 19998},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::srand(1);
     dual_run run = run_dual(c.data->set, 0.01, c.cp, c.cn, hinge);
     const int next_value = std::rand();
-    if (c.check_prefix) {
-      ASSERT_EQ(run.output.substr(0, c.expected.size()), c.expected);
-      EXPECT_EQ(closing_nsv(run.output.substr(c.expected.size())), 4)
-          << run.output.substr(c.expected.size());
+    if (c.check_marks) {
+      EXPECT_EQ(run.summary.iterations, 20000);
+      EXPECT_EQ(run.summary.reason, stop_reason::iteration_limit);
+      EXPECT_EQ(run.summary.nonzero_duals, 4);
+      EXPECT_EQ(run.output, c.expected + closing_lines(run.summary));
     } else {
       EXPECT_EQ(run.output, c.expected);
     }
@@ -336,19 +325,12 @@ TEST(SolveSvmDual, MarksADotEveryTenPassesAndAStarOnEachReset) {
     SCOPED_TRACE(loss_name(type));
     owned_samples data = owned_samples::random(400, 50, 6, 11, 0.2);
     dual_run run = run_dual(data.set, 1e-4, 1, 1, type);
-    const std::string finished = "\noptimization finished, #iter = ";
-    const std::size_t at = run.output.find(finished);
-    ASSERT_NE(at, std::string::npos) << run.output;
-    const std::string marks = run.output.substr(0, at);
+    const std::string closing = closing_lines(run.summary);
+    ASSERT_GE(run.output.size(), closing.size()) << run.output;
+    const std::string marks = run.output.substr(0, run.output.size() - closing.size());
+    EXPECT_EQ(run.output.substr(marks.size()), closing);
     ASSERT_EQ(marks.find_first_not_of(".*"), std::string::npos) << run.output;
-    const std::size_t count_start = at + finished.size();
-    const std::size_t count_end = run.output.find('\n', count_start);
-    ASSERT_NE(count_end, std::string::npos) << run.output;
-    const std::string count = run.output.substr(count_start, count_end - count_start);
-    ASSERT_TRUE(is_digits(count)) << run.output;
-    EXPECT_GE(closing_nsv(run.output.substr(count_end + 1)), 0) << run.output;
-    const int passes = std::stoi(count);
-    EXPECT_EQ(std::count(marks.begin(), marks.end(), '.'), passes / 10);
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), '.'), run.summary.iterations / 10);
     // A noisy problem at a tight tolerance shrinks, so at least one reset.
     EXPECT_GE(std::count(marks.begin(), marks.end(), '*'), 1);
   }
@@ -364,10 +346,9 @@ TEST(SolveSvmDual, EmptyRowUnderHingeGoesStraightToItsBound) {
   dual_run reference = run_dual(without.set, 1e-10, 0.7, 0.4, hinge);
   EXPECT_EQ(run.alpha[2], 0.7);
   for (int k = 0; k < 2; ++k) EXPECT_NEAR(run.w[k], reference.w[k], 1e-9) << k;
-  EXPECT_EQ(printed_number(run.output, "nSV"), printed_number(reference.output, "nSV") + 1);
+  EXPECT_EQ(run.summary.nonzero_duals, reference.summary.nonzero_duals + 1);
   // The empty row adds -alpha = -0.7 to the dual objective.
-  EXPECT_NEAR(printed_number(run.output, "Objective value"),
-              printed_number(reference.output, "Objective value") - 0.7, 2e-6);
+  EXPECT_NEAR(run.summary.objective, reference.summary.objective - 0.7, 1e-9);
 }
 
 TEST(SolveSvmDual, LabelsZeroOrNegativeCountAsNegative) {
@@ -391,7 +372,7 @@ dual_run run_dual_from(const sample_set& set, std::vector<double> alpha, double 
   run.w.assign(set.feature_count, std::nan(""));
   run.alpha = std::move(alpha);
   captured_stream capture;
-  solve_svm_dual_from_alpha(&set, run.w.data(), run.alpha.data(), eps, cp, cn, type);
+  run.summary = solve_svm_dual_from_alpha(&set, run.w.data(), run.alpha.data(), eps, cp, cn, type);
   run.output = capture.finish();
   return run;
 }
@@ -435,8 +416,7 @@ TEST(SolveSvmDualFromAlpha, WarmStartFromTheOptimumAtCReachesTheOptimumAtCPrime)
     EXPECT_NEAR(dual.objective(warm.alpha), dual.objective(cold.alpha),
                 1e-9 * (1 + std::fabs(dual.objective(cold.alpha))));
     if (c.c == c.c_prime) {  // already optimal: a warm restart needs far fewer passes
-      EXPECT_LT(2 * printed_number(warm.output, "#iter"), printed_number(cold.output, "#iter"))
-          << warm.output << cold.output;
+      EXPECT_LT(2 * warm.summary.iterations, cold.summary.iterations);
     }
   }
 }

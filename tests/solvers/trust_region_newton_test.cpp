@@ -64,6 +64,7 @@ class diagonal_quadratic : public function {
 struct run_result {
   std::vector<double> w;
   std::string output;
+  solve_summary summary;
 };
 
 run_result run(diagonal_quadratic& objective, double eps, int iteration_limit = 1000) {
@@ -71,7 +72,7 @@ run_result run(diagonal_quadratic& objective, double eps, int iteration_limit = 
   result.w.assign(objective.dimension(), 7.0);  // minimize must ignore this
   trust_region_newton solver(&objective, eps, iteration_limit);
   captured_stream captured;
-  solver.minimize(result.w.data());
+  result.summary = solver.minimize(result.w.data());
   result.output = captured.finish();
   return result;
 }
@@ -109,6 +110,13 @@ TEST(TrustRegionNewton, ConvergesToTheMinimiser) {
     // Every a_j >= 1: f is 1-strongly convex, so |w - b| <= |grad f(w)|.
     EXPECT_LE(distance(result.w, c.b), c.eps * g0_norm) << c.name;
     EXPECT_EQ(result.output.find("warning"), std::string::npos) << c.name << result.output;
+    // The summary's numbers are those of the run's end (the norms summed
+    // another way here).
+    EXPECT_EQ(result.summary.reason, stop_reason::tolerance_met) << c.name;
+    EXPECT_NEAR(result.summary.optimality, g_norm, 1e-12 * g_norm) << c.name;
+    EXPECT_NEAR(result.summary.tolerance, c.eps * g0_norm, 1e-12 * c.eps * g0_norm) << c.name;
+    EXPECT_EQ(result.summary.objective, objective.value(result.w.data())) << c.name;
+    EXPECT_FALSE(result.summary.has_duality_gap) << c.name;
   }
 }
 
@@ -199,6 +207,10 @@ TEST(TrustRegionNewton, NoStepIsTriedAndNothingPrinted) {
     EXPECT_EQ(result.w, std::vector<double>(2, 0.0)) << c.name;
     EXPECT_EQ(result.output, "") << c.name;
     EXPECT_EQ(objective.points.size(), 1u) << c.name;
+    EXPECT_EQ(result.summary.iterations, 0) << c.name;
+    EXPECT_EQ(result.summary.reason,
+              c.iteration_limit == 0 ? stop_reason::iteration_limit : stop_reason::tolerance_met)
+        << c.name;
   }
 }
 
@@ -214,6 +226,8 @@ TEST(TrustRegionNewton, IterationLimitCountsAcceptedStepsOnly) {
     EXPECT_EQ(line.substr(0, 8), "iter  1 ") << line;
   }
   EXPECT_EQ(progress_lines, 3);
+  EXPECT_EQ(result.summary.iterations, 1);
+  EXPECT_EQ(result.summary.reason, stop_reason::iteration_limit);
   // The run stops right after the one accepted step: w is the last trial point.
   EXPECT_EQ(result.w, objective.points.back());
   EXPECT_LT(objective.value(result.w.data()), objective.value(objective.points[0].data()));
@@ -225,12 +239,17 @@ TEST(TrustRegionNewton, RunEndsWithItsWarning) {
     std::vector<double> b;
     double offset;
     const char* last_line;
+    stop_reason reason;
   } cases[] = {
       // f(0) = -1e33 + 36.5 rounds to -1e33: the trial is rejected (actred = 0)
       // and the value is already below the floor.
-      {"value below the floor", {3, 4}, -1e33, "warning: f < -1.0e+32"},
+      {"value below the floor", {3, 4}, -1e33, "warning: f < -1.0e+32", stop_reason::value_floor},
       // Reductions of about 4e-5 on a value of 1e12 are below 1e-12 |f|.
-      {"negligible reductions", {3e-3, 4e-3}, 1e12, "warning: actred and prered too small"},
+      {"negligible reductions",
+       {3e-3, 4e-3},
+       1e12,
+       "warning: actred and prered too small",
+       stop_reason::reduction_negligible},
   };
   for (const auto& c : cases) {
     diagonal_quadratic objective({1, 4}, c.b, c.offset);
@@ -238,6 +257,7 @@ TEST(TrustRegionNewton, RunEndsWithItsWarning) {
     const std::vector<std::string> lines = lines_of(result.output);
     ASSERT_EQ(lines.size(), 2u) << c.name << "\n" << result.output;
     EXPECT_EQ(lines[1], c.last_line) << c.name;
+    EXPECT_EQ(result.summary.reason, c.reason) << c.name;
   }
 }
 
@@ -253,6 +273,8 @@ TEST(TrustRegionNewton, NaNTrialEndsTheRunKeepingTheLastAcceptedIterate) {
   const std::vector<std::string> lines = lines_of(result.output);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "warning: actred or prered is NaN");
+  EXPECT_EQ(result.summary.reason, stop_reason::reduction_nan);
+  EXPECT_EQ(result.summary.iterations, 1);
 }
 
 // Regression: when every trial is +infinity the radius shrinks by four each

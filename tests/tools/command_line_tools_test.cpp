@@ -109,7 +109,7 @@ TEST_F(command_line_tools, TrainWritesTheModelTheCoreWrites) {
     svmlight_data data = load(c.data, c.bias);
     captured_stream progress;  // the core's own progress is not under test here
     std::srand(1);
-    classifier* model = train_classifier(&data.samples, &c.params);
+    classifier* model = train_classifier({&data.samples, &c.params});
     progress.finish();
     ASSERT_EQ(write_classifier_file(path("core.model").c_str(), model), 0);
     release_classifier(model);
@@ -128,7 +128,7 @@ TEST_F(command_line_tools, CrossValidationAccuracyIsTheCoresAndWritesNoModel) {
     std::vector<int> predicted(data.samples.count);
     captured_stream progress;
     std::srand(1);
-    cross_validate(&data.samples, &c.params, 4, predicted.data());
+    cross_validate({&data.samples, &c.params}, 4, predicted.data());
     progress.finish();
     int correct = 0;
     for (int s = 0; s < data.samples.count; ++s) correct += predicted[s] == data.samples.labels[s];
@@ -429,7 +429,7 @@ TEST_F(command_line_tools, OutOfFoldFileHoldsTheCoresLabelsAndScores) {
     std::vector<double> scores(static_cast<std::size_t>(set.count) * columns);
     captured_stream progress;
     std::srand(1);
-    cross_validate_with_scores(&set, &c.params, 4, predicted.data(), scores.data());
+    cross_validate_with_scores({&set, &c.params}, 4, predicted.data(), scores.data());
     progress.finish();
     std::string expected = "labels";
     for (int k = 0; k < columns; ++k) expected += " " + std::to_string(classes[k]);
@@ -466,7 +466,8 @@ TEST_F(command_line_tools, CostSearchPrintsTheCoresTableAndBest) {
     const solver_params params{L2_LR, 0.01, 1, 0, nullptr, nullptr};
     captured_stream progress;
     std::srand(1);
-    const cost_search_result result = search_cost(&data.samples, &params, {5, 0.25, 4, 0});
+    const cost_search_result result =
+        search_cost(&data.samples, &params, {5, 0.25, 4, execution{}});
     const std::string core_text = progress.finish();
     release_svmlight_data(&data);
     ASSERT_EQ(result.costs.size(), 5u);

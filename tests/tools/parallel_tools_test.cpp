@@ -71,7 +71,8 @@ TEST_F(parallel_tools, every_thread_count_writes_the_same_model_and_prints_the_s
     const solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
     {
       scoped_progress_sink silent(quiet_sink());
-      classifier_ptr core_model(train_classifier(&data.samples, &params, 4));
+      classifier_ptr core_model(
+          train_classifier({&data.samples, &params, execution_of_threads(4)}));
       ASSERT_EQ(write_classifier_file(path("core.model").c_str(), core_model.get()), 0);
     }
     release_svmlight_data(&data);

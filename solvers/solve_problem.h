@@ -1,0 +1,32 @@
+// One problem as the training driver hands it to a solver family's solve
+// entry, and the base of the families' warm-start states (the entries' types
+// are in solver_kinds.h).
+#pragma once
+
+#include "solvers/records.h"
+#include "solvers/solve_summary.h"
+
+class row_block_executor;
+
+// What the solvers now take from their thread (the progress sink, the random
+// source, the interrupt poll) would come in as one more field.
+struct solve_problem {
+  // A two-class problem is labelled +1/-1; a multi-class one (a row whose
+  // shape is all_classes) by class numbers 0 .. nr_class - 1.
+  const sample_set* samples;
+  int nr_class;
+  // Two-class: {positive cost, negative cost}; multi-class: one per class.
+  const double* costs;
+  // The training's plain cost: the warm starts follow its ratio from one
+  // solve to the next.
+  double C;
+  double tolerance;            // handed to the solver as it is
+  row_block_executor* blocks;  // the trust-region products' row blocks; nullptr: serial
+};
+
+// A family's state carried from one solve of a problem to the next solve of
+// the same problem at another cost; each family derives its own. Any start is
+// sound: every problem is convex (the duals over their box).
+struct family_start {
+  virtual ~family_start() = default;
+};
