@@ -107,8 +107,8 @@ void predict_fold(const sample_set* samples, const fold_split& split, int fold,
 
 // Cross-validation of request.samples under request.params; in the parallel
 // mode the folds run as tasks, each training in the parallel mode of the
-// request. The labels and the text are the same for every thread count. The
-// request's starts and problems_at_once are not read.
+// request. The labels and the text are the same for every thread count. Only
+// the request's samples, params and run are read.
 void cross_validate(const training_request& request, int fold_count, int* predicted_labels);
 
 // The same labels and draws as cross_validate with the same request, plus

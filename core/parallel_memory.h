@@ -7,7 +7,7 @@
 // folds at once, about 104 GiB, and the kernel's out-of-memory killer ended
 // the process.
 //
-// WHAT RUNS AT ONCE. A parallel training (train_classifier, nr_thread > 0)
+// WHAT RUNS AT ONCE. A training in the parallel mode (train_classifier)
 // solves up to min(threads, classes) one-versus-rest problems at once;
 // cross-validation and the search over C train up to min(threads, folds)
 // folds at once, each on its share of the threads (solvers/task_pool.h), hence each

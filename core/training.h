@@ -85,8 +85,8 @@ execution execution_of_threads(int nr_thread);
 
 // Warm starts for a series of trainings of one sample set at rising costs (the
 // cost search): per problem (each two-class problem, or the one multi-class
-// problem) the state of its family (solvers/solve_problem.h), made by the
-// row of the type's warm-start entry at the first call. A call with starts
+// problem) the state of its family (solvers/solve_problem.h), made at the
+// first call by the warm-start entry of the type's row. A call with starts
 // solves every problem from its state and leaves its own solution behind;
 // the first call solves cold, exactly as without starts. How each family
 // starts: solvers/trust_region_newton.h (the best of the last weights and two
@@ -137,8 +137,8 @@ void group_by_class(const sample_set* samples, int* nr_class, int** class_labels
 
 // One problem of request.samples labelled +1/-1 by the solver of its type,
 // its trust-region products by row blocks in the parallel mode; writes
-// samples->feature_count weights into w. The request's starts and
-// problems_at_once are not read.
+// samples->feature_count weights into w. Only the request's samples, params
+// and run are read.
 void train_two_class(const training_request& request, double* w, double positive_cost,
                      double negative_cost);
 
