@@ -22,14 +22,12 @@ namespace {
   std::abort();
 }
 
-const char* const known_texts[] = {"eps <= 0",
-                                   "C <= 0",
-                                   "unknown solver type",
-                                   "eps is not a finite number",
-                                   "C is not a finite number",
+const char* const known_texts[] = {"eps <= 0", "C <= 0", "unknown solver type",
+                                   "eps is not a finite number", "C is not a finite number",
                                    "class weight must be a positive number",
-                                   "C times the class weights of a label is not a positive "
-                                   "finite number"};
+                                   // One text in two pieces (parenthesised: not a missing comma).
+                                   ("C times the class weights of a label is not a positive "
+                                    "finite number")};
 
 }  // namespace
 
