@@ -49,11 +49,11 @@ train_once() {  # build, arguments...
 
 benchmarks=$(cd "$old/bench" && ls ./*_benchmark)
 # The cases of each Google Benchmark that are timed (all by default): the
-# search's on the names data, the others at one thread and at 15 (the whole
-# parallel benchmark takes minutes a round).
+# search's on the names data, the parallel training's at 15 threads (its serial
+# cases take minutes a round), the reader's serial and at 15 threads.
 declare -A filters=(
   [./cost_search_benchmark]='data:1'
-  [./parallel_training_benchmark]='TwoClassLogistic/(1|15)/|OneVersusRest/3/15/|CrossValidation/15/'
+  [./parallel_training_benchmark]='TwoClassLogistic/15/|OneVersusRest/3/15/|CrossValidation/15/'
   [./svmlight_reader_benchmark]='threads:(0|15)/'
 )
 for round in $(seq "$rounds"); do
