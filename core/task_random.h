@@ -8,11 +8,11 @@
 // the results, are the same on every machine and library.
 //
 // SEEDS. Task i seeds its generator with 1 + i + 1000003 * s mod 2^31 - 1, s
-// the task seed of the parent context (0 outside any task): task i
-// at the top level gets i + 1 (the standard maps seed 0 to 1, hence the + 1),
-// and class i of fold f gets a seed of its own rather than the one class i of
-// every other fold uses. The seed passes down the contexts, which follow the
-// calls, not the threads, so the seeds are the same for every thread count. The draws are
+// the task seed of the parent context (0 outside any task): task i at the top
+// level gets i + 1 (the standard maps seed 0 to 1, hence the + 1), and class i
+// of fold f gets a seed of its own rather than the one class i of every other
+// fold uses. The seed passes down the contexts, which follow the calls, not the
+// threads, so the seeds are the same for every thread count. The draws are
 // non-negative ints (1 .. 2^31 - 2), as the shuffle expects.
 #pragma once
 

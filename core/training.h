@@ -146,8 +146,8 @@ void group_by_class(const sample_set* samples, int* nr_class, int** class_labels
 
 // One problem of request.samples labelled +1/-1 by the solver of its type,
 // its trust-region products by row blocks in the parallel mode; writes
-// samples->feature_count weights into w. Only the request's samples, params
-// and run are read.
+// samples->feature_count weights into w. Only the request's samples, params,
+// run and context are read.
 void train_two_class(const training_request& request, double* w, double positive_cost,
                      double negative_cost);
 

@@ -36,8 +36,9 @@
 //                         smallest change of a variable carried into w
 //   10                    passes per progress mark "."; "*" marks a reset
 //
-// OUTPUT (the context's progress channel, through dual_progress.h, as the two-class dual
-// solver): ".", "*" (each flushed), then "\noptimization finished, #iter = %d\n",
+// OUTPUT (the context's progress channel, through dual_progress.h, as the
+// two-class dual solver): ".", "*" (each flushed), then
+// "\noptimization finished, #iter = %d\n",
 // "Warning: reaching max number of iterations\n" when the pass limit was
 // reached, "Objective value = %lf\n" (the dual objective D above) and
 // "nSV = %d\n" (the number of non-zero alphas), printed from the summary

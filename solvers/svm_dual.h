@@ -48,9 +48,10 @@
 //            pass is at most eps
 //   positive_cost, negative_cost  Cp and Cn, > 0 (they divide 0.5 for the
 //            squared hinge)
-//   context  its random_source (std::rand in a root context) is drawn
-//   exactly `active` times at the start of each pass by shuffle_prefix
-//   (solve_context.h), so a seeded training run repeats exactly.
+//   context  where the text goes and what is polled once a pass; its
+//            random_source (std::rand in a root context) is drawn exactly
+//            `active` times at the start of each pass by shuffle_prefix
+//            (solve_context.h), so a seeded training run repeats exactly.
 //
 // ON RETURN
 //   w holds sum_i alpha_i y_i x_i for the dual variables of the last pass.

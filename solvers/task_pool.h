@@ -16,10 +16,11 @@
 // nested task seeds alike wherever it runs (core/task_random.h); the draws
 // are std::rand's until the task makes a generator of its own.
 //
-// OUTPUT. The caller's thread replays each task's text on the caller's sink, in task order, as soon
-// as that task and all before it have ended. The printed text is therefore the same for every
-// thread count, and only the caller's thread ever writes to the caller's sink (a host's printing
-// function may be behind it).
+// OUTPUT. The caller's thread replays each task's text on the caller's sink, in
+// task order, as soon as that task and all before it have ended. The printed
+// text is therefore the same for every thread count, and only the caller's
+// thread ever writes to the caller's sink (a host's printing function may be
+// behind it).
 //
 // INTERRUPTS AND FAILURES. Only the caller's thread calls the caller's
 // interrupt poll (interrupt.h): while the workers run, it waits, polls every
@@ -39,11 +40,11 @@
 // THREADS. The pool starts min(nr_thread, max_tasks) workers when constructed
 // (none when that is 1) and joins them when destroyed. A pool made under a
 // task's context (a fold's classes, a class's row blocks) gets that task's
-// share of its pool's threads instead, nr_thread / workers: ten folds on 15 threads run
-// their classes inline, three classes on 15 threads run their row blocks on 5
-// threads each, so the threads in use stay about nr_thread. If the system
-// refuses a thread the pool runs on those it got (a result never depends on
-// the count); with none, inline.
+// share of its pool's threads instead, nr_thread / workers: ten folds on 15
+// threads run their classes inline, three classes on 15 threads run their row
+// blocks on 5 threads each, so the threads in use stay about nr_thread. If the
+// system refuses a thread the pool runs on those it got (a result never depends
+// on the count); with none, inline.
 #pragma once
 
 #include <functional>
