@@ -1,12 +1,15 @@
 #include "solvers/solve_context.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
-void solve_context::emit_list(text_channel channel, const char* format, va_list arguments) const {
-  if (sink.write == nullptr) return;
+namespace {
+
+void write_formatted(const progress_sink& sink, text_channel channel, const char* format,
+                     va_list arguments) {
   char small[256];
   va_list again;
   va_copy(again, arguments);
@@ -21,10 +24,13 @@ void solve_context::emit_list(text_channel channel, const char* format, va_list 
   va_end(again);
 }
 
+}  // namespace
+
 void solve_context::emit(text_channel channel, const char* format, ...) const {
+  if (sink.write == nullptr) return;
   va_list arguments;
   va_start(arguments, format);
-  emit_list(channel, format, arguments);
+  write_formatted(sink, channel, format, arguments);
   va_end(arguments);
 }
 

@@ -25,7 +25,6 @@
 // is the one place it is defined.
 #pragma once
 
-#include <cstdarg>
 #include <cstdint>
 
 #include "solvers/interrupt.h"
@@ -49,7 +48,6 @@ struct solve_context {
       __attribute__((format(printf, 3, 4)))
 #endif
       ;
-  void emit_list(text_channel channel, const char* format, va_list arguments) const;
   // Flushes standard output when the sink is the standard one, so that the
   // solvers' progress marks appear as they are made.
   void flush() const;
