@@ -19,6 +19,7 @@
 #include "core/svmlight_reader.h"
 #include "generated_problem.h"
 #include "solvers/progress.h"
+#include "solvers/solve_context.h"
 
 namespace {
 
@@ -37,20 +38,31 @@ const sample_set& data_set(int which) {
   return which == 0 ? generated.set : names.samples;
 }
 
+solve_context quiet_context() {
+  solve_context context;
+  context.sink = quiet_sink();
+  return context;
+}
+
 double cold_accuracy(const sample_set& set, int type, double C, int nr_thread) {
   solver_params params{type, 0.01, C, 0, nullptr, nullptr};
   std::vector<int> predicted(set.count);
+  const solve_context quiet = quiet_context();
   std::srand(1);
-  cross_validate({&set, &params, execution_of_threads(nr_thread)}, folds, predicted.data());
+  cross_validate({&set, &params, execution_of_threads(nr_thread), nullptr, 0, nullptr, &quiet},
+                 folds, predicted.data());
   int correct = 0;
   for (int s = 0; s < set.count; ++s) correct += predicted[s] == set.labels[s];
   return 100.0 * correct / set.count;
 }
 
-cost_search_result warm_search(const sample_set& set, int type, int nr_thread) {
+cost_search_result warm_search(const sample_set& set, int type, int nr_thread,
+                               const solve_context& context) {
   solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
+  cost_search_settings settings{folds, grid_low, grid_high, execution_of_threads(nr_thread)};
+  settings.context = &context;
   std::srand(1);
-  return search_cost(&set, &params, {folds, grid_low, grid_high, execution_of_threads(nr_thread)});
+  return search_cost(&set, &params, settings);
 }
 
 // KELP_BENCH_TRACE set: each cost's accuracy and the seconds since the case
@@ -82,11 +94,11 @@ void BM_WarmSearch(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0)), type = static_cast<int>(state.range(1));
   const int threads = static_cast<int>(state.range(2));
   const sample_set& set = data_set(which);
-  scoped_progress_sink quiet(quiet_sink());
   cost_search_result result;
   trace_clock clock;
-  scoped_progress_sink trace(tracing() ? progress_sink{trace_search_line, &clock} : quiet_sink());
-  for (auto _ : state) result = warm_search(set, type, threads);
+  solve_context trace = quiet_context();
+  if (tracing()) trace.sink = progress_sink{trace_search_line, &clock};
+  for (auto _ : state) result = warm_search(set, type, threads, trace);
   chosen_cost[which][type][threads > 0] = result.best_cost;
   state.counters["best_C"] = result.best_cost;
   state.counters["best_accuracy"] = result.best_accuracy;
@@ -94,7 +106,6 @@ void BM_WarmSearch(benchmark::State& state) {
 
 void BM_ColdGrid(benchmark::State& state) {
   const sample_set& set = data_set(static_cast<int>(state.range(0)));
-  scoped_progress_sink quiet(quiet_sink());
   double best_C = 0, best_accuracy = -1;
   trace_clock clock;
   for (auto _ : state) {
@@ -116,10 +127,9 @@ void BM_ColdGrid(benchmark::State& state) {
 void BM_ColdAtChosenCost(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0)), type = static_cast<int>(state.range(1));
   const sample_set& set = data_set(which);
-  scoped_progress_sink quiet(quiet_sink());
   const int threads = static_cast<int>(state.range(2));
   double& chosen = chosen_cost[which][type][threads > 0];
-  if (chosen == 0) chosen = warm_search(set, type, threads).best_cost;
+  if (chosen == 0) chosen = warm_search(set, type, threads, quiet_context()).best_cost;
   double accuracy = 0;
   for (auto _ : state) accuracy = cold_accuracy(set, type, chosen, threads);
   state.counters["C"] = chosen;

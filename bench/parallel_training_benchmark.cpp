@@ -24,6 +24,7 @@
 #include "core/training.h"
 #include "generated_problem.h"
 #include "solvers/progress.h"
+#include "solvers/solve_context.h"
 
 namespace {
 
@@ -73,9 +74,11 @@ void BM_TwoClassLogistic(benchmark::State& state) {
   std::string text;
   for (auto _ : state) {
     text.clear();
-    scoped_progress_sink guard({collect, &text});
-    classifier_ptr model(train_classifier(
-        {&problem.set, &params, execution_of_threads(static_cast<int>(state.range(0)))}));
+    solve_context collecting;
+    collecting.sink = {collect, &text};
+    classifier_ptr model(train_classifier({&problem.set, &params,
+                                           execution_of_threads(static_cast<int>(state.range(0))),
+                                           nullptr, 0, nullptr, &collecting}));
     benchmark::DoNotOptimize(model->w);
   }
   const double passes = static_cast<double>(data_passes(text, state.range(0) > 0 ? 1 : 2));
@@ -92,9 +95,11 @@ void BM_OneVersusRest(benchmark::State& state) {
   const solver_params params = params_for(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     std::srand(1);
-    scoped_progress_sink guard(quiet_sink());
-    classifier_ptr model(train_classifier(
-        {&problem.set, &params, execution_of_threads(static_cast<int>(state.range(1)))}));
+    solve_context quiet;
+    quiet.sink = quiet_sink();
+    classifier_ptr model(train_classifier({&problem.set, &params,
+                                           execution_of_threads(static_cast<int>(state.range(1))),
+                                           nullptr, 0, nullptr, &quiet}));
     benchmark::DoNotOptimize(model->w);
   }
 }
@@ -105,8 +110,10 @@ void BM_CrossValidation(benchmark::State& state) {
   std::vector<int> predicted(problem.set.count);
   for (auto _ : state) {
     std::srand(1);
-    scoped_progress_sink guard(quiet_sink());
-    cross_validate({&problem.set, &params, execution_of_threads(static_cast<int>(state.range(0)))},
+    solve_context quiet;
+    quiet.sink = quiet_sink();
+    cross_validate({&problem.set, &params, execution_of_threads(static_cast<int>(state.range(0))),
+                    nullptr, 0, nullptr, &quiet},
                    10, predicted.data());
     benchmark::DoNotOptimize(predicted.data());
   }

@@ -87,12 +87,14 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
       throw non_finite_error(text);
     }
   }
-  const fold_split split = draw_folds(samples->count, settings.fold_count, settings.run);
+  static const solve_context root;
+  const solve_context& context = settings.context != nullptr ? *settings.context : root;
+  const fold_split split = draw_folds(context, samples->count, settings.fold_count, settings.run);
   const int fold_count = split.fold_count();
   // The warm starts of every fold stay from the first cost to the last, in
   // the serial mode too.
   const parallel_plan plan =
-      plan_parallel_training(samples, params, fold_count, settings.run.threads(),
+      plan_parallel_training(context, samples, params, fold_count, settings.run.threads(),
                              warm_start_bytes(samples, params->solver_type, fold_count));
 
   // Each fold's training part and its warm starts live for the whole search.
@@ -109,16 +111,16 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
     solver_params at_cost = *params;
     at_cost.C = C;
     run_each_fold(
-        fold_count, settings.run,
-        [&](int f) {
-          classifier_ptr model(train_classifier(
-              {&parts[f].set, &at_cost, settings.run, &starts[f], plan.problems_at_once}));
+        context, fold_count, settings.run,
+        [&](int f, const solve_context& fold_context) {
+          classifier_ptr model(train_classifier({&parts[f].set, &at_cost, settings.run, &starts[f],
+                                                 plan.problems_at_once, nullptr, &fold_context}));
           if (settings.fold_model) settings.fold_model(static_cast<int>(c), f, *model);
           predict_fold(samples, split, f, model.get(), predicted.data(), nullptr, nullptr);
         },
         plan.trainings_at_once);
     const double accuracy = cross_validation_accuracy(samples, predicted.data());
-    emit_text(text_channel::result, "C = %g: cross-validation accuracy = %g%%\n", C, accuracy);
+    context.emit(text_channel::result, "C = %g: cross-validation accuracy = %g%%\n", C, accuracy);
     result.costs.push_back(C);
     result.accuracies.push_back(accuracy);
     left_start = left_start || accuracy != result.accuracies.front();

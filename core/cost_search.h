@@ -74,6 +74,9 @@ struct cost_search_settings {
   // in the grid), in the parallel mode from the fold's task while other folds
   // run: for a caller that keeps more than the table. Null: not called.
   std::function<void(int cost, int fold, const classifier& model)> fold_model = nullptr;
+  // The search's text, draws and interrupt poll (solvers/solve_context.h);
+  // nullptr: a root context.
+  const solve_context* context = nullptr;
 };
 
 // The settings -C asks for: the folds of -v n (default_search_fold_count

@@ -12,14 +12,13 @@
 #include "core/prediction.h"
 #include "core/task_random.h"
 #include "core/training.h"
-#include "solvers/sparse_rows.h"
 #include "solvers/task_pool.h"
 
 namespace {
 
-void shuffle(int* order, int count) {
+void shuffle(const solve_context& context, int* order, int count) {
   for (int i = 0; i < count; ++i) order[i] = i;
-  shuffle_prefix(order, count);
+  context.shuffle_prefix(order, count);
 }
 
 // floor(f * count / fold_count); the product is formed in 64 bits, since
@@ -63,26 +62,29 @@ void place_scores(const classifier* model, const score_layout& layout, const dou
 void run_folds(const training_request& request, int fold_count, int* predicted_labels,
                const score_layout* layout, double* scores) {
   const sample_set* samples = request.samples;
-  const fold_split split = draw_folds(samples->count, fold_count, request.run);
+  const solve_context& context = context_of(request);
+  const fold_split split = draw_folds(context, samples->count, fold_count, request.run);
   if (!request.run.parallel()) {
     fold_training training;
     for (int f = 0; f < split.fold_count(); ++f) {
       fold_training_set(samples, split, f, &training);
       training_request fold_request{&training.set, request.params};
+      fold_request.context = &context;
       classifier_ptr model(train_classifier(fold_request));
       predict_fold(samples, split, f, model.get(), predicted_labels, layout, scores);
     }
     return;
   }
-  const parallel_plan plan =
-      plan_parallel_training(samples, request.params, split.fold_count(), request.run.threads());
+  const parallel_plan plan = plan_parallel_training(context, samples, request.params,
+                                                    split.fold_count(), request.run.threads());
   run_each_fold(
-      split.fold_count(), request.run,
-      [&](int f) {
+      context, split.fold_count(), request.run,
+      [&](int f, const solve_context& fold_context) {
         fold_training training;
         fold_training_set(samples, split, f, &training);
         training_request fold_request{&training.set, request.params, request.run, nullptr,
                                       plan.problems_at_once};
+        fold_request.context = &fold_context;
         classifier_ptr model(train_classifier(fold_request));
         predict_fold(samples, split, f, model.get(), predicted_labels, layout, scores);
       },
@@ -91,14 +93,15 @@ void run_folds(const training_request& request, int fold_count, int* predicted_l
 
 }  // namespace
 
-fold_split draw_folds(int count, int fold_count, const execution& run) {
+fold_split draw_folds(const solve_context& context, int count, int fold_count,
+                      const execution& run) {
   fold_split split;
   split.order.resize(static_cast<std::size_t>(count));
   if (!run.parallel()) {
-    shuffle(split.order.data(), count);
+    shuffle(context, split.order.data(), count);
   } else {
-    task_random_source shuffle_source(0);
-    shuffle(split.order.data(), count);
+    const task_random_source shuffle_source(context, 0);
+    shuffle(shuffle_source.context(), split.order.data(), count);
   }
   // With fold_count >= count every non-empty fold holds one sample, in shuffled
   // order, exactly as with count folds. The empty ones would each train on the
@@ -156,16 +159,16 @@ void predict_fold(const sample_set* samples, const fold_split& split, int fold,
   }
 }
 
-void run_each_fold(int fold_count, const execution& run, const std::function<void(int)>& fold,
-                   int folds_at_once) {
+void run_each_fold(const solve_context& context, int fold_count, const execution& run,
+                   const std::function<void(int, const solve_context&)>& fold, int folds_at_once) {
   if (!run.parallel()) {
-    for (int f = 0; f < fold_count; ++f) fold(f);
+    for (int f = 0; f < fold_count; ++f) fold(f, context);
     return;
   }
-  task_pool pool(run.nr_thread, std::min(fold_count, folds_at_once));
-  pool.run(fold_count, [&](int f) {
-    task_random_source source(f);
-    fold(f);
+  task_pool pool(context, run.nr_thread, std::min(fold_count, folds_at_once));
+  pool.run(fold_count, [&](int f, const solve_context& task) {
+    const task_random_source source(task, f);
+    fold(f, source.context());
   });
 }
 

@@ -68,17 +68,20 @@ struct fold_split {
   int fold_count() const { return static_cast<int>(bounds.size()) - 1; }
 };
 
-// Draws the shuffle (count draws of rand(); in the parallel mode from
-// task_random_source(0) instead) and cuts it into min(fold_count, count)
-// folds, none when count is 0.
-fold_split draw_folds(int count, int fold_count, const execution& run = execution{});
+// Draws the shuffle (count draws of the context's random source; in the
+// parallel mode from task_random_source(context, 0) instead) and cuts it into
+// min(fold_count, count) folds, none when count is 0.
+fold_split draw_folds(const solve_context& context, int count, int fold_count,
+                      const execution& run = execution{});
 
-// fold(0 .. fold_count - 1): in order on this thread in the serial mode; else
-// as tasks of run_tasks (solvers/task_pool.h) on run.nr_thread threads, fold f
-// drawing from task_random_source(f), its text replayed in fold order. Each
-// call must write only its own fold's results.
+// fold(f, context of f) for f = 0 .. fold_count - 1: in order on this thread
+// under context itself in the serial mode; else as tasks of a pool
+// (solvers/task_pool.h) on run.nr_thread threads, fold f under the context of
+// task_random_source(task's context, f), its text replayed in fold order.
+// Each call must write only its own fold's results.
 // At most folds_at_once run at the same time (core/parallel_memory.h).
-void run_each_fold(int fold_count, const execution& run, const std::function<void(int)>& fold,
+void run_each_fold(const solve_context& context, int fold_count, const execution& run,
+                   const std::function<void(int, const solve_context&)>& fold,
                    int folds_at_once = 0x7fffffff);
 
 // The training part of one fold: the samples before the fold, then those
@@ -108,7 +111,7 @@ void predict_fold(const sample_set* samples, const fold_split& split, int fold,
 // Cross-validation of request.samples under request.params; in the parallel
 // mode the folds run as tasks, each training in the parallel mode of the
 // request. The labels and the text are the same for every thread count. Only
-// the request's samples, params and run are read.
+// the request's samples, params, run and context are read.
 void cross_validate(const training_request& request, int fold_count, int* predicted_labels);
 
 // The same labels and draws as cross_validate with the same request, plus

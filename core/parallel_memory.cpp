@@ -8,7 +8,6 @@
 #include "core/memory_check.h"
 #include "solvers/progress.h"
 #include "solvers/row_blocks.h"
-#include "solvers/task_pool.h"
 
 namespace {
 
@@ -26,8 +25,8 @@ std::string what_is_refused(const sample_set* samples) {
 
 bool fits(double bytes) { return memory_refusal(bytes, "").empty(); }
 
-void say_fewer(int nr_thread, int trainings, int wanted_trainings, int problems,
-               int wanted_problems) {
+void say_fewer(const solve_context& context, int nr_thread, int trainings, int wanted_trainings,
+               int problems, int wanted_problems) {
   char text[300];
   int used = std::snprintf(text, sizeof text, "warning: -n %d runs ", nr_thread);
   if (wanted_trainings > 1)
@@ -37,14 +36,15 @@ void say_fewer(int nr_thread, int trainings, int wanted_trainings, int problems,
     std::snprintf(text + used, sizeof text - used, "%s%d one-versus-rest class%s at once%s, not %d",
                   wanted_trainings > 1 ? ", " : "", problems, problems == 1 ? "" : "es",
                   wanted_trainings > 1 ? " in it" : "", wanted_problems);
-  emit_text(text_channel::warning, "%s: more would need more than the %s of physical memory\n",
-            text, physical_memory_text().c_str());
+  context.emit(text_channel::warning, "%s: more would need more than the %s of physical memory\n",
+               text, physical_memory_text().c_str());
 }
 
 }  // namespace
 
-parallel_plan plan_parallel_training(const sample_set* samples, const solver_params* params,
-                                     int trainings, int nr_thread, double held_bytes) {
+parallel_plan plan_parallel_training(const solve_context& context, const sample_set* samples,
+                                     const solver_params* params, int trainings, int nr_thread,
+                                     double held_bytes) {
   const int type = params->solver_type;
   const int n = samples->feature_count;
   const int nr_class = class_count(samples);
@@ -56,7 +56,7 @@ parallel_plan plan_parallel_training(const sample_set* samples, const solver_par
     require_memory(held_bytes + weights + problem, what_is_refused(samples));
     return {1, 1};
   }
-  const int threads = pool_threads(nr_thread);
+  const int threads = context.pool_threads(nr_thread);
   const int wanted = std::max(1, std::min(threads, trainings));
   // A training's problems run on its share of the threads.
   auto problems_beside = [&](int at_once) {
@@ -64,7 +64,7 @@ parallel_plan plan_parallel_training(const sample_set* samples, const solver_par
   };
   for (int at_once = wanted; at_once > 1; --at_once) {
     if (fits(held_bytes + at_once * (weights + problems_beside(at_once) * problem))) {
-      if (at_once < wanted) say_fewer(nr_thread, at_once, wanted, 1, 1);
+      if (at_once < wanted) say_fewer(context, nr_thread, at_once, wanted, 1, 1);
       return {at_once, problems_beside(at_once)};
     }
   }
@@ -72,7 +72,7 @@ parallel_plan plan_parallel_training(const sample_set* samples, const solver_par
   const int fitting = tasks_that_fit(wanted_problems, held_bytes + weights, problem);
   if (fitting == 0) require_memory(held_bytes + weights + problem, what_is_refused(samples));
   if (wanted > 1 || fitting < wanted_problems)
-    say_fewer(nr_thread, 1, wanted, fitting, wanted_problems);
+    say_fewer(context, nr_thread, 1, wanted, fitting, wanted_problems);
   return {1, fitting};
 }
 

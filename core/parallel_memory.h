@@ -32,6 +32,7 @@
 #pragma once
 
 #include "solvers/records.h"
+#include "solvers/solve_context.h"
 
 struct parallel_plan {
   int trainings_at_once;  // folds (1 for a single training)
@@ -41,9 +42,12 @@ struct parallel_plan {
 // For `trainings` trainings on parts of samples (the folds; 1: samples
 // itself) on nr_thread threads, while held_bytes stay allocated: the plan, or
 // allocation_refused. nr_thread 0 (the serial mode) only checks that one
-// training of one problem fits beside held_bytes and plans {1, 1}.
-parallel_plan plan_parallel_training(const sample_set* samples, const solver_params* params,
-                                     int trainings, int nr_thread, double held_bytes = 0);
+// training of one problem fits beside held_bytes and plans {1, 1}. The
+// threads are those of a pool made under context; a warning that fewer run
+// goes to its warning channel.
+parallel_plan plan_parallel_training(const solve_context& context, const sample_set* samples,
+                                     const solver_params* params, int trainings, int nr_thread,
+                                     double held_bytes = 0);
 
 // What the search over C holds all along for the warm starts of its folds.
 double warm_start_bytes(const sample_set* samples, int solver_type, int fold_count);

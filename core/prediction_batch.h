@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/prediction_rules.h"
-#include "solvers/interrupt.h"
 #include "solvers/records.h"
+#include "solvers/solve_context.h"
 
 // What each row gets besides its label.
 enum class batch_scores {
@@ -41,15 +41,16 @@ class batch_predictor {
 // Rows first .. last - 1, in order: fitted_row(i) is row i fitted to the
 // model, emit(i, label, scores) takes its results. Returns how many labels
 // equal given[i] (compared as doubles, so a given 1.5 is never met; none
-// counted when given is nullptr). Polls for Ctrl-C every 65536 rows, a few
+// counted when given is nullptr). Polls the context for Ctrl-C every 65536 rows, a few
 // milliseconds of rows apart, counted from row 0 so that the blocks of one
 // batch poll where a single pass would.
 template <class given_label, class row_source, class result_sink>
-std::size_t predict_rows(batch_predictor& predictor, std::size_t first, std::size_t last,
-                         const given_label* given, row_source&& fitted_row, result_sink&& emit) {
+std::size_t predict_rows(const solve_context& context, batch_predictor& predictor,
+                         std::size_t first, std::size_t last, const given_label* given,
+                         row_source&& fitted_row, result_sink&& emit) {
   std::size_t correct = 0;
   for (std::size_t i = first; i < last; ++i) {
-    if (i % 65536 == 0) throw_if_interrupted();
+    if (i % 65536 == 0) context.throw_if_interrupted();
     const int label = predictor.predict(fitted_row(i));
     emit(i, label, predictor.scores());
     if (given != nullptr && static_cast<double>(label) == static_cast<double>(given[i])) ++correct;

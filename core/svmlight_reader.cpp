@@ -287,10 +287,11 @@ bool parse_chunks(chunk_source& source, const char* name, double bias, svmlight_
   std::atomic<int> first_failed{chunk_count};
   {
     // A read was never interrupted: a Ctrl-C or SIGINT meanwhile reaches the
-    // training or prediction that follows, at its first poll, as before.
-    scoped_interrupt_poll never(nullptr);
-    task_pool pool(nr_thread, chunk_count);
-    pool.run(chunk_count, [&](int k) {
+    // training or prediction that follows, at its first poll, as before. A
+    // root context has no poll, and the chunks print and draw nothing.
+    const solve_context unpolled;
+    task_pool pool(unpolled, nr_thread, chunk_count);
+    pool.run(chunk_count, [&](int k, const solve_context&) {
       if (k > first_failed.load()) return;
       if (parse_chunk(source, starts[k], starts[k + 1], *parts[k], name, &read_errors[k])) return;
       failed[k] = 1;

@@ -53,8 +53,8 @@
 // message with its line number in the file.
 // Streams are parsed on the calling thread. Threads never call back into the
 // caller, and no read polls for an interrupt, serial or parallel. (Every
-// caller reads before it trains; a read inside a pool's task would get that
-// task's share of the threads.)
+// caller reads before it trains; a read takes no context of its caller, so
+// one inside a pool's task would start its own nr_thread threads.)
 //
 // COST. One pass over the bytes; each chunk's storage block grows
 // geometrically (realloc), so a file costs a handful of allocations whatever

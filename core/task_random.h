@@ -8,42 +8,43 @@
 // the results, are the same on every machine and library.
 //
 // SEEDS. Task i seeds its generator with 1 + i + 1000003 * s mod 2^31 - 1, s
-// the seed of the enclosing task on this thread (0 outside any task): task i
-// at the top level gets i + 1 (the standard maps seed 0 to 1, hence the + 1),
-// and class i of fold f gets a seed of its own rather than the one class i of
-// every other fold uses. Nesting depends on the calls, not on the threads, so
-// the seeds are the same for every thread count. The draws are non-negative
-// ints (1 .. 2^31 - 2), as the shuffle expects.
+// the task seed of the parent context (0 outside any task): task i at the top
+// level gets i + 1 (the standard maps seed 0 to 1, hence the + 1), and class i
+// of fold f gets a seed of its own rather than the one class i of every other
+// fold uses. The seed passes down the contexts, which follow the calls, not the
+// threads, so the seeds are the same for every thread count. The draws are
+// non-negative ints (1 .. 2^31 - 2), as the shuffle expects.
 #pragma once
 
 #include <cstdint>
 #include <random>
 
-#include "solvers/sparse_rows.h"
-#include "solvers/task_pool.h"  // enclosing_task_seed
+#include "solvers/solve_context.h"
 
+// A child of parent drawing from task task_index's generator, the seed its
+// children derive theirs from. Holds the generator its context draws from, so
+// it must outlive every use of context().
 class task_random_source {
  public:
-  explicit task_random_source(int task_index)
-      : previous_seed_(enclosing_task_seed()),
-        seed_(static_cast<std::uint32_t>(
-            (1 + static_cast<std::uint64_t>(task_index) + 1000003ull * previous_seed_) %
-            2147483647ull)),
-        generator_(seed_),
-        guard_({draw, &generator_}) {
-    enclosing_task_seed() = seed_;
+  task_random_source(const solve_context& parent, int task_index)
+      : context_(parent), generator_(seed_of(parent.task_seed, task_index)) {
+    context_.task_seed = seed_of(parent.task_seed, task_index);
+    context_.random = {draw, &generator_};
   }
-  ~task_random_source() { enclosing_task_seed() = previous_seed_; }
   task_random_source(const task_random_source&) = delete;
   task_random_source& operator=(const task_random_source&) = delete;
 
+  const solve_context& context() const { return context_; }
+
  private:
+  static std::uint32_t seed_of(std::uint32_t parent_seed, int task_index) {
+    return static_cast<std::uint32_t>(
+        (1 + static_cast<std::uint64_t>(task_index) + 1000003ull * parent_seed) % 2147483647ull);
+  }
   static int draw(void* context) {
     return static_cast<int>((*static_cast<std::minstd_rand*>(context))());
   }
 
-  std::uint32_t previous_seed_;
-  std::uint32_t seed_;
+  solve_context context_;
   std::minstd_rand generator_;
-  scoped_random_source guard_;
 };

@@ -13,7 +13,6 @@
 #include "core/parallel_memory.h"
 #include "core/task_random.h"
 #include "solvers/non_finite.h"
-#include "solvers/progress.h"
 #include "solvers/row_blocks.h"
 #include "solvers/solver_kinds.h"
 #include "solvers/task_pool.h"
@@ -54,13 +53,15 @@ struct working_set {
 };
 
 // C for every class, multiplied by each factor naming its label.
-std::vector<double> class_costs(const solver_params* params, int nr_class, const int* labels) {
+std::vector<double> class_costs(const solve_context& context, const solver_params* params,
+                                int nr_class, const int* labels) {
   std::vector<double> costs(nr_class, params->C);
   for (int i = 0; i < params->weight_count; ++i) {
     const int* found = std::find(labels, labels + nr_class, params->weight_labels[i]);
     if (found == labels + nr_class) {
-      emit_text(text_channel::warning, "warning: class label %d specified in weight is not found\n",
-                params->weight_labels[i]);
+      context.emit(text_channel::warning,
+                   "warning: class label %d specified in weight is not found\n",
+                   params->weight_labels[i]);
       continue;
     }
     costs[found - labels] *= params->weights[i];
@@ -91,9 +92,9 @@ void naming_the_cost(double C, double lowest_cost, double highest_cost, solve_ty
 // workers, or none (inline) for one thread or inside a task.
 class pool_blocks final : public row_block_executor {
  public:
-  explicit pool_blocks(int nr_thread) : pool_(nr_thread) {}
+  pool_blocks(const solve_context& context, int nr_thread) : pool_(context, nr_thread) {}
   void run(int count, void (*body)(void*, int), void* context) override {
-    pool_.run(count, [body, context](int b) { body(context, b); });
+    pool_.run(count, [body, context](int b, const solve_context&) { body(context, b); });
   }
   bool concurrent() const override { return pool_.size() > 0; }
 
@@ -109,12 +110,13 @@ const solver_kind_info* two_class_kind(int solver_type) {
 
 // One problem labelled +1/-1 by the solve entry of its type's row, from start
 // when it is given; its summary into summary when that is not null.
-void solve_two_class(const sample_set* samples, const solver_params* params, double* w,
-                     double positive_cost, double negative_cost, int nr_thread, family_start* start,
+void solve_two_class(const solve_context& context, const sample_set* samples,
+                     const solver_params* params, double* w, double positive_cost,
+                     double negative_cost, int nr_thread, family_start* start,
                      solve_summary* summary) {
   const solver_kind_info* kind = two_class_kind(params->solver_type);
   if (kind == nullptr) {
-    emit_text(text_channel::warning, "Error: unknown solver_type\n");
+    context.emit(text_channel::warning, "Error: unknown solver_type\n");
     return;
   }
   // Only the trust-region products run by row blocks, on no more threads
@@ -122,11 +124,11 @@ void solve_two_class(const sample_set* samples, const solver_params* params, dou
   // blocks.
   std::unique_ptr<pool_blocks> blocks(
       nr_thread > 0 && is_primal_type(kind->type)
-          ? new pool_blocks(std::min(nr_thread, row_block_count(*samples)))
+          ? new pool_blocks(context, std::min(nr_thread, row_block_count(*samples)))
           : nullptr);
   const double costs[] = {positive_cost, negative_cost};
   const double tolerance = two_class_tolerance(samples, kind->type, params->eps);
-  const solve_problem problem{samples, 2, costs, params->C, tolerance, blocks.get()};
+  const solve_problem problem{samples, 2, costs, params->C, tolerance, blocks.get(), &context};
   naming_the_cost(params->C, std::min(positive_cost, negative_cost),
                   std::max(positive_cost, negative_cost), [&] {
                     const solve_summary solved = kind->solve(*kind, problem, start, w);
@@ -136,13 +138,14 @@ void solve_two_class(const sample_set* samples, const solver_params* params, dou
 
 // One problem over every class, labelled by class numbers, with the class
 // costs and eps unchanged.
-void solve_all_classes(const solver_kind_info& kind, const sample_set* samples, int nr_class,
-                       const std::vector<double>& costs, double C, double eps, double* w,
-                       family_start* start, solve_summary* summary) {
+void solve_all_classes(const solve_context& context, const solver_kind_info& kind,
+                       const sample_set* samples, int nr_class, const std::vector<double>& costs,
+                       double C, double eps, double* w, family_start* start,
+                       solve_summary* summary) {
   // An empty set has no class costs; the plain C stands for them.
   const auto lowest = std::min_element(costs.begin(), costs.end());
   const auto highest = std::max_element(costs.begin(), costs.end());
-  const solve_problem problem{samples, nr_class, costs.data(), C, eps, nullptr};
+  const solve_problem problem{samples, nr_class, costs.data(), C, eps, nullptr, &context};
   naming_the_cost(C, costs.empty() ? C : *lowest, costs.empty() ? C : *highest, [&] {
     const solve_summary solved = kind.solve(kind, problem, start, w);
     if (summary != nullptr) *summary = solved;
@@ -162,7 +165,8 @@ int planned_problems(const training_request& request, int nr_class, int problems
   int problems_at_once = request.problems_at_once;
   if (parallel && problems_at_once == 0)
     problems_at_once =
-        plan_parallel_training(samples, params, 1, request.run.threads()).problems_at_once;
+        plan_parallel_training(context_of(request), samples, params, 1, request.run.threads())
+            .problems_at_once;
   problems_at_once = parallel ? std::min(problems_at_once, problems) : 1;
   const int block_vectors =
       parallel && is_primal_type(params->solver_type) ? row_block_count(*samples) : 0;
@@ -214,12 +218,18 @@ void group_by_class(const sample_set* samples, int* nr_class, int** class_labels
   *class_sizes = sizes.release();
 }
 
+const solve_context& context_of(const training_request& request) {
+  static const solve_context root;
+  return request.context != nullptr ? *request.context : root;
+}
+
 execution execution_of_threads(int nr_thread) {
   if (nr_thread == 0) return execution{};
   return execution{execution_mode::parallel, nr_thread};
 }
 
 classifier* train_classifier(const training_request& request) {
+  const solve_context& context = context_of(request);
   const sample_set* samples = request.samples;
   const solver_params* params = request.params;
   const bool parallel = request.run.parallel();
@@ -246,7 +256,7 @@ classifier* train_classifier(const training_request& request) {
   model->label = allocate_array<int>(nr_class);
   std::copy(labels.get(), labels.get() + nr_class, model->label);
 
-  const std::vector<double> costs = class_costs(params, nr_class, labels.get());
+  const std::vector<double> costs = class_costs(context, params, nr_class, labels.get());
   working_set work(samples, grouped_order.get());
   const std::size_t n = static_cast<std::size_t>(samples->feature_count);
 
@@ -269,23 +279,25 @@ classifier* train_classifier(const training_request& request) {
     for (int k = 0; k < nr_class; ++k)
       std::fill(work.labels.get() + starts[k], work.labels.get() + starts[k] + sizes[k], k);
     // One problem, one task: its sweeps stay sequential, its draws its own.
-    std::unique_ptr<task_random_source> source(parallel ? new task_random_source(0) : nullptr);
-    solve_all_classes(*kind, &work.set, nr_class, costs, params->C, params->eps, model->w,
-                      start_for(0), summary_for(0));
+    std::unique_ptr<task_random_source> source(parallel ? new task_random_source(context, 0)
+                                                        : nullptr);
+    solve_all_classes(source ? source->context() : context, *kind, &work.set, nr_class, costs,
+                      params->C, params->eps, model->w, start_for(0), summary_for(0));
   } else if (nr_class == 2) {
     model->w = allocate_array<double>(n);
     work.label_one_side(0, sizes[0]);
-    std::unique_ptr<task_random_source> source(parallel ? new task_random_source(0) : nullptr);
-    solve_two_class(&work.set, params, model->w, costs[0], costs[1], nr_thread, start_for(0),
-                    summary_for(0));
+    std::unique_ptr<task_random_source> source(parallel ? new task_random_source(context, 0)
+                                                        : nullptr);
+    solve_two_class(source ? source->context() : context, &work.set, params, model->w, costs[0],
+                    costs[1], nr_thread, start_for(0), summary_for(0));
   } else if (!parallel) {
     model->w = allocate_array<double>(n * nr_class);
     std::vector<double> column(n);
     for (int i = 0; i < nr_class; ++i) {
       work.label_one_side(starts[i], starts[i] + sizes[i]);
       // The rest of the classes are one side together: they share the plain C.
-      solve_two_class(&work.set, params, column.data(), costs[i], params->C, 0, start_for(i),
-                      summary_for(i));
+      solve_two_class(context, &work.set, params, column.data(), costs[i], params->C, 0,
+                      start_for(i), summary_for(i));
       for (std::size_t j = 0; j < n; ++j) model->w[j * nr_class + i] = column[j];
     }
   } else {
@@ -294,17 +306,17 @@ classifier* train_classifier(const training_request& request) {
     // starts.
     model->w = allocate_array<double>(n * nr_class);
     double* w = model->w;
-    task_pool pool(nr_thread, problems_at_once);
-    pool.run(nr_class, [&](int i) {
-      task_random_source source(i);
+    task_pool pool(context, nr_thread, problems_at_once);
+    pool.run(nr_class, [&](int i, const solve_context& task) {
+      task_random_source source(task, i);
       std::vector<int> side(static_cast<std::size_t>(samples->count));
       for (int k = 0; k < samples->count; ++k)
         side[k] = (k >= starts[i] && k < starts[i] + sizes[i]) ? +1 : -1;
       const sample_set set{samples->count, samples->feature_count, side.data(), work.rows.get(),
                            samples->bias};
       std::vector<double> column(n);
-      solve_two_class(&set, params, column.data(), costs[i], params->C, nr_thread, start_for(i),
-                      summary_for(i));
+      solve_two_class(source.context(), &set, params, column.data(), costs[i], params->C, nr_thread,
+                      start_for(i), summary_for(i));
       for (std::size_t j = 0; j < n; ++j) w[j * nr_class + i] = column[j];
     });
   }
@@ -323,6 +335,6 @@ double two_class_tolerance(const sample_set* samples, int solver_type, double ep
 
 void train_two_class(const training_request& request, double* w, double positive_cost,
                      double negative_cost) {
-  solve_two_class(request.samples, request.params, w, positive_cost, negative_cost,
-                  request.run.threads(), nullptr, nullptr);
+  solve_two_class(context_of(request), request.samples, request.params, w, positive_cost,
+                  negative_cost, request.run.threads(), nullptr, nullptr);
 }

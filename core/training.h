@@ -36,7 +36,9 @@
 // caller's. An empty set gives nr_class 0 with an empty label array and an
 // empty weight matrix, and no solver runs.
 //
-// OUTPUT. The solvers' progress goes to standard output. Standard error gets
+// OUTPUT. The solvers' progress goes to the progress channel of the
+// request's context (standard output in the root context), and its warning
+// channel (standard error) gets
 // "warning: class label %d specified in weight is not found\n" once for every
 // cost factor whose label is not in the data (the factor is ignored), and
 // "Error: unknown solver_type\n" from train_two_class for a type it does not
@@ -67,7 +69,7 @@
 #include "solvers/solve_problem.h"
 
 // How a call runs. The serial mode runs everything on the calling thread,
-// drawing from its random source; the parallel mode runs on nr_thread
+// drawing from the request's context's random source; the parallel mode runs on nr_thread
 // threads, its tasks drawing from generators of their own (task_random.h).
 enum class execution_mode { serial, parallel };
 
@@ -98,8 +100,7 @@ struct warm_starts {
   std::vector<std::unique_ptr<family_start>> problems;  // empty before the first call
 };
 
-// One training. A later solve context (progress, random source, interrupt
-// poll) is one more field here.
+// One training.
 struct training_request {
   const sample_set* samples = nullptr;
   const solver_params* params = nullptr;  // must have passed validate_params
@@ -122,7 +123,15 @@ struct training_request {
   // nullptr, or receives the summary of every problem solved (one per
   // problem, in problem order; none for a type without a row).
   std::vector<solve_summary>* summaries = nullptr;
+  // Where the training's text goes, what its serial mode draws from and what
+  // it polls for an interrupt (solvers/solve_context.h); nullptr: a root
+  // context (the process's streams, std::rand, no poll), for the callers
+  // that have nothing of their own to give.
+  const solve_context* context = nullptr;
 };
+
+// *request.context, or the root context when it is nullptr.
+const solve_context& context_of(const training_request& request);
 
 // The result is released with release_classifier.
 classifier* train_classifier(const training_request& request);
@@ -137,8 +146,8 @@ void group_by_class(const sample_set* samples, int* nr_class, int** class_labels
 
 // One problem of request.samples labelled +1/-1 by the solver of its type,
 // its trust-region products by row blocks in the parallel mode; writes
-// samples->feature_count weights into w. Only the request's samples, params
-// and run are read.
+// samples->feature_count weights into w. Only the request's samples, params,
+// run and context are read.
 void train_two_class(const training_request& request, double* w, double positive_cost,
                      double negative_cost);
 

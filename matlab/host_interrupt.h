@@ -10,18 +10,7 @@
 // empty results, the host handles the interrupt as its own (Octave abandons
 // the statement and returns to the prompt), so a script stops on Ctrl-C inside
 // train as it does anywhere else. Only the host's thread may read it; a
-// parallel run relays it to its workers (interrupt_flag_poll).
+// parallel run relays it to its tasks (solvers/task_pool.h).
 #pragma once
 
-#include "solvers/interrupt.h"
-
 bool host_interrupt_pending();
-
-// While it lives, the calling thread (the host's) polls host_interrupt_pending.
-class host_interrupt_poll {
- public:
-  host_interrupt_poll() : guard_(host_interrupt_pending) {}
-
- private:
-  scoped_interrupt_poll guard_;
-};

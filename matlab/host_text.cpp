@@ -10,7 +10,7 @@ void print_on_host(text_channel channel, const char* text, std::size_t length, b
   if (channel == text_channel::progress) {
     if (quiet) return;
     std::fwrite(text, 1, length, stdout);
-    // flush_progress flushes only the standard sink: the progress marks of a
+    // A context flushes only the standard sink: the progress marks of a
     // long solve show as they are made, as they did before.
     std::fflush(stdout);
     return;

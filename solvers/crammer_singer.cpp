@@ -52,7 +52,7 @@ double own_cost(const sample_set& samples, const double* class_costs, int i) {
 
 crammer_singer_solver::crammer_singer_solver(const sample_set* samples, int nr_class,
                                              const double* class_costs, double eps,
-                                             int iteration_limit)
+                                             int iteration_limit, const solve_context& context)
     : class_work(3 * static_cast<std::size_t>(nr_class)),
       subproblem_coef(class_work.data()),
       sample_grad(class_work.data() + nr_class),
@@ -63,7 +63,8 @@ crammer_singer_solver::crammer_singer_solver(const sample_set* samples, int nr_c
       nr_class(nr_class),
       iteration_limit(iteration_limit),
       eps(eps),
-      samples(samples) {}
+      samples(samples),
+      context(context) {}
 
 int crammer_singer_solver::descending_order(const void* x, const void* y) {
   const double u = *static_cast<const double*>(x);
@@ -235,7 +236,7 @@ bool crammer_singer_solver::continue_after_pass(solve_state& state, double large
   // with a tighter tolerance.
   state.active = count;
   std::fill(state.active_classes.begin(), state.active_classes.end(), nr_class);
-  mark_dual_reset();
+  mark_dual_reset(context);
   state.shrink_tolerance = std::max(state.shrink_tolerance / 2, eps);
   state.full_pass = true;
   return true;
@@ -257,9 +258,9 @@ solve_summary crammer_singer_solver::run(solve_state& state, double* w) {
   summary.tolerance = eps;
   summary.reason = stop_reason::iteration_limit;
   while (state.passes < iteration_limit) {
-    throw_if_interrupted();  // once a pass
+    context.throw_if_interrupted();  // once a pass
     double largest_violation = -std::numeric_limits<double>::infinity();
-    shuffle_prefix(state.order.data(), state.active);
+    context.shuffle_prefix(state.order.data(), state.active);
     for (int s = 0; s < state.active;) {
       if (sample_step(state, state.order[s], w, largest_violation)) {
         ++s;
@@ -270,7 +271,7 @@ solve_summary crammer_singer_solver::run(solve_state& state, double* w) {
       std::swap(state.order[s], state.order[state.active]);
     }
     ++state.passes;
-    mark_dual_pass(state.passes);
+    mark_dual_pass(context, state.passes);
     summary.optimality = largest_violation;
     if (!continue_after_pass(state, largest_violation)) {
       summary.reason = stop_reason::tolerance_met;
@@ -278,7 +279,7 @@ solve_summary crammer_singer_solver::run(solve_state& state, double* w) {
     }
   }
   summarise(state, w, summary);
-  report_dual_summary(summary, iteration_limit);
+  report_dual_summary(context, summary, iteration_limit);
   return summary;
 }
 
@@ -377,7 +378,7 @@ solve_summary solve_crammer_singer_problem(const solver_kind_info& /*kind*/,
                                            const solve_problem& problem, family_start* start,
                                            double* w) {
   crammer_singer_solver solver(problem.samples, problem.nr_class, problem.costs, problem.tolerance,
-                               crammer_singer_pass_limit);
+                               crammer_singer_pass_limit, *problem.context);
   auto* series = static_cast<crammer_singer_start*>(start);
   if (series == nullptr) return solver.optimize(w);
   std::vector<double>& alpha = series->alpha;

@@ -21,7 +21,7 @@
 // METHOD. Dual coordinate descent (Keerthi, Sundararajan, Chang, Hsieh, Lin,
 // "A sequential dual method for large scale multi-class linear SVMs", KDD
 // 2008). Each pass visits the active samples in a fresh random order (exactly
-// `active` draws by shuffle_prefix, sparse_rows.h) and solves the sample's k-variable sub-problem
+// `active` draws by shuffle_prefix, solve_context.h) and solves the sample's k-variable sub-problem
 // exactly with one sort. Two levels of shrinking: a class whose variable sits at its bound with a
 // gradient below the smallest free gradient leaves that sample's active
 // classes, and a sample left with one class leaves the active samples. When a
@@ -36,8 +36,9 @@
 //                         smallest change of a variable carried into w
 //   10                    passes per progress mark "."; "*" marks a reset
 //
-// OUTPUT (the progress sink, through dual_progress.h, as the two-class dual
-// solver): ".", "*" (each flushed), then "\noptimization finished, #iter = %d\n",
+// OUTPUT (the context's progress channel, through dual_progress.h, as the
+// two-class dual solver): ".", "*" (each flushed), then
+// "\noptimization finished, #iter = %d\n",
 // "Warning: reaching max number of iterations\n" when the pass limit was
 // reached, "Objective value = %lf\n" (the dual objective D above) and
 // "nSV = %d\n" (the number of non-zero alphas), printed from the summary
@@ -48,7 +49,7 @@
 // REQUIRES. samples->labels are class numbers 0 .. nr_class-1; class_costs has
 // nr_class entries > 0; every row index lies in 1 .. samples->feature_count.
 // Both arrays are borrowed and must outlive the solver. The shuffle draws from
-// the calling thread's random_source, std::rand by default: seed it first for
+// the context's random_source, std::rand in a root context: seed it first for
 // a repeatable run.
 //
 // WARM START. optimize_from starts from the caller's alpha instead of 0: the
@@ -85,9 +86,11 @@ struct crammer_singer_solver_probe;  // test access to the sub-problem
 class crammer_singer_solver {
  public:
   // samples->labels are class numbers 0 .. nr_class-1; class_costs has nr_class
-  // entries. Both are borrowed and must outlive the solver.
+  // entries. Both are borrowed and must outlive the solver. The passes print,
+  // draw and poll through a copy of context (a root context when not given).
   crammer_singer_solver(const sample_set* samples, int nr_class, const double* class_costs,
-                        double eps, int iteration_limit);
+                        double eps, int iteration_limit,
+                        const solve_context& context = solve_context());
   // The per-class pointers point into the solver's own storage.
   crammer_singer_solver(const crammer_singer_solver&) = delete;
   crammer_singer_solver& operator=(const crammer_singer_solver&) = delete;
@@ -152,6 +155,7 @@ class crammer_singer_solver {
   int iteration_limit;
   double eps;
   const sample_set* samples;  // borrowed; labels are class numbers
+  solve_context context;
 };
 
 // THE FAMILY'S ENTRIES (the table's rows of family crammer_singer,

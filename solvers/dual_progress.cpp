@@ -1,28 +1,27 @@
 #include "solvers/dual_progress.h"
 
-#include "solvers/progress.h"
-#include "solvers/records.h"
-
 namespace {
 
 const int passes_per_mark = 10;
 
-void mark(const char* text) {
-  emit_info("%s", text);
-  flush_progress();
+void mark(const solve_context& context, const char* text) {
+  context.emit(text_channel::progress, "%s", text);
+  context.flush();
 }
 
 }  // namespace
 
-void mark_dual_pass(int pass) {
-  if (pass % passes_per_mark == 0) mark(".");
+void mark_dual_pass(const solve_context& context, int pass) {
+  if (pass % passes_per_mark == 0) mark(context, ".");
 }
 
-void mark_dual_reset() { mark("*"); }
+void mark_dual_reset(const solve_context& context) { mark(context, "*"); }
 
-void report_dual_summary(const solve_summary& summary, int pass_limit) {
-  emit_info("\noptimization finished, #iter = %d\n", summary.iterations);
-  if (summary.iterations >= pass_limit) emit_info("Warning: reaching max number of iterations\n");
-  emit_info("Objective value = %lf\n", summary.objective);
-  emit_info("nSV = %d\n", summary.nonzero_duals);
+void report_dual_summary(const solve_context& context, const solve_summary& summary,
+                         int pass_limit) {
+  context.emit(text_channel::progress, "\noptimization finished, #iter = %d\n", summary.iterations);
+  if (summary.iterations >= pass_limit)
+    context.emit(text_channel::progress, "Warning: reaching max number of iterations\n");
+  context.emit(text_channel::progress, "Objective value = %lf\n", summary.objective);
+  context.emit(text_channel::progress, "nSV = %d\n", summary.nonzero_duals);
 }

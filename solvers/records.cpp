@@ -3,10 +3,7 @@
 #include <cassert>
 #include <climits>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
-
-#include "solvers/progress.h"
 
 int weight_columns(int nr_class, int solver_type) {
   const solver_kind_info* kind = find_solver_kind(solver_type);
@@ -78,11 +75,4 @@ int classifier_nr_class(const classifier* model) { return model->nr_class; }
 void classifier_labels(const classifier* model, int* out) {
   if (model->label == nullptr) return;
   for (int k = 0; k < model->nr_class; ++k) out[k] = model->label[k];
-}
-
-void emit_info(const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  emit_text_list(text_channel::progress, format, arguments);
-  va_end(arguments);
 }

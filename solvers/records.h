@@ -123,13 +123,6 @@ int classifier_nr_class(const classifier* model);
 // Copies the nr_class labels into out; leaves out untouched without a label array.
 void classifier_labels(const classifier* model, int* out);
 
-// The solvers' progress printer: printf-style, to standard output, nothing added.
-void emit_info(const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
-
 // malloc for count elements of T that throws std::bad_alloc instead of
 // returning nullptr, so that a failed allocation is never dereferenced. A count
 // of 0 still returns a block that free accepts.

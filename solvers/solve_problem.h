@@ -4,12 +4,11 @@
 #pragma once
 
 #include "solvers/records.h"
+#include "solvers/solve_context.h"
 #include "solvers/solve_summary.h"
 
 class row_block_executor;
 
-// What the solvers now take from their thread (the progress sink, the random
-// source, the interrupt poll) would come in as one more field.
 struct solve_problem {
   // A two-class problem is labelled +1/-1; a multi-class one (a row whose
   // shape is all_classes) by class numbers 0 .. nr_class - 1.
@@ -20,8 +19,9 @@ struct solve_problem {
   // The training's plain cost: the warm starts follow its ratio from one
   // solve to the next.
   double C;
-  double tolerance;            // handed to the solver as it is
-  row_block_executor* blocks;  // the trust-region products' row blocks; nullptr: serial
+  double tolerance;              // handed to the solver as it is
+  row_block_executor* blocks;    // the trust-region products' row blocks; nullptr: serial
+  const solve_context* context;  // the solve's text, draws and interrupt poll; not null
 };
 
 // A family's state carried from one solve of a problem to the next solve of

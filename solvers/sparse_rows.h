@@ -1,5 +1,5 @@
-// The sparse-row kernels every solver is built from, and the seeded shuffle
-// of the coordinate-descent passes and the cross-validation folds.
+// The sparse-row kernels every solver is built from, and the source of the
+// random draws of the coordinate-descent passes and the cross-validation folds.
 //
 // ROWS
 //   A row is an array of feature_entry with 1-based indices, ended by index
@@ -9,20 +9,9 @@
 //   is taken.
 //
 // DRAWS
-//   Every random number of the solvers comes from the calling thread's
-//   random_source. The default calls std::rand, so a run seeded with std::srand
-//   repeats exactly, and a thread can plug in a generator of its own for its
-//   lifetime (scoped_random_source), as a parallel run does for each task.
-//
-//   shuffle_prefix(order, count) is the Fisher-Yates shuffle
-//
-//     for k = 0, 1, ..., count - 1:  j = k + draw() % (count - k);  swap(order[k], order[j])
-//
-//   It draws exactly count numbers, one per position in increasing k, and
-//   permutes order[0 .. count-1] in place, starting from whatever order it
-//   finds there (a pass reshuffles the order the previous pass left, it never
-//   resets it). Everything that replays a seeded run relies on this order of
-//   draws; it is the one place it is defined.
+//   Every random number of the solvers comes from the random_source of the
+//   call's solve context, through its draw and shuffle_prefix
+//   (solve_context.h, where the order of draws is defined).
 #pragma once
 
 #include "solvers/records.h"
@@ -53,25 +42,3 @@ struct random_source {
 
 // std::rand, ignoring the context.
 random_source standard_random_source();
-
-// The calling thread's source: standard_random_source() unless a
-// scoped_random_source is alive on this thread.
-random_source current_random_source();
-
-// Sets the calling thread's source for its lifetime, then restores the previous one.
-class scoped_random_source {
- public:
-  explicit scoped_random_source(random_source source);
-  ~scoped_random_source();
-  scoped_random_source(const scoped_random_source&) = delete;
-  scoped_random_source& operator=(const scoped_random_source&) = delete;
-
- private:
-  random_source previous_;
-};
-
-// One number from the calling thread's source.
-int draw_random();
-
-// The Fisher-Yates prefix shuffle above, through the calling thread's source.
-void shuffle_prefix(int* order, int count);

@@ -144,8 +144,9 @@ void close_summary(const sample_set* samples, const double* w, const double* alp
 
 // The solve of all three entry points. With warm, alpha holds the start on
 // entry; otherwise its contents are ignored and the start is alpha = 0.
-solve_summary solve(const sample_set* samples, double* w, double* alpha, double eps,
-                    double positive_cost, double negative_cost, dual_loss loss_type, bool warm) {
+solve_summary solve(const solve_context& context, const sample_set* samples, double* w,
+                    double* alpha, double eps, double positive_cost, double negative_cost,
+                    dual_loss loss_type, bool warm) {
   const int l = samples->count;
   const int n = samples->feature_count;
   const sample_terms terms(*samples, loss_type, positive_cost, negative_cost);
@@ -181,11 +182,11 @@ solve_summary solve(const sample_set* samples, double* w, double* alpha, double 
   summary.reason = stop_reason::iteration_limit;
 
   do {
-    throw_if_interrupted();  // once a pass: a pass is long enough to be worth a poll
+    context.throw_if_interrupted();  // once a pass: a pass is long enough to be worth a poll
     double pg_max = -infinity;
     double pg_min = infinity;
     // The order left by the previous pass is shuffled again, never reset.
-    shuffle_prefix(order.data(), active);
+    context.shuffle_prefix(order.data(), active);
 
     for (int s = 0; s < active;) {
       const int i = order[s];
@@ -219,7 +220,7 @@ solve_summary solve(const sample_set* samples, double* w, double* alpha, double 
     }
 
     ++iter;
-    mark_dual_pass(iter);
+    mark_dual_pass(context, iter);
     summary.optimality = pg_max - pg_min;
 
     if (pg_max - pg_min <= eps) {
@@ -228,7 +229,7 @@ solve_summary solve(const sample_set* samples, double* w, double* alpha, double 
         break;
       }
       active = l;
-      mark_dual_reset();
+      mark_dual_reset(context);
       upper_old = infinity;
       lower_old = -infinity;
     } else {
@@ -239,28 +240,28 @@ solve_summary solve(const sample_set* samples, double* w, double* alpha, double 
 
   summary.iterations = iter;
   close_summary(samples, w, alpha, terms, loss_type, positive_cost, negative_cost, summary);
-  report_dual_summary(summary, max_passes);
+  report_dual_summary(context, summary, max_passes);
   return summary;
 }
 
 }  // namespace
 
 solve_summary solve_svm_dual(const sample_set* samples, double* w, double eps, double positive_cost,
-                             double negative_cost, dual_loss loss) {
+                             double negative_cost, dual_loss loss, const solve_context& context) {
   std::vector<double> alpha(samples->count);
-  return solve(samples, w, alpha.data(), eps, positive_cost, negative_cost, loss, false);
+  return solve(context, samples, w, alpha.data(), eps, positive_cost, negative_cost, loss, false);
 }
 
 solve_summary solve_svm_dual_with_alpha(const sample_set* samples, double* w, double* alpha,
                                         double eps, double positive_cost, double negative_cost,
-                                        dual_loss loss) {
-  return solve(samples, w, alpha, eps, positive_cost, negative_cost, loss, false);
+                                        dual_loss loss, const solve_context& context) {
+  return solve(context, samples, w, alpha, eps, positive_cost, negative_cost, loss, false);
 }
 
 solve_summary solve_svm_dual_from_alpha(const sample_set* samples, double* w, double* alpha,
                                         double eps, double positive_cost, double negative_cost,
-                                        dual_loss loss) {
-  return solve(samples, w, alpha, eps, positive_cost, negative_cost, loss, true);
+                                        dual_loss loss, const solve_context& context) {
+  return solve(context, samples, w, alpha, eps, positive_cost, negative_cost, loss, true);
 }
 
 solve_summary solve_dual_problem(const solver_kind_info& kind, const solve_problem& problem,
@@ -269,7 +270,8 @@ solve_summary solve_dual_problem(const solver_kind_info& kind, const solve_probl
   const double positive_cost = problem.costs[0], negative_cost = problem.costs[1];
   auto* series = static_cast<dual_start*>(start);
   if (series == nullptr)
-    return solve_svm_dual(samples, w, problem.tolerance, positive_cost, negative_cost, kind.loss);
+    return solve_svm_dual(samples, w, problem.tolerance, positive_cost, negative_cost, kind.loss,
+                          *problem.context);
   std::vector<double>& alpha = series->alpha;
   const bool warm = !alpha.empty();
   if (warm) {
@@ -278,8 +280,8 @@ solve_summary solve_dual_problem(const solver_kind_info& kind, const solve_probl
   } else {
     alpha.resize(static_cast<std::size_t>(samples->count));
   }
-  const solve_summary summary = solve(samples, w, alpha.data(), problem.tolerance, positive_cost,
-                                      negative_cost, kind.loss, warm);
+  const solve_summary summary = solve(*problem.context, samples, w, alpha.data(), problem.tolerance,
+                                      positive_cost, negative_cost, kind.loss, warm);
   series->C = problem.C;
   return summary;
 }

@@ -48,9 +48,10 @@
 //            pass is at most eps
 //   positive_cost, negative_cost  Cp and Cn, > 0 (they divide 0.5 for the
 //            squared hinge)
-//   the calling thread's random_source (std::rand unless replaced), drawn
-//   exactly `active` times at the start of each pass by shuffle_prefix
-//   (sparse_rows.h), so a seeded training run repeats exactly.
+//   context  where the text goes and what is polled once a pass; its
+//            random_source (std::rand in a root context) is drawn exactly
+//            `active` times at the start of each pass by shuffle_prefix
+//            (solve_context.h), so a seeded training run repeats exactly.
 //
 // ON RETURN
 //   w holds sum_i alpha_i y_i x_i for the dual variables of the last pass.
@@ -58,8 +59,8 @@
 //   objective, the number of alpha_i > 0, the last pass's spread of projected
 //   gradients against eps and the duality gap P(w) + f(alpha) (P the primal
 //   above, one more pass over the rows). The progress marks and the closing
-//   lines of dual_progress.h, printed from it, went to the calling thread's
-//   progress sink with the pass limit 20000.
+//   lines of dual_progress.h, printed from it, went to the context's
+//   progress channel with the pass limit 20000.
 //   Nothing is kept between calls. A failed allocation of the working arrays
 //   throws std::bad_alloc before any pass runs; a request to stop throws
 //   interrupted_error at the start of a pass (solvers/interrupt.h), w and alpha
@@ -80,23 +81,27 @@ enum class dual_loss { hinge, squared_hinge };
 
 // Trains one two-class problem: labels > 0 are positive, all others negative.
 // Writes samples->feature_count weights into w. Progress and a summary go to
-// the progress sink through emit_info.
+// the context's progress channel, the passes' draws come from its random
+// source and its poll is read once a pass (a root context when not given).
 solve_summary solve_svm_dual(const sample_set* samples, double* w, double eps, double positive_cost,
-                             double negative_cost, dual_loss loss);
+                             double negative_cost, dual_loss loss,
+                             const solve_context& context = solve_context());
 
 // The same solve, also handing back the dual variables: alpha has room for
 // samples->count doubles and receives alpha_i in sample order, so a caller can
 // check the optimality conditions or the duality gap of the result.
 solve_summary solve_svm_dual_with_alpha(const sample_set* samples, double* w, double* alpha,
                                         double eps, double positive_cost, double negative_cost,
-                                        dual_loss loss);
+                                        dual_loss loss,
+                                        const solve_context& context = solve_context());
 
 // The same solve started from the incoming alpha (clipped as above) instead of
 // 0, handing back the final alpha in its place: a warm start, e.g. from the
 // optimum of the same samples at a nearby cost.
 solve_summary solve_svm_dual_from_alpha(const sample_set* samples, double* w, double* alpha,
                                         double eps, double positive_cost, double negative_cost,
-                                        dual_loss loss);
+                                        dual_loss loss,
+                                        const solve_context& context = solve_context());
 
 // THE FAMILY'S ENTRIES (the table's rows of family dual_coordinate_descent,
 // solver_kinds.h): a two-class problem with costs {positive, negative} at the

@@ -12,19 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "solvers/interrupt.h"
-#include "solvers/progress.h"
-
 namespace {
 
 // How often the waiting caller asks the host whether the user wants to stop:
 // often enough to feel immediate, rare enough to cost nothing.
 constexpr std::chrono::milliseconds poll_interval(20);
-
-thread_local bool worker_thread = false;
-// The threads a pool made on this worker may have: the share of its pool's
-// thread count left to each of the pool's workers (1 when they use them all).
-thread_local int nested_budget = 0;
 
 // One task's text, channel by channel in the order written.
 struct task_text {
@@ -38,13 +30,13 @@ void write_to_buffer(void* context, text_channel channel, const char* text, std:
   out->pieces.back().second.append(text, length);
 }
 
-void replay(task_text& text) {
+void replay(const solve_context& caller, task_text& text) {
   if (text.pieces.empty()) return;  // most tasks (row blocks) print nothing
-  const progress_sink sink = current_progress_sink();
+  const progress_sink sink = caller.sink;
   if (sink.write != nullptr)
     for (const auto& piece : text.pieces)
       sink.write(sink.context, piece.first, piece.second.data(), piece.second.size());
-  flush_progress();
+  caller.flush();
   text.pieces.clear();
   text.pieces.shrink_to_fit();
 }
@@ -54,6 +46,9 @@ enum task_status : char { pending, ended, failed };
 }  // namespace
 
 struct task_pool::shared_state {
+  explicit shared_state(const solve_context& context) : caller(context) {}
+
+  const solve_context caller;
   std::mutex mutex;
   std::condition_variable work_ready;  // workers wait here for a task
   std::condition_variable task_ended;  // the caller waits here
@@ -61,18 +56,17 @@ struct task_pool::shared_state {
   bool shutting_down = false;
 
   // The batch being run; guarded by mutex except where noted.
-  const std::function<void(int)>* task = nullptr;
+  const pool_task* task = nullptr;
   int count = 0;
   int next = 0;     // the next task to start
   int running = 0;  // tasks started and not ended
   bool stopping = false;
   std::exception_ptr failure;
-  std::uint32_t task_seed = 0;  // the caller's enclosing_task_seed, for the tasks
   std::vector<task_status> status;
   // Written by the task's own worker outside the lock, read by the caller
   // only after status says it ended.
   std::vector<task_text> texts;
-  // Raised on an interrupt or a failure; the workers' interrupt polls read it.
+  // Raised on an interrupt or a failure; the tasks' interrupt polls read it.
   std::atomic<bool> cancel{false};
 
   bool can_start() const { return task != nullptr && !stopping && next < count; }
@@ -84,12 +78,24 @@ struct task_pool::shared_state {
     cancel.store(true);
   }
 
-  int nested_threads = 0;  // each worker's nested_budget
+  // The share of the pool's threads each worker's tasks may have for pools
+  // of their own (1 when the workers use them all).
+  int nested_threads = 0;
+
+  // Task i's context on a worker: its text into texts[i], std::rand's draws
+  // as on any thread that set up no generator, the relay of the caller's
+  // interrupt, and the caller's task seed, as if it ran on the caller's thread.
+  solve_context child(int i) {
+    solve_context context;
+    context.sink = {write_to_buffer, &texts[i]};
+    context.poll = relayed_interrupt(&cancel);
+    context.worker = true;
+    context.thread_budget = nested_threads;
+    context.task_seed = caller.task_seed;
+    return context;
+  }
 
   void work() {
-    worker_thread = true;
-    nested_budget = nested_threads;
-    interrupt_flag_poll relay(&cancel);
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       work_ready.wait(lock, [this] { return shutting_down || can_start(); });
@@ -98,14 +104,11 @@ struct task_pool::shared_state {
       ++running;
       lock.unlock();
       std::exception_ptr thrown;
-      enclosing_task_seed() = task_seed;  // as if the task ran on the caller's thread
       try {
-        scoped_progress_sink collect({write_to_buffer, &texts[i]});
-        (*task)(i);
+        (*task)(i, child(i));
       } catch (...) {
         thrown = std::current_exception();
       }
-      enclosing_task_seed() = 0;
       lock.lock();
       --running;
       status[i] = thrown ? failed : ended;
@@ -115,12 +118,13 @@ struct task_pool::shared_state {
   }
 };
 
-task_pool::task_pool(int nr_thread, int max_tasks) : state_(new shared_state) {
+task_pool::task_pool(const solve_context& caller, int nr_thread, int max_tasks)
+    : state_(new shared_state(caller)) {
   // A pool inside a task would multiply the threads: nested runs go inline.
   // One worker would only make the caller wait for it: one thread runs inline.
   // Inside a task, a pool gets the task's share of the threads, so that fewer
   // tasks than threads (three classes on 15) still keep every thread busy.
-  const int total = pool_threads(nr_thread);
+  const int total = caller.pool_threads(nr_thread);
   int wanted = std::min(total, max_tasks);
   if (wanted <= 1) wanted = 0;
   state_->nested_threads = wanted > 0 ? total / wanted : 0;
@@ -148,17 +152,17 @@ task_pool::~task_pool() {
 
 int task_pool::size() const { return static_cast<int>(state_->workers.size()); }
 
-void task_pool::run(int count, const std::function<void(int)>& task) {
+void task_pool::run(int count, const pool_task& task) {
   if (count <= 0) return;
   shared_state& s = *state_;
   if (s.workers.empty() || count == 1) {
-    for (int i = 0; i < count; ++i) task(i);
+    for (int i = 0; i < count; ++i) task(i, s.caller);
     return;
   }
 
   // A request made before the batch: tasks that end before the first wait is
   // over would otherwise never see it.
-  throw_if_interrupted();
+  s.caller.throw_if_interrupted();
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.status.assign(static_cast<std::size_t>(count), pending);
@@ -170,7 +174,6 @@ void task_pool::run(int count, const std::function<void(int)>& task) {
     s.next = 0;
     s.running = 0;
     s.count = count;
-    s.task_seed = enclosing_task_seed();
     s.task = &task;
   }
   s.work_ready.notify_all();
@@ -191,7 +194,7 @@ void task_pool::run(int count, const std::function<void(int)>& task) {
     }
     for (; replayed < ready; ++replayed) {
       try {
-        replay(s.texts[replayed]);
+        replay(s.caller, s.texts[replayed]);
       } catch (...) {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.stop_with(std::current_exception());
@@ -199,7 +202,7 @@ void task_pool::run(int count, const std::function<void(int)>& task) {
       }
     }
     if (done) break;
-    if (!s.cancel.load() && interrupt_requested()) {
+    if (!s.cancel.load() && s.caller.interrupt_requested()) {
       std::lock_guard<std::mutex> lock(s.mutex);
       s.stop_with(std::make_exception_ptr(interrupted_error()));
     }
@@ -216,13 +219,7 @@ void task_pool::run(int count, const std::function<void(int)>& task) {
   if (failure) std::rethrow_exception(failure);
 }
 
-void run_tasks(int count, int nr_thread, const std::function<void(int)>& task) {
-  task_pool pool(nr_thread, count);
+void run_tasks(const solve_context& caller, int count, int nr_thread, const pool_task& task) {
+  task_pool pool(caller, nr_thread, count);
   pool.run(count, task);
-}
-
-bool on_task_worker() { return worker_thread; }
-
-int pool_threads(int nr_thread) {
-  return worker_thread ? std::min(nr_thread, nested_budget) : nr_thread;
 }

@@ -9,17 +9,23 @@
 // write; which thread runs which task, and in what order they start, is
 // unspecified.
 //
-// OUTPUT. Every task runs under a progress sink of its own (progress.h) that
-// collects its text; the caller's thread replays each task's text on the
-// caller's sink, in task order, as soon as that task and all before it have
-// ended. The printed text is therefore the same for every thread count, and
-// only the caller's thread ever writes to the caller's sink (a host's printing
-// function may be behind it).
+// CONTEXTS. A pool is made with its caller's solve context (solve_context.h)
+// and hands each task a child of it: a progress sink of its own that collects
+// the task's text, the relay of the caller's interrupt, the worker flag and
+// the task's share of the threads, and the caller's task seed, so that a
+// nested task seeds alike wherever it runs (core/task_random.h); the draws
+// are std::rand's until the task makes a generator of its own.
+//
+// OUTPUT. The caller's thread replays each task's text on the caller's sink, in
+// task order, as soon as that task and all before it have ended. The printed
+// text is therefore the same for every thread count, and only the caller's
+// thread ever writes to the caller's sink (a host's printing function may be
+// behind it).
 //
 // INTERRUPTS AND FAILURES. Only the caller's thread calls the caller's
 // interrupt poll (interrupt.h): while the workers run, it waits, polls every
 // poll_interval, and relays a request through an atomic flag that the
-// workers' polls read (interrupt_flag_poll). The first task to throw
+// tasks' polls read (relayed_interrupt). The first task to throw
 // (std::bad_alloc, interrupted_error, anything) stops the rest: no further task
 // starts, the running ones see the flag at their next poll, and run rethrows
 // that first exception on the caller's thread once every task has ended. The
@@ -28,33 +34,38 @@
 // outlives the pool; the pool stays usable after a failed run.
 //
 // INLINE. With fewer than two workers, or one task, run calls the tasks in
-// order on the calling thread under the calling thread's own sink and poll:
-// the same text in the same order.
+// order on the calling thread under the caller's context itself: the same
+// text in the same order.
 //
 // THREADS. The pool starts min(nr_thread, max_tasks) workers when constructed
-// (none when that is 1) and joins them when destroyed. A pool made inside a
-// task (a fold's classes, a class's row blocks) gets that task's share of its
-// pool's threads instead, nr_thread / workers: ten folds on 15 threads run
-// their classes inline, three classes on 15 threads run their row blocks on 5
-// threads each, so the threads in use stay about nr_thread. If the system
-// refuses a thread the pool runs on those it got (a result never depends on
-// the count); with none, inline.
+// (none when that is 1) and joins them when destroyed. A pool made under a
+// task's context (a fold's classes, a class's row blocks) gets that task's
+// share of its pool's threads instead, nr_thread / workers: ten folds on 15
+// threads run their classes inline, three classes on 15 threads run their row
+// blocks on 5 threads each, so the threads in use stay about nr_thread. If the
+// system refuses a thread the pool runs on those it got (a result never depends
+// on the count); with none, inline.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
+
+#include "solvers/solve_context.h"
+
+// A task: its number and the child context it runs under.
+using pool_task = std::function<void(int task, const solve_context& context)>;
 
 class task_pool {
  public:
   // nr_thread workers at most (below 1: none); max_tasks caps the count when
-  // the caller knows it will never run more tasks at once.
-  explicit task_pool(int nr_thread, int max_tasks = 0x7fffffff);
+  // the caller knows it will never run more tasks at once. The pool keeps a
+  // copy of caller for its runs.
+  task_pool(const solve_context& caller, int nr_thread, int max_tasks = 0x7fffffff);
   ~task_pool();
   task_pool(const task_pool&) = delete;
   task_pool& operator=(const task_pool&) = delete;
 
-  void run(int count, const std::function<void(int)>& task);
+  void run(int count, const pool_task& task);
 
   // The number of worker threads; 0 means run() works inline.
   int size() const;
@@ -65,20 +76,4 @@ class task_pool {
 };
 
 // One pool for one batch: task(0 .. count - 1) on up to nr_thread threads.
-void run_tasks(int count, int nr_thread, const std::function<void(int)>& task);
-
-// Whether the calling thread is one of a pool's workers.
-bool on_task_worker();
-
-// The threads a pool made here with nr_thread would share out: nr_thread, or
-// inside a task its share of its pool's threads (see THREADS).
-int pool_threads(int nr_thread);
-
-// The seed of the innermost per-task random source alive on this thread (0:
-// none; core/task_random.h keeps it). A pool hands it from the thread that
-// runs a batch to the workers that run its tasks, so a nested task seeds
-// alike wherever it runs.
-inline std::uint32_t& enclosing_task_seed() {
-  thread_local std::uint32_t seed = 0;
-  return seed;
-}
+void run_tasks(const solve_context& caller, int count, int nr_thread, const pool_task& task);

@@ -77,19 +77,19 @@ stop_reason ending_reason(double f, double actred, double prered) {
 }
 
 // The run's closing text: the warning of a run ended by one of the tests above.
-void report(const solve_summary& summary) {
+void report(const solve_context& context, const solve_summary& summary) {
   switch (summary.reason) {
     case stop_reason::value_floor:
-      emit_info("warning: f < -1.0e+32\n");
+      context.emit(text_channel::progress, "warning: f < -1.0e+32\n");
       break;
     case stop_reason::reduction_not_positive:
-      emit_info("warning: actred and prered <= 0\n");
+      context.emit(text_channel::progress, "warning: actred and prered <= 0\n");
       break;
     case stop_reason::reduction_negligible:
-      emit_info("warning: actred and prered too small\n");
+      context.emit(text_channel::progress, "warning: actred and prered too small\n");
       break;
     case stop_reason::reduction_nan:
-      emit_info("warning: actred or prered is NaN\n");
+      context.emit(text_channel::progress, "warning: actred or prered is NaN\n");
       break;
     case stop_reason::tolerance_met:
     case stop_reason::iteration_limit:
@@ -108,8 +108,9 @@ void require_finite_iterate(double f, double g_norm) {
 
 }  // namespace
 
-trust_region_newton::trust_region_newton(function* objective, double eps, int iteration_limit)
-    : eps(eps), iteration_limit(iteration_limit), objective(objective) {}
+trust_region_newton::trust_region_newton(function* objective, double eps, int iteration_limit,
+                                         const solve_context& context)
+    : eps(eps), iteration_limit(iteration_limit), objective(objective), context(context) {}
 
 solve_summary trust_region_newton::minimize(double* w) {
   std::fill(w, w + objective->dimension(), 0.0);
@@ -147,7 +148,7 @@ solve_summary trust_region_newton::search(double* w, bool warm) {
   int iter = 1;
   if (g_norm <= summary.tolerance) summary.reason = stop_reason::tolerance_met;
   while (summary.reason == stop_reason::iteration_limit && iter <= iteration_limit) {
-    throw_if_interrupted();
+    context.throw_if_interrupted();
     // A warm start sits near the optimum of a nearby problem: |g| is often just
     // above the goal eps |g0|, and CG down to 0.1 |g| would then buy far more
     // accuracy than the stop asks for (on the names data 27 CG steps where
@@ -172,8 +173,9 @@ solve_summary trust_region_newton::search(double* w, bool warm) {
     if (iter == 1) delta = std::min(delta, s_norm);
     delta = updated_radius(delta, actred, prered, s_norm, step_factor(f, f_trial, gs));
 
-    emit_info("iter %2d act %5.3e pre %5.3e delta %5.3e f %5.3e |g| %5.3e CG %3d\n", iter, actred,
-              prered, delta, f, g_norm, cg_count);
+    context.emit(text_channel::progress,
+                 "iter %2d act %5.3e pre %5.3e delta %5.3e f %5.3e |g| %5.3e CG %3d\n", iter,
+                 actred, prered, delta, f, g_norm, cg_count);
 
     if (actred > eta0 * prered) {
       ++iter;
@@ -193,7 +195,7 @@ solve_summary trust_region_newton::search(double* w, bool warm) {
   summary.iterations = iter - 1;
   summary.objective = f;
   summary.optimality = g_norm;
-  report(summary);
+  report(context, summary);
   return summary;
 }
 
@@ -212,7 +214,7 @@ int trust_region_newton::truncated_cg(double delta, double cg_tolerance, const d
   while (norm(n, r) > cg_tolerance) {
     // One Hessian product is a pass over the data: on a large problem a
     // Newton iteration holds many, so the poll sits here as well.
-    throw_if_interrupted();
+    context.throw_if_interrupted();
     ++cg_count;
     objective->hessian_times(d, Hd);
 
@@ -228,7 +230,7 @@ int trust_region_newton::truncated_cg(double delta, double cg_tolerance, const d
     double alpha = rr / curvature;
     add_scaled(n, alpha, d, s);
     if (norm(n, s) > delta) {
-      emit_info("cg reaches trust region boundary\n");
+      context.emit(text_channel::progress, "cg reaches trust region boundary\n");
       add_scaled(n, -alpha, d, s);
       // The positive root of |s + alpha d|^2 = delta^2:
       //   dd alpha^2 + 2 sd alpha - room = 0,  room = delta^2 - ss >= 0.
@@ -289,7 +291,8 @@ solve_summary solve_trust_region_problem(const solver_kind_info& kind, const sol
                                          family_start* start, double* w) {
   const std::unique_ptr<function> objective =
       kind.objective(problem.samples, problem.costs[0], problem.costs[1], problem.blocks);
-  trust_region_newton solver(objective.get(), problem.tolerance, trust_region_iteration_limit);
+  trust_region_newton solver(objective.get(), problem.tolerance, trust_region_iteration_limit,
+                             *problem.context);
   auto* series = static_cast<trust_region_start*>(start);
   if (series == nullptr || series->last.empty()) {
     const solve_summary summary = solver.minimize(w);

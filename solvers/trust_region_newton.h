@@ -47,9 +47,9 @@
 //   w holds the last accepted iterate (the start if none was accepted). The
 //   summary (solve_summary.h) says how the run ended: by convergence, by the
 //   iteration limit, or by one of four tests, whose warning line then closes
-//   the run's text on the progress channel (emit_info, progress.h; standard
-//   output by default): "warning: f < -1.0e+32", "warning: actred and prered
-//   <= 0", "warning: actred and prered too small", or "warning: actred or
+//   the run's text on the progress channel of its context (solve_context.h;
+//   standard output in a root context): "warning: f < -1.0e+32", "warning:
+//   actred and prered <= 0", "warning: actred and prered too small", or "warning: actred or
 //   prered is NaN" (a trial whose value or step turned NaN would otherwise be
 //   retried forever: NaN fails every test, and the radius does not shrink). A
 //   trial value of +infinity is a plain rejection. Its iterations are the
@@ -64,9 +64,9 @@
 //   Six work vectors of n doubles (four for the outer loop, d and Hd for the
 //   conjugate gradients) are allocated once per call, before the first trial;
 //   no step allocates, and a failed allocation throws std::bad_alloc before
-//   the objective is touched. A request to stop throws interrupted_error
-//   (solvers/interrupt.h) at the start of a trial or of a conjugate-
-//   gradient step, with w at the last accepted iterate. A value the run cannot
+//   the objective is touched. A request to stop (the context's poll,
+//   solvers/interrupt.h) throws interrupted_error at the start of a trial or
+//   of a conjugate-gradient step, with w at the last accepted iterate. A value the run cannot
 //   go on from throws non_finite_error (solvers/non_finite.h), w again at the
 //   last accepted iterate: "the objective's value is not a finite number" or
 //   "... gradient ..." when f or |grad f| is not finite at the start (0 or the
@@ -84,7 +84,10 @@
 
 class trust_region_newton {
  public:
-  trust_region_newton(function* objective, double eps, int iteration_limit);
+  // The run prints and polls through a copy of context (a root context when
+  // not given).
+  trust_region_newton(function* objective, double eps, int iteration_limit,
+                      const solve_context& context = solve_context());
   // Starts from w = 0 and leaves the last accepted iterate in w (dimension() doubles).
   solve_summary minimize(double* w);
   // The same run started from the incoming w.
@@ -103,6 +106,7 @@ class trust_region_newton {
   double eps;
   int iteration_limit;
   function* objective;
+  solve_context context;
 };
 
 // THE FAMILY'S ENTRIES (the table's rows of family trust_region, solver_kinds.h).

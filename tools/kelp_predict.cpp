@@ -18,6 +18,7 @@
 #include "core/prediction_rules.h"
 #include "core/svmlight_reader.h"
 #include "core/usage_text.h"
+#include "tools/sigint_poll.h"
 #include "tools/tool_main.h"
 
 namespace {
@@ -148,8 +149,8 @@ std::size_t write_predictions(const prediction_run& run, batch_scores scores) {
     for (int k = 0; k < predictor.score_count(); ++k) std::fprintf(output, " %g", values[k]);
     std::fputc('\n', output);
   };
-  return predict_rows(predictor, 0, static_cast<std::size_t>(tests.count), tests.labels,
-                      fitted_sample_rows(model, tests), write_line);
+  return predict_rows(sigint_context(), predictor, 0, static_cast<std::size_t>(tests.count),
+                      tests.labels, fitted_sample_rows(model, tests), write_line);
 }
 
 bool close_output(prediction_run* run) {

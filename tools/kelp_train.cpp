@@ -22,6 +22,7 @@
 #include "core/training_options.h"
 #include "core/usage_text.h"
 #include "solvers/progress.h"
+#include "tools/sigint_poll.h"
 #include "tools/tool_main.h"
 
 namespace {
@@ -110,9 +111,11 @@ bool load_training_set(training_run* run) {
 }
 
 // The solvers' progress goes to standard output unless -q; the core's
-// warnings reach standard error either way.
-progress_sink solver_sink(const train_options& options) {
-  return options.quiet ? quiet_sink() : current_progress_sink();
+// warnings reach standard error either way. SIGINT ends the run.
+solve_context solver_context(const train_options& options) {
+  solve_context context = sigint_context();
+  if (options.quiet) context.sink = quiet_sink();
+  return context;
 }
 
 // -o's file: a header naming the class of each score column (the columns of
@@ -143,16 +146,20 @@ int report_cross_validation(training_run* run) {
   score_layout layout;
   std::vector<double> scores;
   {
-    scoped_progress_sink guard(solver_sink(run->options));
+    const solve_context context = solver_context(run->options);
+    const training_request request{samples,
+                                   &run->options.params,
+                                   execution_of_threads(run->options.nr_thread),
+                                   nullptr,
+                                   0,
+                                   nullptr,
+                                   &context};
     if (result_path == nullptr) {
-      cross_validate({samples, &run->options.params, execution_of_threads(run->options.nr_thread)},
-                     run->options.fold_count, predicted.data());
+      cross_validate(request, run->options.fold_count, predicted.data());
     } else {
       layout = whole_set_layout(samples, run->options.params.solver_type);
       scores.resize(static_cast<std::size_t>(samples->count) * layout.columns);
-      cross_validate_with_scores(
-          {samples, &run->options.params, execution_of_threads(run->options.nr_thread)},
-          run->options.fold_count, predicted.data(), scores.data());
+      cross_validate_with_scores(request, run->options.fold_count, predicted.data(), scores.data());
     }
   }
   double accuracy = cross_validation_accuracy(samples, predicted.data());
@@ -170,17 +177,15 @@ int report_cross_validation(training_run* run) {
 // -C: one line per cost (the search's own, unless -q), then the best.
 int report_cost_search(training_run* run) {
   const sample_set* samples = &run->data.samples;
-  const cost_search_settings settings = search_settings(run->options);
+  cost_search_settings settings = search_settings(run->options);
+  const solve_context context = solver_context(run->options);
+  settings.context = &context;
   const std::string problem = cost_grid_problem(samples, settings);
   if (!problem.empty()) {
     std::fprintf(stderr, "Error: %s\n", problem.c_str());
     return 1;
   }
-  cost_search_result result;
-  {
-    scoped_progress_sink guard(solver_sink(run->options));
-    result = search_cost(samples, &run->options.params, settings);
-  }
+  const cost_search_result result = search_cost(samples, &run->options.params, settings);
   std::printf("Best C = %g, cross-validation accuracy = %g%%\n", result.best_cost,
               result.best_accuracy);
   return 0;
@@ -189,9 +194,10 @@ int report_cost_search(training_run* run) {
 int train_and_save(training_run* run) {
   classifier* model;
   {
-    scoped_progress_sink guard(solver_sink(run->options));
-    model = train_classifier(
-        {&run->data.samples, &run->options.params, execution_of_threads(run->options.nr_thread)});
+    const solve_context context = solver_context(run->options);
+    model = train_classifier({&run->data.samples, &run->options.params,
+                              execution_of_threads(run->options.nr_thread), nullptr, 0, nullptr,
+                              &context});
   }
   std::string reason;
   int written = write_classifier_file(run->model_path.c_str(), model, &reason);

@@ -1,7 +1,5 @@
 #include "tools/sigint_poll.h"
 
-#include "solvers/interrupt.h"
-
 namespace {
 
 volatile std::sig_atomic_t sigint_seen = 0;
@@ -21,5 +19,10 @@ void install_sigint_poll() {
   // way resumes rather than fail with EINTR.
   action.sa_flags = SA_RESETHAND | SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
-  set_interrupt_poll(sigint_pending);
+}
+
+solve_context sigint_context() {
+  solve_context context;
+  context.poll = plain_interrupt_poll<sigint_pending>();
+  return context;
 }

@@ -47,8 +47,9 @@ bool check_labels(const mxArray* given, std::size_t n, bool* labelled) {
 
 }  // namespace
 
-void predict_batch(mxArray* plhs[], int slot_count, const mxArray* prhs[], const classifier* model,
-                   int probability, bool column_format) {
+void predict_batch(const solve_context& context, mxArray* plhs[], int slot_count,
+                   const mxArray* prhs[], const classifier* model, int probability,
+                   bool column_format) {
   const mxArray* given = prhs[0];
   const mxArray* instances = prhs[1];
   if (!check_two_dimensions(instances)) return empty_outputs(plhs, slot_count);
@@ -81,7 +82,7 @@ void predict_batch(mxArray* plhs[], int slot_count, const mxArray* prhs[], const
       const std::size_t last = std::min(n, first + block);
       build_instance_rows(instances, column_format, first, last, fit, &rows);
       correct += predict_rows(
-          predictor, first, last, labelled ? given_labels.data() : nullptr,
+          context, predictor, first, last, labelled ? given_labels.data() : nullptr,
           [&](std::size_t i) -> const feature_entry* { return rows.rows[i - first]; }, store);
     }
   } catch (...) {

@@ -9,8 +9,7 @@
 
 #include "core/prediction_rules.h"
 #include "matlab/data_import.h"
-#include "matlab/host_interrupt.h"
-#include "matlab/host_text.h"
+#include "matlab/host_context.h"
 #include "matlab/mex_arguments.h"
 #include "matlab/model_struct.h"
 #include "matlab/output_slots.h"
@@ -75,7 +74,8 @@ void predict(mxArray* plhs[], int slots, int nrhs, const mxArray* prhs[]) {
     mexPrintf("%s", refusal);
     probability = 0;
   }
-  predict_batch(plhs, slots, prhs, call.model, probability, column_format);
+  // Ctrl-C ends a long prediction with interrupted_error.
+  predict_batch(host_context(false), plhs, slots, prhs, call.model, probability, column_format);
 }
 
 }  // namespace
@@ -83,7 +83,5 @@ void predict(mxArray* plhs[], int slots, int nrhs, const mxArray* prhs[]) {
 // The host provides max(nlhs, 1) output slots; nothing is stored beyond them.
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const int slots = std::max(nlhs, 1);
-  host_interrupt_poll interrupt_poll;  // Ctrl-C ends a long prediction with interrupted_error
-  scoped_host_text host_text(false);   // any text of the core in the command window
   run_module_call(plhs, slots, [&] { predict(plhs, slots, nrhs, prhs); });
 }

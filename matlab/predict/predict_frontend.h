@@ -6,6 +6,7 @@
 
 #include "mex.h"
 #include "solvers/records.h"
+#include "solvers/solve_context.h"
 
 void print_predict_usage();
 
@@ -26,5 +27,6 @@ void empty_outputs(mxArray* plhs[], int slot_count);
 // row, or [] (unlabelled: the accuracy is NaN). Only the first slot_count
 // slots are written. Prints only its failures, after which every provided
 // slot holds a 0x0 double.
-void predict_batch(mxArray* plhs[], int slot_count, const mxArray* prhs[], const classifier* model,
-                   int probability, bool column_format);
+void predict_batch(const solve_context& context, mxArray* plhs[], int slot_count,
+                   const mxArray* prhs[], const classifier* model, int probability,
+                   bool column_format);

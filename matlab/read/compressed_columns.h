@@ -80,12 +80,13 @@ void fill_compressed_columns(const sample_set& set, std::size_t width, std::size
   // slot[t][j]: range t's count of column j, then its next free slot there.
   std::vector<std::vector<Index>> slot(ranges, std::vector<Index>(width, 0));
 
-  // One pool for both passes. The fill never polled: it ends as before
-  // whatever poll its caller set (svmlight_read sets none).
-  scoped_interrupt_poll never(nullptr);
-  task_pool pool(static_cast<int>(ranges));
+  // One pool for both passes, under a root context: the fill never polled,
+  // and it prints and draws nothing.
+  const solve_context unpolled;
+  task_pool pool(unpolled, static_cast<int>(ranges));
   auto on_ranges = [&](auto&& work) {
-    pool.run(static_cast<int>(ranges), [&](int t) { work(static_cast<std::size_t>(t)); });
+    pool.run(static_cast<int>(ranges),
+             [&](int t, const solve_context&) { work(static_cast<std::size_t>(t)); });
   };
 
   on_ranges([&](std::size_t t) {

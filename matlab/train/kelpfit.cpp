@@ -12,8 +12,7 @@
 #include "core/training.h"
 #include "core/training_checks.h"
 #include "matlab/data_import.h"
-#include "matlab/host_interrupt.h"
-#include "matlab/host_text.h"
+#include "matlab/host_context.h"
 #include "matlab/model_struct.h"
 #include "matlab/output_slots.h"
 #include "matlab/train/selection_outputs.h"
@@ -80,20 +79,22 @@ void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (imported != 0 || !problem.empty()) return empty_result(plhs);
 
   // -q: no solver progress; the messages above and the core's warnings stay.
-  scoped_host_text quiet(call.options.quiet);
+  // Ctrl-C ends the solvers with interrupted_error.
+  const solve_context context = host_context(call.options.quiet);
   if (call.options.search_cost)
-    return cost_search_outputs(nlhs, plhs, &call.data.set, call.options);
+    return cost_search_outputs(context, nlhs, plhs, &call.data.set, call.options);
   if (call.options.cv_enabled && nlhs > 1)
-    return out_of_fold_outputs(nlhs, plhs, &call.data.set, call.options);
+    return out_of_fold_outputs(context, nlhs, plhs, &call.data.set, call.options);
   if (call.options.cv_enabled) {
-    double accuracy = cross_validation_accuracy(&call.data.set, &call.options.params,
+    double accuracy = cross_validation_accuracy(context, &call.data.set, &call.options.params,
                                                 call.options.fold_count, call.options.nr_thread);
     plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
     *mxGetPr(plhs[0]) = accuracy;
     return;
   }
-  call.model = train_classifier(
-      {&call.data.set, &call.options.params, execution_of_threads(call.options.nr_thread)});
+  call.model = train_classifier({&call.data.set, &call.options.params,
+                                 execution_of_threads(call.options.nr_thread), nullptr, 0, nullptr,
+                                 &context});
   const char* error = classifier_to_struct(plhs, call.model);
   if (error != nullptr)
     mexPrintf("Error: can't convert dunvik model to matrix structure: %s\n", error);
@@ -103,7 +104,5 @@ void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   std::srand(1);  // every call repeats exactly: folds and solver orderings draw from rand
-  host_interrupt_poll interrupt_poll;  // Ctrl-C ends the solvers with interrupted_error
-  scoped_host_text host_text(false);   // the core's warnings in the command window
   run_module_call(plhs, std::max(nlhs, 1), [&] { train(nlhs, plhs, nrhs, prhs); });
 }

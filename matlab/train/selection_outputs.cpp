@@ -8,13 +8,14 @@
 #include "core/cross_validation.h"
 #include "core/prediction_rules.h"
 
-void out_of_fold_outputs(int nlhs, mxArray* plhs[], const sample_set* samples,
-                         const train_options& options) {
+void out_of_fold_outputs(const solve_context& context, int nlhs, mxArray* plhs[],
+                         const sample_set* samples, const train_options& options) {
   const std::size_t count = static_cast<std::size_t>(samples->count);
   const int columns = whole_set_layout(samples, options.params.solver_type).columns;
   std::vector<int> labels(count);
   std::vector<double> scores(count * static_cast<std::size_t>(columns));
-  cross_validate_with_scores({samples, &options.params, execution_of_threads(options.nr_thread)},
+  cross_validate_with_scores({samples, &options.params, execution_of_threads(options.nr_thread),
+                              nullptr, 0, nullptr, &context},
                              options.fold_count, labels.data(), scores.data());
 
   mxArray* label_array = mxCreateDoubleMatrix(count, 1, mxREAL);
@@ -33,9 +34,10 @@ void out_of_fold_outputs(int nlhs, mxArray* plhs[], const sample_set* samples,
   *mxGetPr(plhs[0]) = cross_validation_accuracy(samples, labels.data());
 }
 
-void cost_search_outputs(int nlhs, mxArray* plhs[], const sample_set* samples,
-                         const train_options& options) {
-  const cost_search_settings settings = search_settings(options);
+void cost_search_outputs(const solve_context& context, int nlhs, mxArray* plhs[],
+                         const sample_set* samples, const train_options& options) {
+  cost_search_settings settings = search_settings(options);
+  settings.context = &context;
   const std::string problem = cost_grid_problem(samples, settings);
   if (!problem.empty()) {
     mexPrintf("Error: %s\n", problem.c_str());

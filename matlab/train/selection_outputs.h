@@ -6,17 +6,18 @@
 #include "core/training_options.h"
 #include "mex.h"
 #include "solvers/records.h"
+#include "solvers/solve_context.h"
 
 // nlhs (2 or 3) outputs: the accuracy (1x1, percent), the out-of-fold labels
 // (l x 1) and scores (l x k, the columns of predict for a model trained on the
 // whole set; core/cross_validation.h says what a fold that lacks a class
 // writes). plhs[0] is written last.
-void out_of_fold_outputs(int nlhs, mxArray* plhs[], const sample_set* samples,
-                         const train_options& options);
+void out_of_fold_outputs(const solve_context& context, int nlhs, mxArray* plhs[],
+                         const sample_set* samples, const train_options& options);
 
 // The search over C with -v's folds (5 without -v): best = [best_C,
 // best_accuracy] (1x2) and, with nlhs 2, the table (one row per cost tried:
 // C, accuracy). A grid it cannot search prints its reason and leaves the
 // outputs unset. plhs[0] is written last.
-void cost_search_outputs(int nlhs, mxArray* plhs[], const sample_set* samples,
-                         const train_options& options);
+void cost_search_outputs(const solve_context& context, int nlhs, mxArray* plhs[],
+                         const sample_set* samples, const train_options& options);

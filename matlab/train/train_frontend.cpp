@@ -23,10 +23,11 @@ void print_train_usage() { mexPrintf("%s", usage_text(front_end::train).c_str())
 
 void empty_result(mxArray* plhs[]) { plhs[0] = mxCreateDoubleMatrix(0, 0, mxREAL); }
 
-double cross_validation_accuracy(const sample_set* samples, const solver_params* params,
-                                 int fold_count, int nr_thread) {
+double cross_validation_accuracy(const solve_context& context, const sample_set* samples,
+                                 const solver_params* params, int fold_count, int nr_thread) {
   std::vector<int> predicted(static_cast<std::size_t>(samples->count));
-  cross_validate({samples, params, execution_of_threads(nr_thread)}, fold_count, predicted.data());
+  cross_validate({samples, params, execution_of_threads(nr_thread), nullptr, 0, nullptr, &context},
+                 fold_count, predicted.data());
   return cross_validation_accuracy(samples, predicted.data());
 }
 

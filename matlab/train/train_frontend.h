@@ -5,6 +5,7 @@
 #include "core/training_options.h"
 #include "mex.h"
 #include "solvers/records.h"
+#include "solvers/solve_context.h"
 
 // The imported training set. labels, rows and entry_storage are malloc'ed
 // (or nullptr when the import stopped early); rows point into entry_storage.
@@ -21,8 +22,8 @@ void empty_result(mxArray* plhs[]);
 
 // Percentage of samples that n-fold cross-validation predicts correctly
 // (NaN for an empty set), in the parallel mode when nr_thread > 0.
-double cross_validation_accuracy(const sample_set* samples, const solver_params* params,
-                                 int fold_count, int nr_thread);
+double cross_validation_accuracy(const solve_context& context, const sample_set* samples,
+                                 const solver_params* params, int fold_count, int nr_thread);
 
 // Fills options from the 3rd (option text) and 4th ('col') arguments, starting
 // from the defaults. 0 on success, 1 on failure, after printing the parser's

@@ -1,5 +1,5 @@
 // An operator new for the tests of a worker that runs out of memory: it fails
-// on task workers only (on_task_worker, solvers/task_pool.h), after
+// on task workers only (every thread but the one that runs main), after
 // worker_allocations_left more of their allocations, and counts the blocks
 // alive. Linked into a test executable of its own, since it replaces the
 // global operator new and delete for the whole program.

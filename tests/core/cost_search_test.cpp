@@ -15,6 +15,7 @@
 #include "core/training.h"
 #include "solvers/progress.h"
 #include "support/capture_output.h"
+#include "support/contexts.h"
 #include "support/sample_data.h"
 #include "support/solver_types.h"
 
@@ -36,19 +37,22 @@ owned_samples three_classes(int count, std::uint32_t seed) {
   return data;
 }
 
+// Progress and results discarded, warnings to standard error (-q).
+const solve_context quiet = context_with_sink(quiet_sink());
+
 double cold_accuracy(const sample_set& set, solver_params params, double C, int folds) {
   params.C = C;
   std::vector<int> predicted(set.count);
   std::srand(1);
-  cross_validate({&set, &params}, folds, predicted.data());
+  cross_validate(under(quiet, {&set, &params}), folds, predicted.data());
   int correct = 0;
   for (int s = 0; s < set.count; ++s) correct += predicted[s] == set.labels[s];
   return 100.0 * correct / set.count;
 }
 
 cost_search_result quiet_search(const sample_set& set, const solver_params& params,
-                                const cost_search_settings& settings) {
-  scoped_progress_sink quiet(quiet_sink());
+                                cost_search_settings settings) {
+  settings.context = &quiet;
   captured_stream warnings(captured_stream::standard_error);
   std::srand(1);
   return search_cost(&set, &params, settings);
@@ -63,7 +67,6 @@ TEST(CostSearch, TableMatchesColdCrossValidationAtEveryCost) {
       const cost_search_result result = quiet_search(data->set, params, {5, 0.125, 8, execution{}});
       ASSERT_EQ(result.costs, (std::vector<double>{0.125, 0.25, 0.5, 1, 2, 4, 8}));
       for (std::size_t i = 0; i < result.costs.size(); ++i) {
-        scoped_progress_sink quiet(quiet_sink());
         const double cold = cold_accuracy(data->set, params, result.costs[i], 5);
         // One sample either way: a score within the tolerance of 0.
         EXPECT_NEAR(result.accuracies[i], cold, 100.0 / data->set.count + 1e-9)
@@ -82,7 +85,6 @@ TEST(CostSearch, FirstCostIsPlainCrossValidationOnTheSameFolds) {
     const solver_params params = params_for(type, 0.01);
     const cost_search_result result = quiet_search(data.set, params, {4, 0.5, 0.5, execution{}});
     ASSERT_EQ(result.costs.size(), 1u);
-    scoped_progress_sink quiet(quiet_sink());
     EXPECT_EQ(result.accuracies[0], cold_accuracy(data.set, params, 0.5, 4)) << "type " << type;
   }
 }
@@ -97,14 +99,13 @@ TEST(WarmStarts, AgreeWithAColdSolveAtEveryCost) {
     for (int type : all_solver_types())
       for (int nr_thread : {0, 3}) {
         solver_params params = params_for(type, tight_eps(type));
-        scoped_progress_sink quiet(quiet_sink());
         warm_starts starts;
         for (double C = 0.25; C <= 16; C *= 2) {
           params.C = C;
-          classifier_ptr warm(
-              train_classifier({&data->set, &params, execution_of_threads(nr_thread), &starts}));
-          classifier_ptr cold(
-              train_classifier({&data->set, &params, execution_of_threads(nr_thread)}));
+          classifier_ptr warm(train_classifier(
+              under(quiet, {&data->set, &params, execution_of_threads(nr_thread), &starts})));
+          classifier_ptr cold(train_classifier(
+              under(quiet, {&data->set, &params, execution_of_threads(nr_thread)})));
           ASSERT_EQ(warm->nr_class, cold->nr_class);
           EXPECT_TRUE(std::equal(warm->label, warm->label + warm->nr_class, cold->label));
           const int size = data->set.feature_count * weight_columns(cold->nr_class, type);
@@ -207,9 +208,10 @@ TEST(CostSearch, PrintsOneLinePerCostUnlessQuiet) {
     }
   }
   captured_stream output;
-  scoped_progress_sink quiet(quiet_sink());
   std::srand(1);
-  search_cost(&data.set, &params, {4, 0.5, 2, execution{}});
+  cost_search_settings settings{4, 0.5, 2, execution{}};
+  settings.context = &quiet;
+  search_cost(&data.set, &params, settings);
   EXPECT_EQ(output.finish(), "");
 }
 

@@ -49,7 +49,7 @@ std::vector<int> blank_row_oracle(const std::vector<int>& labels, int fold_count
   const int count = static_cast<int>(labels.size());
   std::vector<int> order(count);
   for (int i = 0; i < count; ++i) order[i] = i;
-  shuffle_prefix(order.data(), count);
+  solve_context().shuffle_prefix(order.data(), count);
   std::vector<int> predicted(count, unwritten);
   fold_count = std::min(fold_count, count);  // one sample a fold at most
   for (int f = 0; f < fold_count; ++f) {

@@ -11,6 +11,7 @@
 #include "core/training.h"
 #include "solvers/interrupt.h"
 #include "support/capture_output.h"
+#include "support/contexts.h"
 #include "support/sample_data.h"
 #include "support/solver_types.h"
 
@@ -35,15 +36,15 @@ run_result run(int type, run_kind kind, int stop) {
   polls = 0;
   stop_at = stop;
   std::srand(1);  // the same folds and orderings, so the same polls, in every run
-  scoped_interrupt_poll guard(counting_poll);
+  const solve_context polled = polled_context<counting_poll>();
   captured_stream progress;
   run_result result{0, false};
   try {
     if (kind == run_kind::cross_validation) {
       std::vector<int> predicted(data.set.count);
-      cross_validate({&data.set, &params}, 3, predicted.data());
+      cross_validate(under(polled, {&data.set, &params}), 3, predicted.data());
     } else {
-      release_classifier(train_classifier({&data.set, &params}));
+      release_classifier(train_classifier(under(polled, {&data.set, &params})));
     }
   } catch (const interrupted_error&) {
     result.interrupted = true;
@@ -81,14 +82,15 @@ TEST(interrupted_training, the_parallel_mode_relays_the_request_to_its_workers) 
     solver_params params{type, 0.001, 1, 0, nullptr, nullptr};
     polls = 0;
     stop_at = 1;
-    scoped_interrupt_poll guard(counting_poll);
+    const solve_context polled = polled_context<counting_poll>();
     captured_stream progress;
-    EXPECT_THROW(
-        release_classifier(train_classifier({&data.set, &params, execution_of_threads(4)})),
-        interrupted_error);
+    EXPECT_THROW(release_classifier(train_classifier(
+                     under(polled, {&data.set, &params, execution_of_threads(4)}))),
+                 interrupted_error);
     polls = 0;
     std::vector<int> predicted(data.set.count);
-    EXPECT_THROW(cross_validate({&data.set, &params, execution_of_threads(4)}, 3, predicted.data()),
+    EXPECT_THROW(cross_validate(under(polled, {&data.set, &params, execution_of_threads(4)}), 3,
+                                predicted.data()),
                  interrupted_error);
     progress.finish();
   }
@@ -107,9 +109,9 @@ TEST(interrupted_training, a_poll_that_never_asks_changes_nothing) {
     release_classifier(plain);
     polls = 0;
     stop_at = 0;
-    scoped_interrupt_poll guard(counting_poll);
+    const solve_context polling = polled_context<counting_poll>();
     std::srand(1);
-    classifier* polled = train_classifier({&data.set, &params});
+    classifier* polled = train_classifier(under(polling, {&data.set, &params}));
     std::vector<double> polled_w(polled->w, polled->w + data.set.feature_count);
     release_classifier(polled);
     progress.finish();

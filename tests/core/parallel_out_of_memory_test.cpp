@@ -15,6 +15,7 @@
 #include "core/training.h"
 #include "solvers/progress.h"
 #include "solvers/task_pool.h"
+#include "support/contexts.h"
 #include "support/sample_data.h"
 #include "worker_failing_allocator.h"
 
@@ -39,13 +40,13 @@ TEST(parallel_out_of_memory, worker_failure_reaches_the_caller_with_nothing_left
   for (int type : {L2_LR, L2LOSS_SVM_DUAL, L2LOSS_SVM, L1LOSS_SVM_DUAL, L2_LS, L2_EXP}) {
     const solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
     for (long after : failure_points) {
-      scoped_progress_sink silent(quiet_sink());
+      const solve_context silent = context_with_sink(quiet_sink());
       const long before = live_allocations.load();
       {
         failing_workers fail(after);
-        EXPECT_THROW(
-            classifier_ptr(train_classifier({&data.set, &params, execution_of_threads(4)})),
-            std::bad_alloc)
+        EXPECT_THROW(classifier_ptr(train_classifier(
+                         under(silent, {&data.set, &params, execution_of_threads(4)}))),
+                     std::bad_alloc)
             << "type " << type << ", failing worker allocation " << after;
       }
       EXPECT_EQ(live_allocations.load(), before)
@@ -59,13 +60,13 @@ TEST(parallel_out_of_memory, failing_fold_reaches_the_caller_with_nothing_left_a
   const solver_params params{L2LOSS_SVM_DUAL, 0.01, 1, 0, nullptr, nullptr};
   std::vector<int> predicted(static_cast<std::size_t>(data.set.count));
   for (long after : failure_points) {
-    scoped_progress_sink silent(quiet_sink());
+    const solve_context silent = context_with_sink(quiet_sink());
     const long before = live_allocations.load();
     {
       failing_workers fail(after);
-      EXPECT_THROW(
-          cross_validate({&data.set, &params, execution_of_threads(4)}, 5, predicted.data()),
-          std::bad_alloc)
+      EXPECT_THROW(cross_validate(under(silent, {&data.set, &params, execution_of_threads(4)}), 5,
+                                  predicted.data()),
+                   std::bad_alloc)
           << "failing worker allocation " << after;
     }
     EXPECT_EQ(live_allocations.load(), before) << "failing worker allocation " << after;
@@ -77,11 +78,12 @@ TEST(parallel_out_of_memory, failing_fold_reaches_the_caller_with_nothing_left_a
 TEST(parallel_out_of_memory, the_same_calls_succeed_without_the_injection) {
   const owned_samples data = four_classes();
   const solver_params params{L2LOSS_SVM_DUAL, 0.01, 1, 0, nullptr, nullptr};
-  scoped_progress_sink silent(quiet_sink());
-  classifier_ptr model(train_classifier({&data.set, &params, execution_of_threads(4)}));
+  const solve_context silent = context_with_sink(quiet_sink());
+  classifier_ptr model(
+      train_classifier(under(silent, {&data.set, &params, execution_of_threads(4)})));
   EXPECT_EQ(model->nr_class, 4);
   std::vector<int> predicted(static_cast<std::size_t>(data.set.count), -99);
-  cross_validate({&data.set, &params, execution_of_threads(4)}, 5, predicted.data());
+  cross_validate(under(silent, {&data.set, &params, execution_of_threads(4)}), 5, predicted.data());
   for (int label : predicted) EXPECT_NE(label, -99);
 }
 

@@ -18,6 +18,7 @@
 #include "solvers/progress.h"
 #include "solvers/row_blocks.h"
 #include "solvers/trust_region_newton.h"
+#include "support/contexts.h"
 #include "support/sample_data.h"
 
 namespace {
@@ -55,8 +56,9 @@ void collect(void* context, text_channel channel, const char* text, std::size_t 
 
 trained train_with(const sample_set& set, const solver_params& params, int nr_thread) {
   trained result;
-  scoped_progress_sink guard({collect, &result.text});
-  classifier_ptr model(train_classifier({&set, &params, execution_of_threads(nr_thread)}));
+  const solve_context collecting = context_with_sink({collect, &result.text});
+  classifier_ptr model(
+      train_classifier(under(collecting, {&set, &params, execution_of_threads(nr_thread)})));
   const std::size_t size = static_cast<std::size_t>(set.feature_count) *
                            weight_columns(model->nr_class, params.solver_type);
   result.weights.assign(model->w, model->w + size);
@@ -107,9 +109,9 @@ TEST(parallel_training, same_cross_validation_labels_and_scores_for_every_thread
     auto run_with = [&](int threads, std::vector<double>* scores) {
       std::vector<int> predicted(static_cast<std::size_t>(data.set.count));
       scores->assign(predicted.size() * columns, 0.0);
-      scoped_progress_sink silent(quiet_sink());
-      cross_validate_with_scores({&data.set, &params, execution_of_threads(threads)}, 5,
-                                 predicted.data(), scores->data());
+      const solve_context silent = context_with_sink(quiet_sink());
+      cross_validate_with_scores(under(silent, {&data.set, &params, execution_of_threads(threads)}),
+                                 5, predicted.data(), scores->data());
       return predicted;
     };
     std::vector<double> one_scores, many_scores;
@@ -128,18 +130,19 @@ bool user_pressed_stop() { return true; }
 TEST(parallel_training, host_interrupt_ends_every_route_with_interrupted_error) {
   owned_samples multi = four_classes(300, 40, 7);
   owned_samples two = owned_samples::random(300, 40, 8, 11);
-  scoped_interrupt_poll poll(user_pressed_stop);
+  solve_context host = polled_context<user_pressed_stop>();
+  host.sink = quiet_sink();
   for (const owned_samples* data : {&multi, &two}) {
     for (int type : solver_types) {
       const solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
-      scoped_progress_sink silent(quiet_sink());
-      EXPECT_THROW(classifier_ptr(train_classifier({&data->set, &params, execution_of_threads(4)})),
+      EXPECT_THROW(classifier_ptr(train_classifier(
+                       under(host, {&data->set, &params, execution_of_threads(4)}))),
                    interrupted_error)
           << "type " << type;
       std::vector<int> predicted(static_cast<std::size_t>(data->set.count));
-      EXPECT_THROW(
-          cross_validate({&data->set, &params, execution_of_threads(4)}, 5, predicted.data()),
-          interrupted_error)
+      EXPECT_THROW(cross_validate(under(host, {&data->set, &params, execution_of_threads(4)}), 5,
+                                  predicted.data()),
+                   interrupted_error)
           << "type " << type;
     }
   }
@@ -185,9 +188,8 @@ TEST(parallel_training, two_class_primal_problems_run_by_row_blocks) {
     std::vector<double> replay(static_cast<std::size_t>(data.set.feature_count));
     {
       std::string ignored;
-      scoped_progress_sink guard({collect, &ignored});
-      trust_region_newton solver(objective.get(), two_class_tolerance(&data.set, type, 0.001),
-                                 1000);
+      trust_region_newton solver(objective.get(), two_class_tolerance(&data.set, type, 0.001), 1000,
+                                 context_with_sink({collect, &ignored}));
       solver.minimize(replay.data());
     }
     EXPECT_TRUE(same_bits(parallel.weights, replay)) << "type " << type;

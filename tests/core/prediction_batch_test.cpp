@@ -48,7 +48,7 @@ batch_result run(const classifier* model, batch_scores kind, const given_label* 
   for (std::size_t first = 0; first < rows.size(); first += block) {
     const std::size_t last = std::min(rows.size(), first + block);
     result.correct += predict_rows(
-        predictor, first, last, given, [&](std::size_t i) { return rows[i]; },
+        solve_context(), predictor, first, last, given, [&](std::size_t i) { return rows[i]; },
         [&](std::size_t i, int label, const double* scores) {
           EXPECT_EQ(i, result.labels.size());  // in order, each row once
           result.labels.push_back(label);

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "core/memory_check.h"
-#include "solvers/interrupt.h"
 #include "support/sample_data.h"
 
 namespace {
@@ -410,26 +409,6 @@ TEST(SvmlightReader, ChunkedParseReportsTheFirstMalformedLineWithItsTrueNumber) 
       expect_same_result(parse_in_chunks(text, -1, 4, chunks), serial);
     }
   }
-}
-
-// A parallel read polls for no interrupt, as a serial one: a Ctrl-C or SIGINT
-// while it runs is left pending for the training or prediction that follows
-// (the tools install their poll before reading), not thrown out of the read.
-std::atomic<int> polls{0};
-bool user_pressed_stop() {
-  ++polls;
-  return true;
-}
-
-TEST(SvmlightReader, ParallelReadLeavesAPendingInterruptToTheCaller) {
-  std::mt19937 random(3);
-  const std::string text = random_file(random, 400);
-  const read_result serial = parse_in_chunks(text, 1, 1, 1);
-  scoped_interrupt_poll pressed(user_pressed_stop);
-  polls = 0;
-  expect_same_result(parse_in_chunks(text, 1, 4, 16), serial);
-  EXPECT_EQ(polls, 0);
-  EXPECT_TRUE(interrupt_requested());  // the caller's poll is back in place
 }
 
 // parse_svmlight picks its own chunk count from the size: a text of a few

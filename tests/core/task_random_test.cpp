@@ -11,16 +11,16 @@
 namespace {
 
 // A class inside a fold seeds from the fold's seed whether it runs inline or
-// on a nested pool's worker, which starts with no enclosing seed of its own:
-// -n 64 gave another cross-validation accuracy than -n 4 for that reason.
+// on a nested pool's worker, whose context must carry the fold's seed: -n 64
+// gave another cross-validation accuracy than -n 4 when it did not.
 TEST(task_random, nested_tasks_seed_alike_inline_and_on_nested_workers) {
   auto first_draws = [](int threads) {
     std::vector<int> draws(9);
-    run_tasks(3, threads, [&](int fold) {
-      task_random_source fold_source(fold);
-      run_tasks(3, threads, [&](int k) {
-        task_random_source class_source(k);
-        draws[static_cast<std::size_t>(3 * fold + k)] = draw_random();
+    run_tasks(solve_context(), 3, threads, [&](int fold, const solve_context& fold_task) {
+      const task_random_source fold_source(fold_task, fold);
+      run_tasks(fold_source.context(), 3, threads, [&](int k, const solve_context& class_task) {
+        const task_random_source class_source(class_task, k);
+        draws[static_cast<std::size_t>(3 * fold + k)] = class_source.context().draw();
       });
     });
     return draws;
@@ -31,26 +31,28 @@ TEST(task_random, nested_tasks_seed_alike_inline_and_on_nested_workers) {
 
 // minstd_rand is fixed by the standard: x1 = 48271 * seed mod (2^31 - 1).
 TEST(task_random, task_generator_draws_are_fixed_by_the_standard) {
+  const solve_context root;
   {
-    task_random_source source(0);
-    EXPECT_EQ(draw_random(), 48271);
-    EXPECT_EQ(draw_random(), 182605794);
+    const task_random_source source(root, 0);
+    EXPECT_EQ(source.context().draw(), 48271);
+    EXPECT_EQ(source.context().draw(), 182605794);
   }
-  task_random_source source(4);
-  EXPECT_EQ(draw_random(), 48271 * 5);
+  const task_random_source source(root, 4);
+  EXPECT_EQ(source.context().draw(), 48271 * 5);
 }
 
 // Class i of fold f must not replay the draws of class i of every other fold.
 TEST(task_random, nested_task_generators_differ_from_their_siblings) {
-  auto first_draw = [](int outer, int inner) {
-    task_random_source fold(outer);
-    task_random_source task(inner);
-    return draw_random();
+  const solve_context root;
+  auto first_draw = [&](int outer, int inner) {
+    const task_random_source fold(root, outer);
+    const task_random_source task(fold.context(), inner);
+    return task.context().draw();
   };
   EXPECT_NE(first_draw(0, 2), first_draw(1, 2));
   EXPECT_EQ(first_draw(1, 2), first_draw(1, 2));
-  task_random_source top(0);  // the enclosing seed was restored: top level again
-  EXPECT_EQ(draw_random(), 48271);
+  const task_random_source top(root, 0);  // the parent's seed is untouched: top level again
+  EXPECT_EQ(top.context().draw(), 48271);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "solvers/progress.h"
 #include "solvers/svm_dual.h"
 #include "solvers/trust_region_newton.h"
+#include "support/contexts.h"
 #include "support/sample_data.h"
 
 namespace {
@@ -119,7 +120,7 @@ TEST(WarmStarts, EveryFamilyTakesFewerStepsOverAGridAndMeetsTheSameTolerance) {
     const sample_set& set = multi ? three.set : two.set;
     const int k = multi ? 3 : 1;
     solver_params params{kind.type, eps, 1, 0, nullptr, nullptr};
-    scoped_progress_sink quiet(quiet_sink());
+    const solve_context quiet = context_with_sink(quiet_sink());
     warm_starts starts;
     int warm_work = 0, cold_work = 0;
     for (double C = 1; C <= 256; C *= 2) {
@@ -127,9 +128,10 @@ TEST(WarmStarts, EveryFamilyTakesFewerStepsOverAGridAndMeetsTheSameTolerance) {
       params.C = C;
       std::vector<solve_summary> warm, cold;
       std::srand(3);
-      classifier_ptr model(train_classifier({&set, &params, execution{}, &starts, 0, &warm}));
+      classifier_ptr model(
+          train_classifier({&set, &params, execution{}, &starts, 0, &warm, &quiet}));
       std::srand(3);
-      classifier_ptr(train_classifier({&set, &params, execution{}, nullptr, 0, &cold}));
+      classifier_ptr(train_classifier({&set, &params, execution{}, nullptr, 0, &cold, &quiet}));
       ASSERT_EQ(warm.size(), 1u);
       ASSERT_EQ(cold.size(), 1u);
       warm_work += work_of(kind, warm[0]);

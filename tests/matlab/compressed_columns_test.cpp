@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
 #include <vector>
 
-#include "solvers/interrupt.h"
 #include "support/sample_data.h"
 
 namespace {
@@ -68,30 +66,6 @@ TEST(compressed_columns, every_thread_count_gives_the_one_pass_layout) {
       EXPECT_EQ(out.ir[count], -7);  // nothing written past the end
     }
   }
-}
-
-// The fill polls for no interrupt on any thread count: one pending meanwhile
-// is left to the caller, and the matrix is filled whole.
-std::atomic<int> polls{0};
-bool user_pressed_stop() {
-  ++polls;
-  return true;
-}
-
-TEST(compressed_columns, a_pending_interrupt_is_left_to_the_caller) {
-  owned_samples samples = owned_samples::random(300, 60, 12, 4);
-  const std::size_t width = 60, count = stored(samples.set, width);
-  const auto expected = reference(samples.set, width);
-  scoped_interrupt_poll pressed(user_pressed_stop);
-  polls = 0;
-  columns out{std::vector<std::int64_t>(width + 1), std::vector<std::int64_t>(count),
-              std::vector<double>(count)};
-  fill_compressed_columns(samples.set, width, count, 8, out.jc.data(), out.ir.data(), out.pr.data(),
-                          10);
-  EXPECT_EQ(polls, 0);
-  for (std::size_t k = 0; k < count; ++k)
-    EXPECT_EQ(std::make_tuple(out.ir[k], out.pr[k]),
-              std::make_tuple(std::get<1>(expected[k]), std::get<2>(expected[k])));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "frontend_support.h"
 #include "matlab/predict/predict_frontend.h"
 #include "solvers/interrupt.h"
+#include "support/contexts.h"
 #include "support/model_data.h"
 
 namespace {
@@ -30,12 +31,11 @@ TEST_F(interrupted_prediction, predict_stops_at_the_poll_that_asks_and_stores_no
     SCOPED_TRACE(stop);
     polls = 0;
     stop_at = stop;
-    scoped_interrupt_poll guard(counting_poll);
     standin::call_scope scope;
     mxArray* plhs[3] = {nullptr, nullptr, nullptr};
     bool interrupted = false;
     try {
-      predict_batch(plhs, 3, prhs, model.get(), 0, false);
+      predict_batch(polled_context<counting_poll>(), plhs, 3, prhs, model.get(), 0, false);
     } catch (const interrupted_error&) {
       interrupted = true;
     }

@@ -33,9 +33,9 @@ double in_block_order(int j) {
 
 class pool_executor final : public row_block_executor {
  public:
-  explicit pool_executor(int nr_thread) : pool_(nr_thread) {}
+  explicit pool_executor(int nr_thread) : pool_(solve_context(), nr_thread) {}
   void run(int count, void (*body)(void*, int), void* context) override {
-    pool_.run(count, [body, context](int b) { body(context, b); });
+    pool_.run(count, [body, context](int b, const solve_context&) { body(context, b); });
   }
   bool concurrent() const override { return pool_.size() > 0; }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "support/capture_output.h"
 #include "support/solver_types.h"
 
 namespace {
@@ -173,13 +172,6 @@ TEST(Accessors, ReadTheRecordAndLeaveOutputUntouchedWithoutLabels) {
   classifier_labels(&model, out);
   EXPECT_EQ(out[0], 3);
   EXPECT_EQ(out[2], 2);
-}
-
-TEST(EmitInfo, WritesFormattedTextToStandardOutputUnchanged) {
-  captured_stream output;
-  emit_info("%s%d", "nSV = ", 4);
-  emit_info(".");
-  EXPECT_EQ(output.finish(), "nSV = 4.");
 }
 
 }  // namespace

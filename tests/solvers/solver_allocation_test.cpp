@@ -203,20 +203,24 @@ TEST(SolverAllocations, ExceptionInsideAPassReleasesEverything) {
   const std::vector<double> costs = {1, 2, 0.5};
   std::vector<double> w(40 * 3), alpha(300 * 3);
   l2_lr_fun logistic(&two_class.set, 1, 1);
+  int draws_left = 0;
+  solve_context stopping;
+  stopping.random = {draw_until_stopped, &draws_left};
   struct {
     const char* name;
     std::function<void()> solve;
   } cases[] = {
       {"hinge dual",
-       [&] { solve_svm_dual(&two_class.set, w.data(), 1e-6, 1, 1, dual_loss::hinge); }},
+       [&] { solve_svm_dual(&two_class.set, w.data(), 1e-6, 1, 1, dual_loss::hinge, stopping); }},
       {"squared hinge dual, warm",
        [&] {
          solve_svm_dual_from_alpha(&two_class.set, w.data(), alpha.data(), 1e-6, 1, 1,
-                                   dual_loss::squared_hinge);
+                                   dual_loss::squared_hinge, stopping);
        }},
       {"Crammer-Singer",
        [&] {
-         crammer_singer_solver(&three_class.set, 3, costs.data(), 1e-6, 100000).optimize(w.data());
+         crammer_singer_solver(&three_class.set, 3, costs.data(), 1e-6, 100000, stopping)
+             .optimize(w.data());
        }},
       {"trust region",
        [&] {
@@ -226,8 +230,7 @@ TEST(SolverAllocations, ExceptionInsideAPassReleasesEverything) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    int draws_left = 1000;  // a few passes in
-    scoped_random_source stopping({draw_until_stopped, &draws_left});
+    draws_left = 1000;  // a few passes in
     std::fill(alpha.begin(), alpha.end(), 0.1);
     std::string output;
     long live_before = 0, live_after = 0;

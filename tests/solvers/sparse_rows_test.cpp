@@ -8,8 +8,9 @@
 #include <climits>
 #include <cstdlib>
 #include <numeric>
-#include <thread>
 #include <vector>
+
+#include "solvers/solve_context.h"
 
 namespace {
 
@@ -92,8 +93,9 @@ TEST(ShufflePrefix, SwapsPositionKWithKPlusDrawModuloTheRestAndDrawsOncePerPosit
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     scripted script{c.draws};
-    scoped_random_source guard(script.source());
-    shuffle_prefix(c.order.data(), c.count);
+    solve_context context;
+    context.random = script.source();
+    context.shuffle_prefix(c.order.data(), c.count);
     EXPECT_EQ(c.order, c.expected);
     EXPECT_EQ(script.next, c.draws.size()) << "draws used";
   }
@@ -110,36 +112,31 @@ TEST(ShufflePrefix, DefaultSourceIsStdRandSoASeededRunRepeats) {
   std::iota(from_script.begin(), from_script.end(), 0);
   std::iota(from_rand.begin(), from_rand.end(), 0);
   scripted script{numbers};
-  {
-    scoped_random_source guard(script.source());
-    shuffle_prefix(from_script.data(), count);
-  }
+  solve_context scripted_context;
+  scripted_context.random = script.source();
+  scripted_context.shuffle_prefix(from_script.data(), count);
   std::srand(9);
-  shuffle_prefix(from_rand.data(), count);
+  solve_context().shuffle_prefix(from_rand.data(), count);
   EXPECT_EQ(from_rand, from_script);
   EXPECT_EQ(std::rand(), after) << "exactly count draws from std::rand";
 }
 
-TEST(ScopedRandomSource, RestoresThePreviousSourceAndIsPerThread) {
-  scripted outer{{1, 2, 3}}, inner{{40}};
-  {
-    scoped_random_source first(outer.source());
-    EXPECT_EQ(draw_random(), 1);
-    {
-      scoped_random_source second(inner.source());
-      EXPECT_EQ(draw_random(), 40);
-    }
-    EXPECT_EQ(draw_random(), 2);
-    // Another thread never sees this thread's source.
-    std::thread([] {
-      std::srand(4);
-      const int expected = std::rand();
-      std::srand(4);
-      EXPECT_EQ(draw_random(), expected);
-    }).join();
-  }
-  EXPECT_EQ(current_random_source().draw, standard_random_source().draw);
-  EXPECT_EQ(outer.next, 2u);
+// Each context draws from its own source, whatever another context with the
+// same sink and poll draws from; a root context draws from std::rand.
+TEST(ContextRandomSource, EachContextDrawsFromItsOwnSource) {
+  scripted first{{1, 2, 3}}, second{{40}};
+  solve_context one;
+  one.random = first.source();
+  solve_context other = one;
+  other.random = second.source();
+  EXPECT_EQ(one.draw(), 1);
+  EXPECT_EQ(other.draw(), 40);
+  EXPECT_EQ(one.draw(), 2);
+  std::srand(4);
+  const int expected = std::rand();
+  std::srand(4);
+  EXPECT_EQ(solve_context().draw(), expected);
+  EXPECT_EQ(first.next, 2u);
 }
 
 }  // namespace

@@ -247,7 +247,7 @@ owned_samples visited_in_order(const std::vector<std::vector<double>>& rows,
   std::vector<int> order(l);
   for (int k = 0; k < l; ++k) order[k] = k;
   std::srand(seed);
-  shuffle_prefix(order.data(), l);
+  solve_context().shuffle_prefix(order.data(), l);
   std::vector<std::vector<double>> placed(l);
   std::vector<int> placed_labels(l);
   for (int k = 0; k < l; ++k) {

@@ -11,6 +11,7 @@
 
 #include "solvers/interrupt.h"
 #include "solvers/progress.h"
+#include "solvers/solve_context.h"
 
 namespace {
 
@@ -29,21 +30,23 @@ struct recording_sink {
     self->text.append(data, length);
   }
   progress_sink sink() { return {write, this}; }
+  solve_context context() {
+    solve_context caller;
+    caller.sink = sink();
+    return caller;
+  }
 };
 
 // A task that writes on both channels, more than a short buffer holds.
-void talkative_task(int i) {
-  emit_text(text_channel::progress, "task %d starts\n", i);
-  emit_text(text_channel::warning, "warning %d\n", i);
-  emit_text(text_channel::progress, "%s task %d ends\n", std::string(300, '.').c_str(), i);
+void talkative_task(int i, const solve_context& context) {
+  context.emit(text_channel::progress, "task %d starts\n", i);
+  context.emit(text_channel::warning, "warning %d\n", i);
+  context.emit(text_channel::progress, "%s task %d ends\n", std::string(300, '.').c_str(), i);
 }
 
 std::string text_of_run(int count, int nr_thread) {
   recording_sink recorder;
-  {
-    scoped_progress_sink guard(recorder.sink());
-    run_tasks(count, nr_thread, talkative_task);
-  }
+  run_tasks(recorder.context(), count, nr_thread, talkative_task);
   EXPECT_FALSE(recorder.foreign_write) << "a worker wrote to the caller's sink";
   return recorder.text;
 }
@@ -54,7 +57,8 @@ TEST(task_pool, runs_every_task_exactly_once_for_every_thread_count) {
   for (int count : {0, 1, 2, 7, 100}) {
     for (int threads : thread_counts) {
       std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count));
-      run_tasks(count, threads, [&](int i) { ++runs[static_cast<std::size_t>(i)]; });
+      run_tasks(solve_context(), count, threads,
+                [&](int i, const solve_context&) { ++runs[static_cast<std::size_t>(i)]; });
       for (int i = 0; i < count; ++i)
         EXPECT_EQ(runs[static_cast<std::size_t>(i)], 1)
             << "task " << i << " of " << count << " on " << threads << " threads";
@@ -69,33 +73,37 @@ TEST(task_pool, output_is_the_serial_output_for_every_thread_count) {
 }
 
 TEST(task_pool, pool_runs_repeated_batches_on_the_same_workers) {
-  task_pool pool(4);
+  task_pool pool(solve_context(), 4);
   EXPECT_EQ(pool.size(), 4);
   std::atomic<long> sum{0};
-  for (int batch = 0; batch < 50; ++batch) pool.run(64, [&](int i) { sum += i; });
+  for (int batch = 0; batch < 50; ++batch)
+    pool.run(64, [&](int i, const solve_context&) { sum += i; });
   EXPECT_EQ(sum, 50L * (63 * 64 / 2));
 }
 
-// A pool made inside a task gets the task's share of the threads: ten tasks
-// on 15 threads nest inline, three on 15 nest on 5 threads each, and a nested
-// pool's own tasks then nest inline.
+// A pool made under a task's context gets the task's share of the threads:
+// ten tasks on 15 threads nest inline, three on 15 nest on 5 threads each, and
+// a nested pool's own tasks then nest inline.
 TEST(task_pool, nested_pools_get_their_tasks_share_of_the_threads) {
   struct nesting {
     int outer_tasks, threads, nested_workers;
   };
   for (nesting n : {nesting{10, 15, 0}, nesting{3, 15, 5}, nesting{2, 4, 2}, nesting{8, 4, 0}}) {
     std::atomic<int> wrong_size{0}, inner_runs{0}, deeper_workers{0};
-    run_tasks(n.outer_tasks, n.threads, [&](int) {
-      EXPECT_TRUE(on_task_worker());
-      task_pool inner(n.threads);
+    const solve_context root;
+    std::atomic<int> not_workers{0};
+    run_tasks(root, n.outer_tasks, n.threads, [&](int, const solve_context& task) {
+      if (!task.worker) ++not_workers;
+      task_pool inner(task, n.threads);
       if (inner.size() != n.nested_workers) ++wrong_size;
-      inner.run(5, [&](int) {
+      inner.run(5, [&](int, const solve_context& inner_task) {
         ++inner_runs;
-        task_pool deeper(n.threads);
+        task_pool deeper(inner_task, n.threads);
         deeper_workers += deeper.size();
       });
     });
-    EXPECT_FALSE(on_task_worker());
+    EXPECT_FALSE(root.worker);
+    EXPECT_EQ(not_workers, 0);
     EXPECT_EQ(wrong_size, 0) << n.outer_tasks << " tasks on " << n.threads;
     EXPECT_EQ(inner_runs, 5 * n.outer_tasks);
     EXPECT_EQ(deeper_workers, 0);
@@ -107,26 +115,23 @@ TEST(task_pool, nested_pools_get_their_tasks_share_of_the_threads) {
 // comes out whole and in order, and the pool is usable again.
 TEST(task_pool, failed_task_rethrows_on_the_caller_and_stops_the_rest) {
   for (int threads : {2, 4, 64}) {
-    task_pool pool(threads);
     recording_sink recorder;
+    task_pool pool(recorder.context(), threads);
     std::atomic<int> started{0};
-    {
-      scoped_progress_sink guard(recorder.sink());
-      // The tasks after the failing one are long solver runs: they poll until
-      // told to stop, so none can end before the failure is seen (which made
-      // the count below depend on the scheduler).
-      EXPECT_THROW(pool.run(1000,
-                            [&](int i) {
-                              ++started;
-                              talkative_task(i);
-                              if (i == 3) throw std::bad_alloc();
-                              while (i > 3) {
-                                throw_if_interrupted();
-                                std::this_thread::yield();
-                              }
-                            }),
-                   std::bad_alloc);
-    }
+    // The tasks after the failing one are long solver runs: they poll until
+    // told to stop, so none can end before the failure is seen (which made
+    // the count below depend on the scheduler).
+    EXPECT_THROW(pool.run(1000,
+                          [&](int i, const solve_context& task) {
+                            ++started;
+                            talkative_task(i, task);
+                            if (i == 3) throw std::bad_alloc();
+                            while (i > 3) {
+                              task.throw_if_interrupted();
+                              std::this_thread::yield();
+                            }
+                          }),
+                 std::bad_alloc);
     // Tasks 0 .. 3 and at most one more per worker.
     EXPECT_LE(started, 4 + threads) << "tasks kept starting after the failure";
     EXPECT_EQ(recorder.text.find("task 3 starts"), std::string::npos);
@@ -134,7 +139,7 @@ TEST(task_pool, failed_task_rethrows_on_the_caller_and_stops_the_rest) {
     EXPECT_FALSE(recorder.foreign_write);
 
     std::atomic<int> runs{0};
-    pool.run(10, [&](int) { ++runs; });
+    pool.run(10, [&](int, const solve_context&) { ++runs; });
     EXPECT_EQ(runs, 10);
   }
 }
@@ -153,15 +158,16 @@ bool host_poll() {
 TEST(task_pool, host_interrupt_reaches_the_workers_through_the_relay) {
   host_thread = std::this_thread::get_id();
   user_pressed_stop = false;
-  scoped_interrupt_poll poll(host_poll);
+  solve_context host;
+  host.poll = plain_interrupt_poll<host_poll>();
   std::atomic<int> waiting{0};
-  EXPECT_THROW(run_tasks(8, 4,
-                         [&](int i) {
+  EXPECT_THROW(run_tasks(host, 8, 4,
+                         [&](int i, const solve_context& task) {
                            ++waiting;
                            if (i == 0) user_pressed_stop = true;  // the user's Ctrl-C
                            // A solver loop: polls between passes until told to stop.
                            for (;;) {
-                             throw_if_interrupted();
+                             task.throw_if_interrupted();
                              std::this_thread::yield();
                            }
                          }),

@@ -70,9 +70,10 @@ TEST_F(parallel_tools, every_thread_count_writes_the_same_model_and_prints_the_s
     ASSERT_TRUE(read_svmlight_file(path("four.svm").c_str(), 1, &data, &error)) << error;
     const solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
     {
-      scoped_progress_sink silent(quiet_sink());
-      classifier_ptr core_model(
-          train_classifier({&data.samples, &params, execution_of_threads(4)}));
+      solve_context silent;
+      silent.sink = quiet_sink();
+      classifier_ptr core_model(train_classifier(
+          {&data.samples, &params, execution_of_threads(4), nullptr, 0, nullptr, &silent}));
       ASSERT_EQ(write_classifier_file(path("core.model").c_str(), core_model.get()), 0);
     }
     release_svmlight_data(&data);
