@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "solvers/task_pool.h"
+#include "support/reverse_executor.h"
 
 namespace {
 
@@ -41,18 +42,6 @@ class pool_executor final : public row_block_executor {
 
  private:
   task_pool pool_;
-};
-
-class reverse_executor final : public row_block_executor {
- public:
-  explicit reverse_executor(bool concurrent) : concurrent_(concurrent) {}
-  void run(int count, void (*body)(void*, int), void* context) override {
-    for (int b = count - 1; b >= 0; --b) body(context, b);
-  }
-  bool concurrent() const override { return concurrent_; }
-
- private:
-  bool concurrent_;
 };
 
 TEST(ordered_reduction, adds_the_blocks_in_block_order_however_they_run) {

@@ -11,23 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#include "support/reverse_executor.h"
 #include "support/sample_data.h"
 
 namespace {
-
-// Runs the blocks last to first: a result that depended on the order the
-// blocks run in would show it.
-class reverse_executor : public row_block_executor {
- public:
-  explicit reverse_executor(bool concurrent) : concurrent_(concurrent) {}
-  void run(int count, void (*body)(void*, int), void* context) override {
-    for (int b = count - 1; b >= 0; --b) body(context, b);
-  }
-  bool concurrent() const override { return concurrent_; }
-
- private:
-  bool concurrent_;
-};
 
 bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
