@@ -74,6 +74,6 @@ void set_default_options(train_options* options);
 option_walk walk_option_tokens(train_options* options, front_end end, int count,
                                const char* const* tokens);
 
-// A tolerance still not given becomes 0.01 for the known solver types 0 to 6.
+// A tolerance still not given becomes the type's default (solver_kinds) for every known type.
 // An unknown type keeps +infinity; validate_params rejects the type anyway.
 void set_default_tolerance(train_options* options);

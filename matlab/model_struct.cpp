@@ -75,6 +75,15 @@ bool has_shape(const mxArray* field, std::size_t rows, std::size_t columns) {
   return mxGetM(field) == rows && element_count(field) == rows * columns;
 }
 
+// The range named from the table, so that a new type needs no edit here; the
+// types run from 0 without gaps.
+const char* unknown_type_message() {
+  static const std::string message =
+      "field 1 (Parameters) must be a real double solver type from 0 to " +
+      std::to_string(solver_kinds[solver_kind_count - 1].type);
+  return message.c_str();
+}
+
 }  // namespace
 
 const char* classifier_to_struct(mxArray* plhs[], const classifier* model) {
@@ -127,7 +136,7 @@ const char* struct_to_classifier(classifier* model, const mxArray* model_struct)
 
   int solver_type;
   if (!read_int(fields[0], &solver_type) || find_solver_kind(solver_type) == nullptr)
-    return "field 1 (Parameters) must be a real double solver type from 0 to 6";
+    return unknown_type_message();
   // train makes a model without classes from data without instances; it
   // predicts the label 0, so it reads back like any other model.
   if (!read_int(fields[1], &model->nr_class) || model->nr_class < 0)
