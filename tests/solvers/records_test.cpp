@@ -128,18 +128,23 @@ TEST(WeightLayout, ColumnsAndRowsFollowClassCountTypeAndBias) {
   EXPECT_EQ((rows - 1) * columns + 2, 17);
 }
 
-// The names are the classifier file's: stored models rely on every one.
+// The first seven names are the classifier file's since its first version:
+// stored models rely on every one. Every row is found by its number and its
+// name, the numbers run from 0 without gaps (the struct's message names the
+// range) and no two rows share a name.
 TEST(SolverKinds, KeepTheFileNamesAndFindEachTypeByNumberAndName) {
-  const char* expected[] = {"L2_LR",    "L2LOSS_SVM_DUAL", "L2LOSS_SVM", "L1LOSS_SVM_DUAL",
-                            "MCSVM_CS", "L2_LS",           "L2_EXP"};
-  ASSERT_EQ(solver_kind_count, 7);
-  for (int type = 0; type < 7; ++type) {
-    ASSERT_NE(find_solver_kind(type), nullptr) << type;
-    EXPECT_STREQ(find_solver_kind(type)->name, expected[type]);
-    EXPECT_EQ(find_solver_kind(expected[type]), find_solver_kind(type));
+  const char* stored[] = {"L2_LR",    "L2LOSS_SVM_DUAL", "L2LOSS_SVM", "L1LOSS_SVM_DUAL",
+                          "MCSVM_CS", "L2_LS",           "L2_EXP"};
+  ASSERT_GE(solver_kind_count, 7);
+  for (int type = 0; type < 7; ++type) EXPECT_STREQ(find_solver_kind(type)->name, stored[type]);
+  for (int k = 0; k < solver_kind_count; ++k) {
+    const solver_kind_info& kind = solver_kinds[k];
+    EXPECT_EQ(kind.type, k);
+    EXPECT_EQ(find_solver_kind(kind.type), &kind);
+    EXPECT_EQ(find_solver_kind(kind.name), &kind) << kind.name;
   }
   EXPECT_EQ(find_solver_kind(-1), nullptr);
-  EXPECT_EQ(find_solver_kind(7), nullptr);
+  EXPECT_EQ(find_solver_kind(solver_kind_count), nullptr);
   EXPECT_EQ(find_solver_kind("L2_lr"), nullptr);
 }
 
