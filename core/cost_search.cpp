@@ -94,7 +94,7 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
   // The warm starts of every fold stay from the first cost to the last, in
   // the serial mode too.
   const parallel_plan plan =
-      plan_parallel_training(context, samples, params, fold_count, settings.run.threads(),
+      plan_parallel_training(context, samples, params, fold_count, settings.run,
                              warm_start_bytes(samples, params->solver_type, fold_count));
 
   // Each fold's training part and its warm starts live for the whole search.

@@ -75,8 +75,8 @@ void run_folds(const training_request& request, int fold_count, int* predicted_l
     }
     return;
   }
-  const parallel_plan plan = plan_parallel_training(context, samples, request.params,
-                                                    split.fold_count(), request.run.threads());
+  const parallel_plan plan =
+      plan_parallel_training(context, samples, request.params, split.fold_count(), request.run);
   run_each_fold(
       context, split.fold_count(), request.run,
       [&](int f, const solve_context& fold_context) {

@@ -43,19 +43,20 @@ void say_fewer(const solve_context& context, int nr_thread, int trainings, int w
 }  // namespace
 
 parallel_plan plan_parallel_training(const solve_context& context, const sample_set* samples,
-                                     const solver_params* params, int trainings, int nr_thread,
-                                     double held_bytes) {
+                                     const solver_params* params, int trainings,
+                                     const execution& run, double held_bytes) {
   const int type = params->solver_type;
   const int n = samples->feature_count;
   const int nr_class = class_count(samples);
   const int problems = problem_count(nr_class, type);
-  const int blocks = nr_thread > 0 && is_primal_type(type) ? row_block_count(*samples) : 0;
+  const int blocks = run.parallel() && is_primal_type(type) ? row_block_count(*samples) : 0;
   const double weights = training_dense_bytes(n, nr_class, type, 0);
   const double problem = training_dense_bytes(n, nr_class, type, 1, blocks) - weights;
-  if (nr_thread == 0) {
+  if (!run.parallel()) {
     require_memory(held_bytes + weights + problem, what_is_refused(samples));
     return {1, 1};
   }
+  const int nr_thread = run.nr_thread;
   const int threads = context.pool_threads(nr_thread);
   const int wanted = std::max(1, std::min(threads, trainings));
   // A training's problems run on its share of the threads.

@@ -31,6 +31,7 @@
 // <size>, more than the <size> of physical memory".
 #pragma once
 
+#include "core/training.h"
 #include "solvers/records.h"
 #include "solvers/solve_context.h"
 
@@ -40,14 +41,14 @@ struct parallel_plan {
 };
 
 // For `trainings` trainings on parts of samples (the folds; 1: samples
-// itself) on nr_thread threads, while held_bytes stay allocated: the plan, or
-// allocation_refused. nr_thread 0 (the serial mode) only checks that one
-// training of one problem fits beside held_bytes and plans {1, 1}. The
+// itself) run as run says, while held_bytes stay allocated: the plan, or
+// allocation_refused. The serial mode only checks that one training of one
+// problem fits beside held_bytes and plans {1, 1}. The parallel mode's
 // threads are those of a pool made under context; a warning that fewer run
 // goes to its warning channel.
 parallel_plan plan_parallel_training(const solve_context& context, const sample_set* samples,
-                                     const solver_params* params, int trainings, int nr_thread,
-                                     double held_bytes = 0);
+                                     const solver_params* params, int trainings,
+                                     const execution& run, double held_bytes = 0);
 
 // What the search over C holds all along for the warm starts of its folds.
 double warm_start_bytes(const sample_set* samples, int solver_type, int fold_count);

@@ -164,9 +164,8 @@ int planned_problems(const training_request& request, int nr_class, int problems
   const bool parallel = request.run.parallel();
   int problems_at_once = request.problems_at_once;
   if (parallel && problems_at_once == 0)
-    problems_at_once =
-        plan_parallel_training(context_of(request), samples, params, 1, request.run.threads())
-            .problems_at_once;
+    problems_at_once = plan_parallel_training(context_of(request), samples, params, 1, request.run)
+                           .problems_at_once;
   problems_at_once = parallel ? std::min(problems_at_once, problems) : 1;
   const int block_vectors =
       parallel && is_primal_type(params->solver_type) ? row_block_count(*samples) : 0;

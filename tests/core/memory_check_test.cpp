@@ -209,8 +209,9 @@ TEST(memory_check, the_parallel_mode_runs_as_many_trainings_and_classes_at_once_
     const solver_params params{c.type, 0.1, 1, 0, nullptr, nullptr};
     scoped_physical_memory machine(small_machine);
     captured_stream warnings(captured_stream::standard_error);
-    const parallel_plan plan = plan_parallel_training(solve_context(), &data.set, &params,
-                                                      c.folds == 0 ? 1 : c.folds, c.threads);
+    const parallel_plan plan =
+        plan_parallel_training(solve_context(), &data.set, &params, c.folds == 0 ? 1 : c.folds,
+                               execution_of_threads(c.threads));
     const std::string said = warnings.finish();
     EXPECT_EQ(plan.trainings_at_once, c.plan.trainings_at_once);
     EXPECT_EQ(plan.problems_at_once, c.plan.problems_at_once);
