@@ -23,7 +23,7 @@ bool is_primal_type(int solver_type) {
 
 int problem_count(int nr_class, int solver_type) {
   const solver_kind_info* kind = find_solver_kind(solver_type);
-  const bool multi_class = kind != nullptr && kind->family == solver_family::crammer_singer;
+  const bool multi_class = kind != nullptr && kind->shape == problem_shape::all_classes;
   return multi_class || nr_class == 2 ? 1 : nr_class;
 }
 

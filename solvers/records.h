@@ -100,8 +100,8 @@ int weight_rows(int nr_feature, double bias);
 // whose work vectors are weight-length.
 bool is_primal_type(int solver_type);
 // The two-class problems one training solves: one per class for
-// one-versus-rest, one for two classes and for the multi-class (Crammer-Singer)
-// family.
+// one-versus-rest, one for two classes and for a type whose row solves all
+// classes at once (its problem shape, solver_kinds.h).
 int problem_count(int nr_class, int solver_type);
 
 // The first rule the parameters break, as a constant text, or nullptr. The

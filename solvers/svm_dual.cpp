@@ -104,12 +104,11 @@ inline examined examine(double g, double alpha, double upper, double upper_old, 
 }
 
 // The primal objective at w: 1/2 |w|^2 + sum_i C_i loss(y_i w.x_i), one
-// pass over the rows; with the dual objective it gives the duality gap.
-double primal_objective(const sample_set* samples, const double* w, dual_loss loss_type,
-                        double positive_cost, double negative_cost) {
-  double value = 0;
-  for (int j = 0; j < samples->feature_count; ++j) value += w[j] * w[j];
-  value /= 2;
+// pass over the rows, given |w|^2; with the dual objective it gives the
+// duality gap.
+double primal_objective(const sample_set* samples, const double* w, double w_squared,
+                        dual_loss loss_type, double positive_cost, double negative_cost) {
+  double value = w_squared / 2;
   for (int i = 0; i < samples->count; ++i) {
     const bool positive = samples->labels[i] > 0;
     const double margin = (positive ? 1 : -1) * row_dot(samples->rows[i], w);
@@ -126,8 +125,9 @@ double primal_objective(const sample_set* samples, const double* w, dual_loss lo
 void close_summary(const sample_set* samples, const double* w, const double* alpha,
                    const sample_terms& terms, dual_loss loss_type, double positive_cost,
                    double negative_cost, solve_summary& summary) {
-  double twice_objective = 0;
-  for (int j = 0; j < samples->feature_count; ++j) twice_objective += w[j] * w[j];
+  double w_squared = 0;
+  for (int j = 0; j < samples->feature_count; ++j) w_squared += w[j] * w[j];
+  double twice_objective = w_squared;
   int support_vectors = 0;
   for (int i = 0; i < samples->count; ++i) {
     twice_objective += alpha[i] * (alpha[i] * terms.diagonal(i) - 2);
@@ -139,7 +139,8 @@ void close_summary(const sample_set* samples, const double* w, const double* alp
   summary.nonzero_duals = support_vectors;
   summary.has_duality_gap = true;
   summary.duality_gap =
-      primal_objective(samples, w, loss_type, positive_cost, negative_cost) + summary.objective;
+      primal_objective(samples, w, w_squared, loss_type, positive_cost, negative_cost) +
+      summary.objective;
 }
 
 // The solve of all three entry points. With warm, alpha holds the start on
