@@ -241,6 +241,8 @@ classifier* train_classifier(const training_request& request) {
   model->w = nullptr;
   model->label = nullptr;
   model->bias = samples->bias;
+  model->class_names = nullptr;
+  model->sigmoid = nullptr;
 
   int nr_class = 0;
   int *labels_out, *starts_out, *sizes_out;

@@ -60,6 +60,10 @@ void release_classifier(classifier* model) {
   if (model == nullptr) return;
   std::free(model->w);
   std::free(model->label);
+  if (model->class_names != nullptr)
+    for (int k = 0; k < model->nr_class; ++k) std::free(model->class_names[k]);
+  std::free(model->class_names);
+  std::free(model->sigmoid);
   std::free(model);
 }
 

@@ -80,6 +80,13 @@ struct solver_params {
 // params is a copy taken at training time: only its solver_type is read
 // afterwards. Its weight arrays belong to the solver_params it was copied
 // from and are never freed through the classifier.
+//
+// A model trained on class names (core/class_names.h) keeps them in
+// class_names: nr_class malloc'ed strings in label order, label[k] being the
+// code of class_names[k]; a model of numeric labels has nullptr. A model
+// calibrated for probabilities (Platt's sigmoid per weight column) keeps
+// sigmoid: 2 x columns doubles, column k's A then B, its probability
+// 1 / (1 + exp(A f + B)) for the decision value f; nullptr without.
 struct classifier {
   solver_params params;
   int nr_class;
@@ -87,6 +94,8 @@ struct classifier {
   double* w;
   int* label;   // nr_class labels, or nullptr
   double bias;  // negative: no bias column
+  char** class_names;
+  double* sigmoid;
 };
 
 // Number of weight vectors: one for a two-class model unless its type has a
@@ -113,7 +122,8 @@ int problem_count(int nr_class, int solver_type);
 // cost, overflows or underflows to 0). The sample set is not examined.
 const char* validate_params(const sample_set* samples, const solver_params* params);
 
-// Frees w, then label, then the record. Accepts arrays that are nullptr.
+// Frees w, label, the class names and the sigmoids, then the record. Accepts
+// arrays that are nullptr.
 void release_classifier(classifier* model);
 // Frees weight_labels and weights; leaves the record and its fields as they are.
 void release_params(solver_params* params);

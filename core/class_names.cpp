@@ -1,0 +1,63 @@
+#include "core/class_names.h"
+
+#include <algorithm>
+#include <cstring>
+
+class_name_table make_class_name_table(const std::vector<std::string>& labels) {
+  class_name_table table{labels};
+  std::sort(table.names.begin(), table.names.end());
+  table.names.erase(std::unique(table.names.begin(), table.names.end()), table.names.end());
+  return table;
+}
+
+int class_code(const class_name_table& table, const std::string& name) {
+  const auto place = std::lower_bound(table.names.begin(), table.names.end(), name);
+  if (place == table.names.end() || *place != name) return 0;
+  return static_cast<int>(place - table.names.begin()) + 1;
+}
+
+void encode_class_names(const class_name_table& table, const std::vector<std::string>& labels,
+                        int* codes) {
+  for (std::size_t i = 0; i < labels.size(); ++i) codes[i] = class_code(table, labels[i]);
+}
+
+std::string class_name_problem(const std::string& name) {
+  if (name.find_first_of("\n\r") != std::string::npos)
+    return "holds a line break; class names are one line of text each";
+  return "";
+}
+
+namespace {
+
+char* copy_text(const std::string& text) {
+  char* copy = allocate_array<char>(text.size() + 1);
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+}  // namespace
+
+void attach_class_names(classifier* model, const class_name_table& table) {
+  const int count = model->nr_class;
+  char** names = allocate_array<char*>(static_cast<std::size_t>(count));
+  int made = 0;
+  try {
+    for (; made < count; ++made) {
+      const int code = model->label[made];
+      const bool known = code >= 1 && code <= static_cast<int>(table.names.size());
+      names[made] = copy_text(known ? table.names[code - 1] : std::string());
+    }
+  } catch (...) {
+    for (int k = 0; k < made; ++k) std::free(names[k]);
+    std::free(names);
+    throw;
+  }
+  model->class_names = names;
+}
+
+std::string name_of_code(const classifier* model, int code) {
+  if (model->class_names == nullptr) return "";
+  for (int k = 0; k < model->nr_class; ++k)
+    if (model->label[k] == code) return model->class_names[k];
+  return "";
+}

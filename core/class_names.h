@@ -1,0 +1,44 @@
+// Class names: labels that are text (a cellstr in MATLAB, a names file in the
+// shell) rather than numbers.
+//
+// THE CODES. The solvers train on int labels, so each distinct name gets a
+// code: its place, from 1, in the names sorted by byte value (MATLAB's sort of
+// a cellstr). The codes therefore do not depend on the order of the instances,
+// and -wN names the N-th name in that order. The classes keep the order in
+// which they first appear, as numeric labels do; the model's label array holds
+// their codes and class_names (solvers/records.h) their names, in that order.
+//
+// A NAME is any text without a line break (a line feed or a carriage return),
+// the empty text included: the classifier text file keeps one name a line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "solvers/records.h"
+
+// The distinct names, sorted: code k + 1 is names[k].
+struct class_name_table {
+  std::vector<std::string> names;
+};
+
+class_name_table make_class_name_table(const std::vector<std::string>& labels);
+
+// The code of name, or 0 when the table does not hold it (a test label that no
+// class of the model has: never predicted, so always counted wrong).
+int class_code(const class_name_table& table, const std::string& name);
+
+// labels[i]'s code for every i, into codes (labels.size() ints).
+void encode_class_names(const class_name_table& table, const std::vector<std::string>& labels,
+                        int* codes);
+
+// Why name cannot be a class name, or "" when it can.
+std::string class_name_problem(const std::string& name);
+
+// Gives model (nr_class and label set, class_names nullptr) the names of its
+// labels' codes from table. Throws std::bad_alloc, leaving model as it was.
+void attach_class_names(classifier* model, const class_name_table& table);
+
+// The name of the label code in model: its class name, or "" for a code the
+// model's classes do not have.
+std::string name_of_code(const classifier* model, int code);
