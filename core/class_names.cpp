@@ -61,3 +61,10 @@ std::string name_of_code(const classifier* model, int code) {
     if (model->label[k] == code) return model->class_names[k];
   return "";
 }
+
+int code_of_name(const classifier* model, const std::string& name) {
+  if (model->class_names == nullptr) return 0;
+  for (int k = 0; k < model->nr_class; ++k)
+    if (name == model->class_names[k]) return model->label[k];
+  return 0;
+}

@@ -39,6 +39,10 @@ std::string class_name_problem(const std::string& name);
 // labels' codes from table. Throws std::bad_alloc, leaving model as it was.
 void attach_class_names(classifier* model, const class_name_table& table);
 
+// The code model gives name: that of its class of this name, or 0 when no
+// class has it (never predicted, so counted wrong). A linear scan of the classes.
+int code_of_name(const classifier* model, const std::string& name);
+
 // The name of the label code in model: its class name, or "" for a code the
 // model's classes do not have.
 std::string name_of_code(const classifier* model, int code);
