@@ -35,13 +35,19 @@ double grid_size(double low, double high) {
 
 double derived_lowest_cost(const sample_set* samples) {
   double largest = 0;
-  for (int s = 0; s < samples->count; ++s)
+  double total = samples->weights == nullptr ? samples->count : 0;
+  for (int s = 0; s < samples->count; ++s) {
+    if (samples->weights != nullptr) {
+      if (samples->weights[s] == 0) continue;
+      total += samples->weights[s];
+    }
     largest = std::max(largest, row_squared_norm(samples->rows[s]));
+  }
   if (largest == 0 || !std::isfinite(largest)) return 1;
   int exponent;
   // frexp gives bound = m * 2^exponent with m in [0.5, 1): 2^(exponent - 1)
   // is the largest power of 2 at or below it.
-  std::frexp(1 / (static_cast<double>(samples->count) * largest), &exponent);
+  std::frexp(1 / (total * largest), &exponent);
   return std::ldexp(1.0, exponent - 1);
 }
 
@@ -89,7 +95,10 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
   }
   static const solve_context root;
   const solve_context& context = settings.context != nullptr ? *settings.context : root;
-  const fold_split split = draw_folds(context, samples->count, settings.fold_count, settings.run);
+  const fold_split split =
+      settings.folds != nullptr
+          ? *settings.folds
+          : draw_folds(context, samples->count, settings.fold_count, settings.run);
   const int fold_count = split.fold_count();
   // The warm starts of every fold stay from the first cost to the last, in
   // the serial mode too.

@@ -10,17 +10,19 @@
 //         |c_i| <= 2 (the loss's slope at 0), so |w . x_i| <= 2 C count
 //         max |x|^2 <= 2: at that cost or below, every score is within the
 //         margin and the classifier is still close to the constant it tends
-//         to as C -> 0, so a smaller cost has nothing new to show.
+//         to as C -> 0, so a smaller cost has nothing new to show. With
+//         weights, sample i's slope is w_i c_i: count becomes the summed
+//         weights and the maximum runs over the samples of positive weight
+//         (weight k lands where k copies would).
 // A grid of more than max_grid_costs costs is refused (cost_grid_problem).
 //
-// THE SEARCH. The folds are drawn once (draw_folds), so every cost is judged
-// on the same split. At each cost every fold is trained and predicts its own
-// samples; the accuracy is the percentage predicted right. The best cost is
-// the first with the highest accuracy: ties go to the smaller C. With the
-// upper end left to its default, the search also stops once the accuracy has
-// not improved for `patience` costs in a row, counted from the first cost
-// whose accuracy differs from the first cost's: costs below that only scale a
-// nearly constant classifier, and their flat accuracies say nothing about
+// THE SEARCH. The folds are drawn once (draw_folds), or are the caller's own
+// (settings.folds, nothing drawn), so every cost is judged on the same split. At each cost every
+// fold is trained and predicts its own samples; the accuracy is the percentage predicted right. The
+// best cost is the first with the highest accuracy: ties go to the smaller C. With the upper end
+// left to its default, the search also stops once the accuracy has not improved for `patience`
+// costs in a row, counted from the first cost whose accuracy differs from the first cost's: costs
+// below that only scale a nearly constant classifier, and their flat accuracies say nothing about
 // where the accuracy peaks. A given upper end is always reached.
 //
 // WARM STARTS. Each fold keeps the warm_starts of train_classifier
@@ -65,8 +67,10 @@ constexpr int default_search_fold_count = 5;  // the folds when -v is not given
 constexpr int patience = 5;
 constexpr int max_grid_costs = 100;
 
+struct fold_split;
+
 struct cost_search_settings {
-  int fold_count;  // >= 2
+  int fold_count;  // >= 2; not read with folds
   double low;      // 0: derived from the data
   double high;     // 0: default_highest_cost
   execution run{};
@@ -77,6 +81,9 @@ struct cost_search_settings {
   // The search's text, draws and interrupt poll (solvers/solve_context.h);
   // nullptr: a root context.
   const solve_context* context = nullptr;
+  // The caller's folds (given_folds, core/cross_validation.h) for the one
+  // split; nullptr: drawn with fold_count.
+  const fold_split* folds = nullptr;
 };
 
 // The settings -C asks for: the folds of -v n (default_search_fold_count
@@ -91,7 +98,8 @@ struct cost_search_result {
 };
 
 // 1 / (count * max_i |x_i|^2) rounded down to a power of 2 (1 for a set
-// without entries or without samples).
+// without entries or without samples); with weights, count is their sum and
+// i runs over the samples of positive weight.
 double derived_lowest_cost(const sample_set* samples);
 
 // The costs the search would try at most.

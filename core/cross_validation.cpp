@@ -59,11 +59,10 @@ void place_scores(const classifier* model, const score_layout& layout, const dou
   for (int k = 0; k < model_columns; ++k) out[column_of(model->label[k])] = raw[k];
 }
 
-void run_folds(const training_request& request, int fold_count, int* predicted_labels,
+void run_folds(const training_request& request, const fold_split& split, int* predicted_labels,
                const score_layout* layout, double* scores) {
   const sample_set* samples = request.samples;
   const solve_context& context = context_of(request);
-  const fold_split split = draw_folds(context, samples->count, fold_count, request.run);
   if (!request.run.parallel()) {
     fold_training training;
     for (int f = 0; f < split.fold_count(); ++f) {
@@ -113,21 +112,54 @@ fold_split draw_folds(const solve_context& context, int count, int fold_count,
   return split;
 }
 
+fold_split given_folds(const std::vector<int>& numbers) {
+  std::vector<int> distinct(numbers);
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  fold_split split;
+  split.fold_of.resize(numbers.size());
+  std::vector<int> sizes(distinct.size(), 0);
+  for (std::size_t s = 0; s < numbers.size(); ++s) {
+    const int f = static_cast<int>(std::lower_bound(distinct.begin(), distinct.end(), numbers[s]) -
+                                   distinct.begin());
+    split.fold_of[s] = f;
+    ++sizes[f];
+  }
+  split.bounds.assign(distinct.size() + 1, 0);
+  for (std::size_t f = 0; f < distinct.size(); ++f)
+    split.bounds[f + 1] = split.bounds[f] + sizes[f];
+  split.order.resize(numbers.size());
+  std::vector<int> next(split.bounds.begin(), split.bounds.end() - 1);
+  for (std::size_t s = 0; s < numbers.size(); ++s)
+    split.order[next[split.fold_of[s]]++] = static_cast<int>(s);
+  return split;
+}
+
 void fold_training_set(const sample_set* samples, const fold_split& split, int fold,
                        fold_training* training) {
   const int count = samples->count;
   const int begin = split.bounds[fold], end = split.bounds[fold + 1];
   training->labels.clear();
   training->rows.clear();
-  auto take = [&](int position) {
-    const int s = split.order[position];
+  training->weights.clear();
+  auto take_sample = [&](int s) {
     training->labels.push_back(samples->labels[s]);
     training->rows.push_back(samples->rows[s]);
+    if (samples->weights != nullptr) training->weights.push_back(samples->weights[s]);
   };
-  for (int j = 0; j < begin; ++j) take(j);
-  for (int j = end; j < count; ++j) take(j);
-  training->set = sample_set{static_cast<int>(training->labels.size()), samples->feature_count,
-                             training->labels.data(), training->rows.data(), samples->bias};
+  if (split.fold_of.empty()) {
+    for (int j = 0; j < begin; ++j) take_sample(split.order[j]);
+    for (int j = end; j < count; ++j) take_sample(split.order[j]);
+  } else {
+    for (int s = 0; s < count; ++s)
+      if (split.fold_of[s] != fold) take_sample(s);
+  }
+  training->set = sample_set{static_cast<int>(training->labels.size()),
+                             samples->feature_count,
+                             training->labels.data(),
+                             training->rows.data(),
+                             samples->bias,
+                             samples->weights != nullptr ? training->weights.data() : nullptr};
 }
 
 score_layout whole_set_layout(const sample_set* samples, int solver_type) {
@@ -172,12 +204,33 @@ void run_each_fold(const solve_context& context, int fold_count, const execution
   });
 }
 
+void cross_validate(const training_request& request, const fold_split& split,
+                    int* predicted_labels) {
+  run_folds(request, split, predicted_labels, nullptr, nullptr);
+}
+
+void cross_validate_with_scores(const training_request& request, const fold_split& split,
+                                int* predicted_labels, double* scores) {
+  const score_layout layout = whole_set_layout(request.samples, request.params->solver_type);
+  run_folds(request, split, predicted_labels, &layout, scores);
+}
+
+fold_split split_for(const training_request& request, int fold_count, const fold_split* given) {
+  if (given != nullptr) return *given;
+  return draw_folds(context_of(request), request.samples->count, fold_count, request.run);
+}
+
 void cross_validate(const training_request& request, int fold_count, int* predicted_labels) {
-  run_folds(request, fold_count, predicted_labels, nullptr, nullptr);
+  cross_validate(request,
+                 draw_folds(context_of(request), request.samples->count, fold_count, request.run),
+                 predicted_labels);
 }
 
 void cross_validate_with_scores(const training_request& request, int fold_count,
                                 int* predicted_labels, double* scores) {
+  // The layout before the draw, as before; it draws nothing.
   const score_layout layout = whole_set_layout(request.samples, request.params->solver_type);
-  run_folds(request, fold_count, predicted_labels, &layout, scores);
+  const fold_split split =
+      draw_folds(context_of(request), request.samples->count, fold_count, request.run);
+  run_folds(request, split, predicted_labels, &layout, scores);
 }

@@ -61,12 +61,22 @@
 #include "core/training.h"
 #include "solvers/records.h"
 
-// The shuffled sample numbers and the fold bounds of one run.
+// The sample numbers fold by fold and the fold bounds of one run: drawn
+// (draw_folds) or given by the caller (given_folds).
 struct fold_split {
   std::vector<int> order;   // order[position] = sample number
   std::vector<int> bounds;  // fold f holds positions bounds[f] .. bounds[f+1]-1
+  // Given folds only: fold_of[s] is the fold of sample s; empty for a drawn split.
+  std::vector<int> fold_of;
   int fold_count() const { return static_cast<int>(bounds.size()) - 1; }
 };
+
+// The caller's own folds, numbers[s] the fold number of sample s (any
+// positive ints): fold f is the f-th smallest number, its samples in set
+// order. Nothing is drawn. The training part of fold f is then every sample
+// of another fold in set order (fold_training_set), so that a fold trains on
+// exactly what a loop by hand over the same folds trains on.
+fold_split given_folds(const std::vector<int>& numbers);
 
 // Draws the shuffle (count draws of the context's random source; in the
 // parallel mode from task_random_source(context, 0) instead) and cuts it into
@@ -84,11 +94,14 @@ void run_each_fold(const solve_context& context, int fold_count, const execution
                    const std::function<void(int, const solve_context&)>& fold,
                    int folds_at_once = 0x7fffffff);
 
-// The training part of one fold: the samples before the fold, then those
-// after it, in shuffled order. Borrows the set's rows.
+// The training part of one fold: for a drawn split the samples before the
+// fold, then those after it, in shuffled order; for given folds the other
+// folds' samples in set order. Borrows the set's rows; copies its weights
+// (none when the set has none).
 struct fold_training {
   std::vector<int> labels;
   std::vector<feature_entry*> rows;
+  std::vector<double> weights;
   sample_set set{};
 };
 void fold_training_set(const sample_set* samples, const fold_split& split, int fold,
@@ -118,4 +131,16 @@ void cross_validate(const training_request& request, int fold_count, int* predic
 // the out-of-fold scores: scores has room for samples->count *
 // whole_set_layout(samples, type).columns doubles, one row per sample.
 void cross_validate_with_scores(const training_request& request, int fold_count,
+                                int* predicted_labels, double* scores);
+
+// The same two over a split the caller made (given_folds, or draw_folds
+// called before): the fold_count forms are draw_folds followed by these.
+// Each fold trains with its samples' weights; the fold trainings draw from
+// the request's context as before.
+void cross_validate(const training_request& request, const fold_split& split,
+                    int* predicted_labels);
+// The split a cross-validation of the request runs on: *given (the caller's
+// folds), or else drawn (draw_folds) with fold_count.
+fold_split split_for(const training_request& request, int fold_count, const fold_split* given);
+void cross_validate_with_scores(const training_request& request, const fold_split& split,
                                 int* predicted_labels, double* scores);

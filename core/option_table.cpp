@@ -72,6 +72,17 @@ const option_row option_table[] = {
      {nullptr, nullptr, nullptr, [](target t) { return &t.training->result_path; }},
      0,
      "-o file : with -v, write each sample's out-of-fold label and scores to file\n", nullptr},
+    // train takes these as the name-value arguments 'Weights' and 'Folds'.
+    {'W', option_kind::text, kelp_train, 0,
+     {nullptr, nullptr, nullptr, [](target t) { return &t.training->weight_path; }},
+     0,
+     "-W file : instance weights, one per line (C of instance i is C times its class weight\n"
+     "\ttimes line i)\n", nullptr},
+    {'F', option_kind::text, kelp_train, 0,
+     {nullptr, nullptr, nullptr, [](target t) { return &t.training->fold_path; }},
+     0,
+     "-F file : folds of your own, one positive whole number per line, for -v, -o and -C\n"
+     "\t(instead of the random split; without -v or -C: cross validation over them)\n", nullptr},
     {'C', option_kind::cost_range, trainings, 0, {nullptr, nullptr, nullptr, nullptr}, 0,
      "-C [low:high] : search C over low, 2*low, ..., high by cross validation (the folds of -v n,\n"
      "\tdefault 5; low derived from the data and high 1024 unless given); no model file is "

@@ -33,17 +33,42 @@ void fill_starts(int nr_class, const int* sizes, int* starts) {
   for (int k = 1; k < nr_class; ++k) starts[k] = starts[k - 1] + sizes[k - 1];
 }
 
-// The working set: the caller's rows in grouped order, labels of its own.
+// Takes the samples of weight 0 out of grouped_order, each class keeping its
+// place and order, and shrinks the class sizes and starts to match; returns
+// the samples kept. The dual solvers divide by C_i and never settle a
+// variable boxed in [0, 0]; for the primal types the sample adds 0 to every
+// sum, so leaving it out is the same problem, and the parallel row blocks
+// then match those of the set without it. Without weights nothing changes.
+int drop_zero_weights(const sample_set* samples, int nr_class, int* starts, int* sizes,
+                      int* grouped_order) {
+  if (samples->weights == nullptr) return samples->count;
+  int kept = 0;
+  for (int k = 0; k < nr_class; ++k) {
+    const int begin = starts[k], end = starts[k] + sizes[k];
+    starts[k] = kept;
+    for (int i = begin; i < end; ++i)
+      if (samples->weights[grouped_order[i]] > 0) grouped_order[kept++] = grouped_order[i];
+    sizes[k] = kept - starts[k];
+  }
+  return kept;
+}
+
+// The working set: the caller's rows (and weights) in grouped order, the
+// first count of grouped_order, labels of its own.
 struct working_set {
   malloc_array<int> labels;
   malloc_array<feature_entry*> rows;
+  malloc_array<double> weights;  // nullptr for a set without weights
   sample_set set;
 
-  working_set(const sample_set* samples, const int* grouped_order)
-      : labels(new_malloc_array<int>(samples->count)),
-        rows(new_malloc_array<feature_entry*>(samples->count)),
-        set{samples->count, samples->feature_count, labels.get(), rows.get(), samples->bias} {
-    for (int i = 0; i < samples->count; ++i) rows[i] = samples->rows[grouped_order[i]];
+  working_set(const sample_set* samples, const int* grouped_order, int count)
+      : labels(new_malloc_array<int>(count)),
+        rows(new_malloc_array<feature_entry*>(count)),
+        weights(samples->weights != nullptr ? new_malloc_array<double>(count) : nullptr),
+        set{count, samples->feature_count, labels.get(), rows.get(), samples->bias, weights.get()} {
+    for (int i = 0; i < count; ++i) rows[i] = samples->rows[grouped_order[i]];
+    if (samples->weights != nullptr)
+      for (int i = 0; i < count; ++i) weights[i] = samples->weights[grouped_order[i]];
   }
 
   // +1 on positions [begin, end), -1 elsewhere.
@@ -258,7 +283,9 @@ classifier* train_classifier(const training_request& request) {
   std::copy(labels.get(), labels.get() + nr_class, model->label);
 
   const std::vector<double> costs = class_costs(context, params, nr_class, labels.get());
-  working_set work(samples, grouped_order.get());
+  const int kept =
+      drop_zero_weights(samples, nr_class, starts.get(), sizes.get(), grouped_order.get());
+  working_set work(samples, grouped_order.get(), kept);
   const std::size_t n = static_cast<std::size_t>(samples->feature_count);
 
   const solver_kind_info* kind = find_solver_kind(params->solver_type);
@@ -310,11 +337,11 @@ classifier* train_classifier(const training_request& request) {
     task_pool pool(context, nr_thread, problems_at_once);
     pool.run(nr_class, [&](int i, const solve_context& task) {
       task_random_source source(task, i);
-      std::vector<int> side(static_cast<std::size_t>(samples->count));
-      for (int k = 0; k < samples->count; ++k)
+      std::vector<int> side(static_cast<std::size_t>(kept));
+      for (int k = 0; k < kept; ++k)
         side[k] = (k >= starts[i] && k < starts[i] + sizes[i]) ? +1 : -1;
-      const sample_set set{samples->count, samples->feature_count, side.data(), work.rows.get(),
-                           samples->bias};
+      const sample_set set{kept,          samples->feature_count, side.data(), work.rows.get(),
+                           samples->bias, work.weights.get()};
       std::vector<double> column(n);
       solve_two_class(source.context(), &set, params, column.data(), costs[i], params->C, nr_thread,
                       start_for(i), summary_for(i));
@@ -326,12 +353,19 @@ classifier* train_classifier(const training_request& request) {
 
 double two_class_tolerance(const sample_set* samples, int solver_type, double eps) {
   if (!is_primal_type(solver_type)) return eps;
-  int positives = 0;
-  for (int i = 0; i < samples->count; ++i) positives += samples->labels[i] == +1;
-  const int smaller_side = std::min(positives, samples->count - positives);
+  // The sides are summed weights: weight k must ask what k copies ask, and
+  // the gradient at 0 it is measured against grows by the weights as well.
+  // Without weights the sums are the counts, exact in a double, so the
+  // tolerance keeps its bits.
+  double positives = 0, negatives = 0;
+  for (int i = 0; i < samples->count; ++i) {
+    const double weight = samples->weights != nullptr ? samples->weights[i] : 1;
+    (samples->labels[i] == +1 ? positives : negatives) += weight;
+  }
+  const double smaller_side = std::min(positives, negatives);
   // Checked before dividing: an empty problem would otherwise give 0/0 = NaN.
   if (smaller_side == 0) return 0;
-  return eps * smaller_side / samples->count;
+  return eps * smaller_side / (positives + negatives);
 }
 
 void train_two_class(const training_request& request, double* w, double positive_cost,

@@ -27,6 +27,13 @@
 // of an unbalanced problem shrinks with the share of its smaller side; the
 // dual types get eps itself.
 //
+// INSTANCE WEIGHTS. A set with weights gives every problem sample i's cost
+// C_i = class cost x weights[i] (solvers/records.h); the counts of the
+// tolerance above are then summed weights, so that weight k asks what k
+// copies ask. Samples of weight 0 are left out of every problem (the classes
+// are still those of all labels): the same problem, and the dual solvers
+// need every C_i > 0.
+//
 // REQUIRES. The parameters have passed validate_params. The sample set is only
 // read; the working set built from it borrows its rows (pointers, not copies).
 //
@@ -154,6 +161,7 @@ void train_two_class(const training_request& request, double* w, double positive
 // The stopping tolerance train_two_class hands its solver: for the primal types
 // eps * min(positives, negatives) / count (0 when one side is empty, so a
 // one-sided problem never stops on the gradient test), for the dual types eps
-// itself. Positives are the samples labelled exactly +1. Exposed so that tests
-// can see what the solvers are given.
+// itself. Positives are the samples labelled exactly +1; with weights, each
+// side and the count are summed weights. Exposed so that tests can see what
+// the solvers are given.
 double two_class_tolerance(const sample_set* samples, int solver_type, double eps);

@@ -1,7 +1,9 @@
 #include "core/training_checks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -27,4 +29,59 @@ std::string training_set_problem(front_end end, const train_options& options,
   if (samples.count == 0 && refuses_empty_set(end))
     return std::string(set_name) + " holds no samples";
   return "";
+}
+
+namespace {
+
+std::string count_problem(const char* what, std::size_t given, int instance_count) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%zu %s for %d instances: give one per instance", given, what,
+                instance_count);
+  return text;
+}
+
+std::string value_problem(const char* what, double value, std::size_t i, const char* rule) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s %g of instance %zu is not %s", what, value, i + 1, rule);
+  return text;
+}
+
+std::string folds_problem(const std::vector<double>& folds, int instance_count,
+                          const train_options& options) {
+  if (folds.size() != static_cast<std::size_t>(instance_count))
+    return count_problem("folds", folds.size(), instance_count);
+  for (std::size_t i = 0; i < folds.size(); ++i)
+    if (!(folds[i] >= 1 && folds[i] <= 2147483647.0 && folds[i] == std::floor(folds[i])))
+      return value_problem("fold", folds[i], i, "a positive whole number");
+  std::vector<double> distinct(folds);
+  std::sort(distinct.begin(), distinct.end());
+  const int fold_count =
+      static_cast<int>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+  char text[160];
+  if (fold_count < 2 && instance_count > 0) {
+    std::snprintf(text, sizeof text,
+                  "the folds hold %d fold: cross-validation needs at least 2 folds", fold_count);
+    return text;
+  }
+  if (options.fold_count != 0 && options.fold_count != fold_count) {
+    std::snprintf(text, sizeof text, "-v %d disagrees with the %d folds given", options.fold_count,
+                  fold_count);
+    return text;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string instance_inputs_problem(const instance_inputs& inputs, int instance_count,
+                                    const train_options& options) {
+  if (inputs.has_weights) {
+    const std::vector<double>& weights = inputs.weights;
+    if (weights.size() != static_cast<std::size_t>(instance_count))
+      return count_problem("weights", weights.size(), instance_count);
+    for (std::size_t i = 0; i < weights.size(); ++i)
+      if (!(weights[i] >= 0 && std::isfinite(weights[i])))
+        return value_problem("weight", weights[i], i, "a finite number >= 0");
+  }
+  return inputs.has_folds ? folds_problem(inputs.folds, instance_count, options) : "";
 }

@@ -11,10 +11,12 @@
 //   training_set_problem, once the data are read (train also after a failed
 //     import, so that both faults are reported): the parameters
 //     (validate_params), then an empty training set by the front end's rule.
+//   instance_inputs_problem, after those: the weights, then the folds.
 #pragma once
 
 #include <string>
 
+#include "core/instance_inputs.h"
 #include "core/option_table.h"
 #include "core/training_options.h"
 #include "solvers/records.h"
@@ -28,3 +30,13 @@ std::string training_options_problem(const train_options& options);
 // an empty set, "<set_name> holds no samples".
 std::string training_set_problem(front_end end, const train_options& options,
                                  const sample_set& samples, const char* set_name);
+
+// The instance weights' and folds' faults, instances numbered from 1 (a
+// file's line): a count other than the instances'; a weight that is
+// negative, NaN or infinite (a negative C_i turns the loss into a gain
+// without bound, NaN or infinity poisons every weight); a fold that is not a
+// positive whole number within int; fewer than 2 folds (one fold trains on
+// nothing); and a -v n other than the folds' number (which of the two was
+// meant cannot be told).
+std::string instance_inputs_problem(const instance_inputs& inputs, int instance_count,
+                                    const train_options& options);

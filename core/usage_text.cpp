@@ -26,7 +26,12 @@ const usage_layout layouts[] = {
      "Usage: model = train(training_label_vector, training_instance_matrix, 'planora_options', "
      "'col');\nplanora_options:\n",
      "col:\n\tif 'col' is setted, training_instance_matrix is parsed in column format, otherwise "
-     "is in row format\n",
+     "is in row format\n"
+     "name-value arguments, after the options and 'col':\n"
+     "\t'Weights', w: instance weights, C of instance i is C times its class weight times w(i)\n"
+     "\t'Folds', f: folds of your own (positive whole numbers) for -v and -C instead of the "
+     "random split;\n"
+     "\twithout -v or -C, cross validation over them\n",
      L2_LS},
     {front_end::kelp_train, "Usage: kelp-train [options] training_file [model_file]\noptions:\n",
      "The model file defaults to the training file's base name followed by .model,\n"

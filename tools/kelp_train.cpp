@@ -15,6 +15,8 @@
 #include "core/classifier_file.h"
 #include "core/cost_search.h"
 #include "core/cross_validation.h"
+#include "core/instance_file.h"
+#include "core/instance_inputs.h"
 #include "core/prediction_rules.h"
 #include "core/svmlight_reader.h"
 #include "core/training.h"
@@ -36,6 +38,7 @@ int usage() {
 struct training_run {
   train_options options;
   svmlight_data data{};
+  instance_inputs inputs;  // -W's weights and -F's folds
   const char* training_path = nullptr;
   std::string model_path;
   training_run() { set_default_options(&options); }
@@ -62,6 +65,9 @@ bool read_command_line(int argc, char** argv, training_run* run) {
     return false;
   }
   set_default_tolerance(&run->options);
+  run->inputs.has_weights = run->options.weight_path != nullptr;
+  run->inputs.has_folds = run->options.fold_path != nullptr;
+  take_given_folds(run->inputs, &run->options);  // -F alone cross-validates, so -o needs no -v
   if (run->options.result_path != nullptr &&
       (!run->options.cv_enabled || run->options.search_cost)) {
     std::fputs("Error: -o writes the out-of-fold results of -v n; give -v n, without -C\n", stderr);
@@ -93,9 +99,24 @@ bool read_command_line(int argc, char** argv, training_run* run) {
   return true;
 }
 
+// Reads -W's and -F's files, before the training file so that a bad line
+// costs no read of the data.
+bool load_instance_files(training_run* run) {
+  std::string error;
+  if ((run->inputs.has_weights &&
+       !read_instance_values(run->options.weight_path, &run->inputs.weights, &error)) ||
+      (run->inputs.has_folds &&
+       !read_instance_values(run->options.fold_path, &run->inputs.folds, &error))) {
+    std::fprintf(stderr, "Error: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
 // Reads the training file and checks the request with it (core/training_checks.h).
 bool load_training_set(training_run* run) {
   std::string error;
+  if (!load_instance_files(run)) return false;
   if (!read_svmlight_file(run->training_path, run->options.bias, &run->data, &error, nullptr,
                           run->options.nr_thread)) {
     std::fprintf(stderr, "Error: %s\n", error.c_str());
@@ -103,10 +124,13 @@ bool load_training_set(training_run* run) {
   }
   error = training_set_problem(front_end::kelp_train, run->options, run->data.samples,
                                run->training_path);
+  if (error.empty())
+    error = instance_inputs_problem(run->inputs, run->data.samples.count, run->options);
   if (!error.empty()) {
     std::fprintf(stderr, "Error: %s\n", error.c_str());
     return false;
   }
+  attach_instance_inputs(&run->inputs, &run->data.samples, &run->options);
   return true;
 }
 
@@ -154,12 +178,13 @@ int report_cross_validation(training_run* run) {
                                    0,
                                    nullptr,
                                    &context};
+    const fold_split split = split_for(request, run->options.fold_count, given_split(run->inputs));
     if (result_path == nullptr) {
-      cross_validate(request, run->options.fold_count, predicted.data());
+      cross_validate(request, split, predicted.data());
     } else {
       layout = whole_set_layout(samples, run->options.params.solver_type);
       scores.resize(static_cast<std::size_t>(samples->count) * layout.columns);
-      cross_validate_with_scores(request, run->options.fold_count, predicted.data(), scores.data());
+      cross_validate_with_scores(request, split, predicted.data(), scores.data());
     }
   }
   double accuracy = cross_validation_accuracy(samples, predicted.data());
@@ -180,6 +205,7 @@ int report_cost_search(training_run* run) {
   cost_search_settings settings = search_settings(run->options);
   const solve_context context = solver_context(run->options);
   settings.context = &context;
+  settings.folds = given_split(run->inputs);
   const std::string problem = cost_grid_problem(samples, settings);
   if (!problem.empty()) {
     std::fprintf(stderr, "Error: %s\n", problem.c_str());

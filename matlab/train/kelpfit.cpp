@@ -2,6 +2,7 @@
 //   model = train(training_label_vector, training_instance_matrix, 'options', 'col')
 //   [accuracy, labels, scores] = train(..., '-v n ...')   (out-of-fold results)
 //   [best, table] = train(..., '-C [low:high] ...')       (search over C)
+//   train(..., 'Weights', w, 'Folds', f)   (name-value pairs after the rest)
 // Check the arguments, convert, call the core, convert back. Every failure
 // prints its message and leaves a 0x0 double as the result; no C++ exception
 // reaches the host.
@@ -15,6 +16,7 @@
 #include "matlab/host_context.h"
 #include "matlab/model_struct.h"
 #include "matlab/output_slots.h"
+#include "matlab/train/name_value_arguments.h"
 #include "matlab/train/selection_outputs.h"
 #include "matlab/train/train_frontend.h"
 #include "mex.h"
@@ -26,6 +28,7 @@ namespace {
 // included.
 struct train_call {
   train_options options{};
+  instance_inputs inputs;  // 'Weights' and 'Folds'; the set's weights point into it
   training_data data{};
   classifier* model = nullptr;
 
@@ -46,7 +49,7 @@ int max_train_outputs(const train_options& options) {
 
 void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   train_call call;
-  if (nrhs < 1 || nrhs > 4) {
+  if (nrhs < 1 || (nrhs > 4 && !takes_name_value_form(nrhs, prhs))) {
     print_train_usage();
     return empty_result(plhs);
   }
@@ -60,7 +63,7 @@ void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     mexPrintf("Error: label vector and instance matrix must be real, not complex\n");
     return empty_result(plhs);
   }
-  if (parse_train_options(nrhs, prhs, &call.options) != 0) {
+  if (parse_train_options(nrhs, prhs, &call.options, &call.inputs) != 0) {
     print_train_usage();
     return empty_result(plhs);
   }
@@ -73,21 +76,26 @@ void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   // The request is checked even when the import failed, so both problems are
   // reported at once.
   int imported = import_training_data(prhs[0], prhs[1], call.options, &call.data);
-  const std::string problem =
+  std::string problem =
       training_set_problem(front_end::train, call.options, call.data.set, nullptr);
+  if (imported == 0 && problem.empty())
+    problem = instance_inputs_problem(call.inputs, call.data.set.count, call.options);
   if (!problem.empty()) mexPrintf("Error: %s\n", problem.c_str());
   if (imported != 0 || !problem.empty()) return empty_result(plhs);
+  attach_instance_inputs(&call.inputs, &call.data.set, &call.options);
+  const fold_split* folds = given_split(call.inputs);
 
   // -q: no solver progress; the messages above and the core's warnings stay.
   // Ctrl-C ends the solvers with interrupted_error.
   const solve_context context = host_context(call.options.quiet);
   if (call.options.search_cost)
-    return cost_search_outputs(context, nlhs, plhs, &call.data.set, call.options);
+    return cost_search_outputs(context, nlhs, plhs, &call.data.set, call.options, folds);
   if (call.options.cv_enabled && nlhs > 1)
-    return out_of_fold_outputs(context, nlhs, plhs, &call.data.set, call.options);
+    return out_of_fold_outputs(context, nlhs, plhs, &call.data.set, call.options, folds);
   if (call.options.cv_enabled) {
-    double accuracy = cross_validation_accuracy(context, &call.data.set, &call.options.params,
-                                                call.options.fold_count, call.options.nr_thread);
+    double accuracy =
+        cross_validation_accuracy(context, &call.data.set, &call.options.params,
+                                  call.options.fold_count, call.options.nr_thread, folds);
     plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
     *mxGetPr(plhs[0]) = accuracy;
     return;

@@ -9,14 +9,17 @@
 #include "core/prediction_rules.h"
 
 void out_of_fold_outputs(const solve_context& context, int nlhs, mxArray* plhs[],
-                         const sample_set* samples, const train_options& options) {
+                         const sample_set* samples, const train_options& options,
+                         const fold_split* folds) {
   const std::size_t count = static_cast<std::size_t>(samples->count);
   const int columns = whole_set_layout(samples, options.params.solver_type).columns;
   std::vector<int> labels(count);
   std::vector<double> scores(count * static_cast<std::size_t>(columns));
-  cross_validate_with_scores({samples, &options.params, execution_of_threads(options.nr_thread),
-                              nullptr, 0, nullptr, &context},
-                             options.fold_count, labels.data(), scores.data());
+  const training_request request{
+      samples, &options.params, execution_of_threads(options.nr_thread), nullptr, 0,
+      nullptr, &context};
+  cross_validate_with_scores(request, split_for(request, options.fold_count, folds), labels.data(),
+                             scores.data());
 
   mxArray* label_array = mxCreateDoubleMatrix(count, 1, mxREAL);
   double* label_values = mxGetPr(label_array);
@@ -35,9 +38,11 @@ void out_of_fold_outputs(const solve_context& context, int nlhs, mxArray* plhs[]
 }
 
 void cost_search_outputs(const solve_context& context, int nlhs, mxArray* plhs[],
-                         const sample_set* samples, const train_options& options) {
+                         const sample_set* samples, const train_options& options,
+                         const fold_split* folds) {
   cost_search_settings settings = search_settings(options);
   settings.context = &context;
+  settings.folds = folds;
   const std::string problem = cost_grid_problem(samples, settings);
   if (!problem.empty()) {
     mexPrintf("Error: %s\n", problem.c_str());

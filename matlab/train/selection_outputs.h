@@ -3,6 +3,7 @@
 // [best, table] = train(y, X, '-C ...').
 #pragma once
 
+#include "core/cross_validation.h"
 #include "core/training_options.h"
 #include "mex.h"
 #include "solvers/records.h"
@@ -13,11 +14,15 @@
 // whole set; core/cross_validation.h says what a fold that lacks a class
 // writes). plhs[0] is written last.
 void out_of_fold_outputs(const solve_context& context, int nlhs, mxArray* plhs[],
-                         const sample_set* samples, const train_options& options);
+                         const sample_set* samples, const train_options& options,
+                         const fold_split* folds);
 
+// Both over the given folds when folds is not nullptr, else over drawn ones.
+//
 // The search over C with -v's folds (5 without -v): best = [best_C,
 // best_accuracy] (1x2) and, with nlhs 2, the table (one row per cost tried:
 // C, accuracy). A grid it cannot search prints its reason and leaves the
 // outputs unset. plhs[0] is written last.
 void cost_search_outputs(const solve_context& context, int nlhs, mxArray* plhs[],
-                         const sample_set* samples, const train_options& options);
+                         const sample_set* samples, const train_options& options,
+                         const fold_split* folds);

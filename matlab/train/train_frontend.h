@@ -2,6 +2,8 @@
 // parsing, data import, the cross-validation accuracy and the empty result.
 #pragma once
 
+#include "core/cross_validation.h"
+#include "core/instance_inputs.h"
 #include "core/training_options.h"
 #include "mex.h"
 #include "solvers/records.h"
@@ -21,15 +23,20 @@ void print_train_usage();
 void empty_result(mxArray* plhs[]);
 
 // Percentage of samples that n-fold cross-validation predicts correctly
-// (NaN for an empty set), in the parallel mode when nr_thread > 0.
+// (NaN for an empty set), in the parallel mode when nr_thread > 0, over the
+// given folds when folds is not nullptr.
 double cross_validation_accuracy(const solve_context& context, const sample_set* samples,
-                                 const solver_params* params, int fold_count, int nr_thread);
+                                 const solver_params* params, int fold_count, int nr_thread,
+                                 const fold_split* folds);
 
 // Fills options from the 3rd (option text) and 4th ('col') arguments, starting
-// from the defaults. 0 on success, 1 on failure, after printing the parser's
-// own message if it has one; the caller prints the usage text and releases
-// options->params in both cases.
-int parse_train_options(int nrhs, const mxArray* prhs[], train_options* options);
+// from the defaults, and inputs from the name-value arguments after them
+// (matlab/train/name_value_arguments.h); given folds make the call a
+// cross-validation (take_given_folds). 0 on success, 1 on failure, after
+// printing the parser's own message if it has one; the caller prints the
+// usage text and releases options->params in both cases.
+int parse_train_options(int nrhs, const mxArray* prhs[], train_options* options,
+                        instance_inputs* inputs);
 
 // Builds data->set from the label array (a column or a row) and the instance
 // matrix (one instance per row, or per column with options.column_format; any

@@ -32,7 +32,8 @@ parsed parse(const mxArray* options_text, const mxArray* col_word = nullptr) {
   int nrhs = col_word != nullptr ? 4 : options_text != nullptr ? 3 : 2;
   parsed result{};
   standin::clear_printed();
-  result.status = parse_train_options(nrhs, prhs, &result.options);
+  instance_inputs inputs;
+  result.status = parse_train_options(nrhs, prhs, &result.options, &inputs);
   result.printed = standin::printed_text();
   for (int i = 0; i < result.options.params.weight_count; ++i)
     result.weights.emplace_back(result.options.params.weight_labels[i],
@@ -99,10 +100,10 @@ TEST_F(option_parsing, a_nul_in_the_option_text_is_refused_not_taken_as_its_end)
             "Error: the 4th argument ('col') holds a NUL character (char(0)) at position 4\n");
 }
 
-TEST_F(option_parsing, name_value_arguments_are_refused_as_such) {
+TEST_F(option_parsing, an_unknown_name_is_refused_by_name) {
   const std::string message =
-      "Error: train takes no name-value arguments ('Learner', ...): its options are one text, "
-      "such as '-s 0 -c 4', and its 4th argument is 'col'\n";
+      "Error: train takes no name-value argument 'Learner': its names are 'Weights' and "
+      "'Folds'\n";
   parsed p = parse(standin::text("Learner").get(), standin::text("logistic").get());
   EXPECT_EQ(p.status, 1);
   EXPECT_EQ(p.printed, message);

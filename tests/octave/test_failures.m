@@ -56,7 +56,7 @@ function train_failures(y, X)
     'a word left after the options', @() train(y, X, '-C 4 -s 0 -q'), ["Error: 4 is not an option (options begin with '-'); -C takes a range only as low:high\n" usage]
     'col in the options',    @() train(y, X, 'col'),             ["Error: col is not an option (options begin with '-')\n" usage]
     'a NUL in the options',  @() train(y, X, ['-q' char(0) ' -s 0']), ["Error: the option text (3rd argument) holds a NUL character (char(0)) at position 3\n" usage]
-    'name-value arguments',  @() train(y, X, 'Learner', 'logistic'), ["Error: train takes no name-value arguments ('Learner', ...): its options are one text, such as '-s 0 -c 4', and its 4th argument is 'col'\n" usage]
+    'an unknown name',       @() train(y, X, 'Learner', 'logistic'), ["Error: train takes no name-value argument 'Learner': its names are 'Weights' and 'Folds'\n" usage]
     '4th argument column',   @() train(y, X, '-q', 'column'),    ["Error: the 4th argument must be 'col' or left out, not 'column'\n" usage]
     'swapped: train(X, y)',  @() train(spones(X), y, '-q'),      "Error: the label vector (1st argument) is sparse: train takes a full vector of labels first and the instance matrix second, train(y, X)\n"
     'labels one short',      @() train(y(2:end), X),             mismatch
