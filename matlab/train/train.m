@@ -59,8 +59,32 @@
 %   'col'    the 4th argument, exactly 'col': X holds one instance per column
 %            (n x l); '' is the row layout, as leaving it out is, and any
 %            other text is refused. X is read as it is in either layout; the
-%            row layout costs one extra pass over it. train takes no
-%            name-value arguments: train(y, X, 'Learner', ...) is refused.
+%            row layout costs one extra pass over it.
+%
+% NAME-VALUE ARGUMENTS, after options and 'col' (names in any case; the
+% options may be left out: train(y, X, 'Weights', w)):
+%   'Weights', w  one weight >= 0 per instance (a full double row or column):
+%            instance i's cost is C times its class's -wi factor times w(i),
+%            for every type, in the serial and the parallel mode. A weight k
+%            gives the optimum of k copies of the instance; 0 leaves it out.
+%            -v, -C and the out-of-fold outputs train each fold with its
+%            instances' weights; the accuracy they report stays the plain
+%            share of instances predicted right, unweighted.
+%   'Folds', f    your own folds, one positive whole number per instance
+%            (any numbers; the folds are their distinct values): -v, -C and
+%            the out-of-fold outputs use exactly these folds instead of the
+%            random split, each fold trained on the other folds' instances in
+%            their order in X, so that [~, ~, scores] = train(y, X, opts,
+%            'Folds', f) equals, bit for bit, training on X(f ~= k, :) and
+%            predicting X(f == k, :) for each k (for the types that draw no
+%            random numbers, 0, 2, 5 and 6: the others continue one random
+%            stream over the folds, where each call of train starts afresh).
+%            Without -v or -C it means cross-validation over them, with the
+%            outputs of -v; -v n may be given, but must equal their number.
+%   Refused, with a message: an unknown name, a name without its value, a
+%   value that is not a full real double vector, a count other than the
+%   instances', a negative, NaN or infinite weight, a fold that is not a
+%   positive whole number, a single fold (the instance is named).
 %
 % OPTIONS (default in brackets)
 %   -s type     the solver [2]:
