@@ -107,6 +107,11 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
                              warm_start_bytes(samples, params->solver_type, fold_count));
 
   // Each fold's training part and its warm starts live for the whole search.
+  // Given folds train every cost cold, each fold from a call's draws
+  // (start_fold_draws), so that the table is the one a loop by hand over the
+  // same folds and costs gives, bit for bit in the serial mode; a drawn
+  // split keeps the speed of the warm starts.
+  const bool warm = settings.folds == nullptr;
   std::vector<fold_training> parts(static_cast<std::size_t>(fold_count));
   std::vector<warm_starts> starts(static_cast<std::size_t>(fold_count));
   for (int f = 0; f < fold_count; ++f) fold_training_set(samples, split, f, &parts[f]);
@@ -122,8 +127,10 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
     run_each_fold(
         context, fold_count, settings.run,
         [&](int f, const solve_context& fold_context) {
-          classifier_ptr model(train_classifier({&parts[f].set, &at_cost, settings.run, &starts[f],
-                                                 plan.problems_at_once, nullptr, &fold_context}));
+          start_fold_draws(fold_context, split, settings.run);
+          classifier_ptr model(
+              train_classifier({&parts[f].set, &at_cost, settings.run, warm ? &starts[f] : nullptr,
+                                plan.problems_at_once, nullptr, &fold_context}));
           if (settings.fold_model) settings.fold_model(static_cast<int>(c), f, *model);
           predict_fold(samples, split, f, model.get(), predicted.data(), nullptr, nullptr);
         },

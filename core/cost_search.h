@@ -33,6 +33,9 @@
 // Crammer-Singer from the previous dual variables scaled by the ratio of the
 // costs and clipped to the new bounds). The first cost is a cold solve. The results agree with a
 // cold -v run at each cost within the solvers' tolerance, not bit for bit.
+// Given folds (settings.folds) have no warm starts: every cost trains each
+// fold cold from a call's draws (start_fold_draws), so that the table equals
+// a loop by hand over the same folds and costs, bit for bit in the serial mode.
 //
 // OPTIONS READ. The solver type, eps and the cost factors of params (the
 // class costs are C times the factors, as in training); params.C is not read.

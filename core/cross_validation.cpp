@@ -69,6 +69,7 @@ void run_folds(const training_request& request, const fold_split& split, int* pr
       fold_training_set(samples, split, f, &training);
       training_request fold_request{&training.set, request.params};
       fold_request.context = &context;
+      start_fold_draws(context, split, request.run);
       classifier_ptr model(train_classifier(fold_request));
       predict_fold(samples, split, f, model.get(), predicted_labels, layout, scores);
     }
@@ -91,6 +92,11 @@ void run_folds(const training_request& request, const fold_split& split, int* pr
 }
 
 }  // namespace
+
+void start_fold_draws(const solve_context& context, const fold_split& split, const execution& run) {
+  if (split.fold_of.empty() || run.parallel() || context.random.restart == nullptr) return;
+  context.random.restart(context.random.context);
+}
 
 fold_split draw_folds(const solve_context& context, int count, int fold_count,
                       const execution& run) {

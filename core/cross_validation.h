@@ -71,6 +71,14 @@ struct fold_split {
   int fold_count() const { return static_cast<int>(bounds.size()) - 1; }
 };
 
+// Given folds, in the serial mode: restarts the context's random source
+// (random_source::restart) before a fold trains, so that the fold draws what
+// a call of train on the other folds' samples would, and a loop by hand over
+// the same folds gives the same bits for every type, the dual ones too. Does
+// nothing for a drawn split, in the parallel mode (each fold has its own
+// generator there) or for a source that cannot restart.
+void start_fold_draws(const solve_context& context, const fold_split& split, const execution& run);
+
 // The caller's own folds, numbers[s] the fold number of sample s (any
 // positive ints): fold f is the f-th smallest number, its samples in set
 // order. Nothing is drawn. The training part of fold f is then every sample

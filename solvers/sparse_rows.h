@@ -38,7 +38,15 @@ struct random_source {
   // positions left.
   int (*draw)(void* context);
   void* context;
+  // Back to the state a call starts from, so that a part of a call (a fold
+  // of given folds) draws what a call of its own would; nullptr: a source
+  // that cannot start again.
+  void (*restart)(void* context) = nullptr;
 };
 
-// std::rand, ignoring the context.
+// The seed every call of train and kelp-train starts std::rand from, so that
+// a call repeats exactly.
+constexpr unsigned call_random_seed = 1;
+
+// std::rand, ignoring the context; restarting it seeds call_random_seed.
 random_source standard_random_source();

@@ -256,7 +256,7 @@ bool output_is_writable(const training_run& run) {
 }
 
 int run(int argc, char** argv) {
-  std::srand(1);  // as MATLAB's train: folds and solver orderings repeat exactly
+  std::srand(call_random_seed);  // as MATLAB's train: folds and solver orderings repeat exactly
   training_run run;
   if (!read_command_line(argc, argv, &run) || !output_is_writable(run) || !load_training_set(&run))
     return 1;

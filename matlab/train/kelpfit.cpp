@@ -111,6 +111,7 @@ void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  std::srand(1);  // every call repeats exactly: folds and solver orderings draw from rand
+  std::srand(
+      call_random_seed);  // every call repeats exactly: folds and solver orderings draw from rand
   run_module_call(plhs, std::max(nlhs, 1), [&] { train(nlhs, plhs, nrhs, prhs); });
 }

@@ -76,9 +76,9 @@
 %            random split, each fold trained on the other folds' instances in
 %            their order in X, so that [~, ~, scores] = train(y, X, opts,
 %            'Folds', f) equals, bit for bit, training on X(f ~= k, :) and
-%            predicting X(f == k, :) for each k (for the types that draw no
-%            random numbers, 0, 2, 5 and 6: the others continue one random
-%            stream over the folds, where each call of train starts afresh).
+%            predicting X(f == k, :) for each k, every type (each fold
+%            draws the random numbers a call of its own would); -C then
+%            trains each cost cold, so its table is that of such a loop.
 %            Without -v or -C it means cross-validation over them, with the
 %            outputs of -v; -v n may be given, but must equal their number.
 %   Refused, with a message: an unknown name, a name without its value, a

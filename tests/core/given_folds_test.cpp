@@ -86,13 +86,15 @@ TEST(GivenFolds, OutOfFoldScoresEqualTheHandLoopBitForBit) {
     const int columns = whole_set_layout(&data.set, type).columns;
     std::vector<int> labels(data.set.count);
     std::vector<double> scores(data.set.count * columns);
-    std::srand(1);
+    std::srand(5);  // what the stream held before does not matter
     cross_validate_with_scores(under(quiet, {&data.set, &params}), split, labels.data(),
                                scores.data());
 
-    // The hand loop: the same generator stream, nothing drawn for the split.
-    std::srand(1);
+    // The hand loop: every fold a call of its own, from the call's seed;
+    // nothing drawn for the split.
+    std::srand(5);
     for (int number : {7, 12, 30}) {
+      std::srand(call_random_seed);
       std::vector<bool> others(data.set.count);
       for (int i = 0; i < data.set.count; ++i) others[i] = folds[i] != number;
       const owned_samples part = subset(data, others);
@@ -132,37 +134,35 @@ TEST(GivenFolds, ParallelModeGivesTheSameBitsForEveryThreadCount) {
   }
 }
 
-// The search over given folds: at every cost, each fold trained (from its
-// warm starts, as the search trains) on the other folds in set order.
+// The search over given folds: at every cost, each fold trained cold, as a
+// call of its own, on the other folds in set order.
 TEST(GivenFolds, CostSearchTableEqualsTheHandLoop) {
   const owned_samples data = three_classes(75, 5);
   const std::vector<int> folds = fold_numbers(data.set.count);
   const fold_split split = given_folds(folds);
-  for (int type : {L2_LR, L2LOSS_SVM_DUAL, MCSVM_CS}) {
+  for (int type : all_solver_types()) {
     SCOPED_TRACE(testing::Message() << "type " << type);
     const solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
     cost_search_settings settings{0, 0.25, 8};
     settings.folds = &split;
     settings.context = &quiet;
-    std::srand(1);
+    std::srand(5);
     const cost_search_result result = search_cost(&data.set, &params, settings);
 
-    std::srand(1);
     std::vector<owned_samples> parts;
     for (int number : {7, 12, 30}) {
       std::vector<bool> others(data.set.count);
       for (int i = 0; i < data.set.count; ++i) others[i] = folds[i] != number;
       parts.push_back(subset(data, others));
     }
-    std::vector<warm_starts> starts(3);
     ASSERT_EQ(result.costs.size(), 6u);
     for (std::size_t c = 0; c < result.costs.size(); ++c) {
       solver_params at_cost = params;
       at_cost.C = result.costs[c];
       int right = 0;
       for (int f = 0; f < 3; ++f) {
-        classifier_ptr model(
-            train_classifier(under(quiet, {&parts[f].set, &at_cost, {}, &starts[f]})));
+        std::srand(call_random_seed);
+        classifier_ptr model(train_classifier(under(quiet, {&parts[f].set, &at_cost})));
         for (int i = 0; i < data.set.count; ++i)
           if (split.fold_of[i] == f)
             right += predict_label(model.get(), data.set.rows[i]) == data.labels[i];

@@ -3,7 +3,7 @@ function cases = test_weights_folds(context)
 % 'Folds' after the positional arguments, the hand loop over the folds, and
 % the refusals.
   cases = {
-    'folds: out-of-fold scores equal the hand loop bit for bit, and so does -C''s cold first cost', @() folds_hand_loop(context)
+    'folds: out-of-fold scores and -C''s table equal the hand loop bit for bit, every type', @() folds_hand_loop(context)
     'weights: weight 2 is two copies; names case-insensitive; col keeps its place', @() weights_as_copies(context)
     'refusals: unknown name, missing value, bad values, -v disagreeing', @() refusals(context)
   };
@@ -13,7 +13,7 @@ function folds_hand_loop(c)
   y = c.y_train(1:900);
   X = c.X_train(1:900, :);
   f = 10 * mod((1:900)', 3) + 5;  % fold numbers 5, 15, 25
-  for type = [0 2]
+  for type = solver_types()
     options = sprintf('-s %d -q', type);
     [accuracy, labels, scores] = train(y, X, options, 'Folds', f);
     by_hand = zeros(size(scores));
@@ -22,22 +22,17 @@ function folds_hand_loop(c)
       [~, ~, by_hand(f == k, :)] = predict(y(f == k), X(f == k, :), model);
     end
     assert(isequal(scores, by_hand), 'type %d: out-of-fold scores differ from the hand loop', type);
-    assert(accuracy == 100 * mean(labels == y), 'type %d: the accuracy is the plain share', type);
+    assert(accuracy == 100 * sum(labels == y) / numel(y), 'type %d: the accuracy is the plain share', type);
     assert(isequal(train(y, X, [options ' -v 3'], 'folds', f), accuracy), 'type %d: -v 3', type);
   end
-  [~, table] = train(y, X, '-s 0 -q -C 0.5:4', 'Folds', f);
+  [~, table] = train(y, X, '-s 1 -q -C 0.5:4', 'Folds', f);
   for row = 1:rows(table)
     right = 0;
     for k = [5 15 25]
-      model = train(y(f ~= k), X(f ~= k, :), sprintf('-s 0 -q -c %g', table(row, 1)));
+      model = train(y(f ~= k), X(f ~= k, :), sprintf('-s 1 -q -c %g', table(row, 1)));
       right = right + sum(predict(y(f == k), X(f == k, :), model) == y(f == k));
     end
-    % The first cost is solved cold, as the hand loop solves every cost; the
-    % later ones start from the last cost's solution, within the solver's
-    % tolerance of it, so an instance near the boundary may go either way
-    % (tests/core/given_folds_test.cpp replays the warm starts bit for bit).
-    allowed = (row > 1) * 100 * 2 / numel(y);
-    assert(abs(table(row, 2) - 100 * right / numel(y)) <= allowed, 'C = %g: %g against %g', ...
+    assert(table(row, 2) == 100 * right / numel(y), 'C = %g: %g against %g', ...
            table(row, 1), table(row, 2), 100 * right / numel(y));
   end
 end
