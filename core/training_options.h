@@ -29,6 +29,9 @@
 //   -o file    result_path = file: where kelp-train writes the out-of-fold
 //              results of -v (MATLAB's train refuses it as an unknown option,
 //              as it always did: it returns them instead)
+//   -N         (a flag, kelp-train's alone) class_names = true: the training
+//              file's labels are class names (core/class_names.h); train
+//              knows names by the labels' type and has no such option
 //
 // Values are read by the rules of core/option_text.h: a real value must be a
 // number; a whole value is a number in plain decimal digits (1e9 and 0x10 are
@@ -57,6 +60,7 @@ struct train_options {
   double search_low;        // -C's lowest cost; 0: derived from the data
   double search_high;       // -C's highest cost; 0: the default upper end
   const char* result_path;  // -o: borrowed from the tokens; nullptr when not given
+  bool class_names;         // -N: the labels of kelp-train's file are class names
 };
 
 // Solver type 2, C 1, no cost factors, tolerance not given (+infinity), bias 1,
