@@ -212,6 +212,13 @@ bool read_class_names(file_reader& in, int count, std::vector<std::string>* name
       name.push_back(static_cast<char>(c));
     }
     if (!name.empty() && name.back() == '\r') name.pop_back();
+    // What the writer could not write back: a name ends at a NUL byte once it
+    // is a C string, and a carriage return inside would end its line.
+    if (name.find('\0') != std::string::npos)
+      return in.reject("class name %d in model file holds a NUL byte\n", k + 1);
+    const std::string problem = class_name_problem(name);
+    if (!problem.empty())
+      return in.reject("class name %d in model file %s\n", k + 1, problem.c_str());
     names->push_back(name);
   }
   // Two classes of one name: a test instance of that name would be counted

@@ -57,8 +57,10 @@
 //             missing before "w"; that the label count or the count of class
 //             names no longer matches nr_class; that the file ended within the
 //             names ("model file ends after 1 of 3 class names"); that text
-//             follows class_names on its line; that a class name appears
-//             twice (its instances could not be told apart); that the weight
+//             follows class_names on its line; that a class name holds a NUL
+//             byte or a carriage return before its line end (neither could be
+//             written back); that a class name appears twice (its instances
+//             could not be told apart); that the weight
 //             matrix is too large, for int indexing or for the machine's
 //             physical memory (core/memory_check.h); that nr_feature leaves
 //             the bias no feature number; that the file ended

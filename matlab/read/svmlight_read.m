@@ -51,6 +51,7 @@
 %   [y_test, X_test] = svmlight_read('data/names.svm', columns(X));
 %   [y, X, names] = svmlight_read('data/names.svm');  % names{i}: after '#'
 %   y = svmlight_read('data/names.svm');              % the labels alone
-%   [y, X] = svmlight_read('named.svm', 'names');     % y{i}: a class name
+%   svmlight_write('named.svm', {'cat'; 'dog'}, [1 0; 0 1]);
+%   [y, X] = svmlight_read('named.svm', 'names');     % y = {'cat'; 'dog'}
 %
 % See also svmlight_write, train, predict.

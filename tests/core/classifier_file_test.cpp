@@ -277,6 +277,11 @@ TEST_F(classifier_file, MalformedFilesGiveNoneWithOneMessage) {
            weights,
        "model file has 2 class names for nr_class 3\n"},
       {"nr_class 3\nclass_names\na\nb\na\n", "class name [a] appears twice in model file\n"},
+      // Names the writer could not write back as they were read.
+      {std::string("nr_class 2\nclass_names\na\0b\nc\n", 29),
+       "class name 1 in model file holds a NUL byte\n"},
+      {"nr_class 2\nclass_names\na\nb\rc\n",
+       "class name 2 in model file holds a line break; class names are one line of text each\n"},
   };
   // The largest matrix must not meet the physical-memory refusal on a small machine.
   scoped_physical_memory large_machine(std::uint64_t{1} << 40);
