@@ -154,11 +154,16 @@ std::size_t write_predictions(const prediction_run& run, batch_scores scores) {
   std::FILE* output = run.output.stream();
   batch_predictor predictor(model, scores);
   // A names model's column k is class k's, as for labels; predicted codes are
-  // written as their names.
+  // written as their names, and the label 0 of a model without classes as the
+  // empty name (name_of_code's rule).
   const bool named = model->class_names != nullptr;
-  std::unordered_map<int, std::string> name_of;
+  std::unordered_map<int, std::string> names;
   for (int k = 0; named && k < model->nr_class; ++k)
-    name_of.emplace(model->label[k], model->class_names[k]);
+    names.emplace(model->label[k], model->class_names[k]);
+  const auto name_of = [&](int label) {
+    const auto found = names.find(label);
+    return found == names.end() ? std::string() : found->second;
+  };
   if (scores != batch_scores::none && named)
     write_score_header(
         output,
@@ -167,11 +172,11 @@ std::size_t write_predictions(const prediction_run& run, batch_scores scores) {
     write_score_header(output, model->label, predictor.score_count());
   auto write_line = [&](std::size_t, int label, const double* values) {
     if (scores == batch_scores::decision_values && named)
-      return write_score_line(output, name_of.at(label), values, predictor.score_count());
+      return write_score_line(output, name_of(label), values, predictor.score_count());
     if (scores == batch_scores::decision_values)
       return write_score_line(output, label, values, predictor.score_count());
     if (named)
-      std::fputs(score_file_name(name_of.at(label)).c_str(), output);
+      std::fputs(score_file_name(name_of(label)).c_str(), output);
     else
       std::fprintf(output, "%d", label);
     for (int k = 0; k < predictor.score_count(); ++k) std::fprintf(output, " %g", values[k]);

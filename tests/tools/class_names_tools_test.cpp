@@ -133,6 +133,11 @@ TEST_F(class_names_tools, NamesThatAreNotOneFieldAreQuoted) {
   expect_runs(KELP_PREDICT_TOOL, "-d 1 test.svm hand.model out.txt", &predicted);
   EXPECT_EQ(read("out.txt"), "labels \"in side\"\n\"in side\" 1\n\"\"\"q\"\"\" -1\n");
   EXPECT_EQ(predicted.out, "Accuracy = 50% (1/2)\n");
+  // A model without classes answers 0, which no name has: the empty name.
+  write("empty.model",
+        "solver_type L2LOSS_SVM\nnr_class 0\nlabel\nclass_names\nnr_feature 1\nbias -1\nw\n\n");
+  expect_runs(KELP_PREDICT_TOOL, "test.svm empty.model out.txt", &predicted);
+  EXPECT_EQ(read("out.txt"), "\"\"\n\"\"\n");
 }
 
 }  // namespace
