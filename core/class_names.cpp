@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 class_name_table make_class_name_table(const std::vector<std::string>& labels) {
   class_name_table table{labels};
@@ -67,4 +68,25 @@ int code_of_name(const classifier* model, const std::string& name) {
   for (int k = 0; k < model->nr_class; ++k)
     if (name == model->class_names[k]) return model->label[k];
   return 0;
+}
+
+std::vector<int> codes_of_names(const classifier* model, const std::vector<std::string>& names) {
+  std::vector<std::pair<std::string, int>> classes;
+  std::vector<int> labels;
+  for (int k = 0; k < model->nr_class && model->class_names != nullptr; ++k) {
+    classes.emplace_back(model->class_names[k], model->label[k]);
+    labels.push_back(model->label[k]);
+  }
+  std::sort(classes.begin(), classes.end());
+  std::sort(labels.begin(), labels.end());
+  int unknown = 0;  // fewer than 2^31 classes leave one free below 0
+  while (std::binary_search(labels.begin(), labels.end(), unknown)) --unknown;
+  std::vector<int> codes(names.size(), unknown);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto place = std::lower_bound(classes.begin(), classes.end(), names[i],
+                                        [](const std::pair<std::string, int>& entry,
+                                           const std::string& name) { return entry.first < name; });
+    if (place != classes.end() && place->first == names[i]) codes[i] = place->second;
+  }
+  return codes;
 }

@@ -46,3 +46,9 @@ int code_of_name(const classifier* model, const std::string& name);
 // The name of the label code in model: its class name, or "" for a code the
 // model's classes do not have.
 std::string name_of_code(const classifier* model, int code);
+
+// code_of_name for each of names, through a sorted copy of the model's names
+// rather than a scan per name (a test file of many rows). A name no class has
+// gets a code no class has (0, unless a class of a hand-written file is coded
+// 0), so that it is never predicted and always counted wrong.
+std::vector<int> codes_of_names(const classifier* model, const std::vector<std::string>& names);

@@ -1,5 +1,6 @@
 #include "core/classifier_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -9,8 +10,10 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/atomic_file.h"
+#include "core/class_names.h"
 #include "core/memory_check.h"
 #include "core/owned.h"
 
@@ -23,6 +26,10 @@ namespace {
 bool writable(const classifier* model) {
   if (find_solver_kind(model->params.solver_type) == nullptr) return false;
   if (model->label == nullptr && model->nr_class > 0) return false;
+  // A name holding a line break would read back as two names.
+  if (model->class_names != nullptr)
+    for (int k = 0; k < model->nr_class; ++k)
+      if (!class_name_problem(model->class_names[k]).empty()) return false;
   const long long weights = static_cast<long long>(weight_rows(model->nr_feature, model->bias)) *
                             weight_columns(model->nr_class, model->params.solver_type);
   return model->w != nullptr || weights <= 0;
@@ -36,6 +43,10 @@ void write_lines(std::FILE* stream, const classifier* model) {
   std::fputs("label", stream);
   for (int k = 0; k < model->nr_class; ++k) std::fprintf(stream, " %d", model->label[k]);
   std::fputs("\n", stream);
+  if (model->class_names != nullptr) {
+    std::fputs("class_names\n", stream);
+    for (int k = 0; k < model->nr_class; ++k) std::fprintf(stream, "%s\n", model->class_names[k]);
+  }
   std::fprintf(stream, "nr_feature %d\n", model->nr_feature);
   std::fprintf(stream, "bias %.16g\n", model->bias);
   std::fputs("w\n", stream);
@@ -177,11 +188,67 @@ bool read_labels(file_reader& in, classifier* model) {
   });
 }
 
+// The rest of the "class_names" line, blanks only, then nr_class lines taken
+// whole, each one name; a "\r" before the line feed is the line end of a file
+// gone through a CRLF conversion (a name never holds one). The names are read
+// a byte at a time: "%s" would stop at a blank, and a name may be all blanks.
+// They are kept aside until the header is whole: a later nr_class line may
+// still change the count they must match.
+bool read_class_names(file_reader& in, int count, std::vector<std::string>* names) {
+  names->clear();  // a second block replaces the first
+  int c;
+  while ((c = std::fgetc(in.stream)) != '\n') {
+    if (c == EOF) return in.ended("model file ends after class_names\n");
+    if (c == ' ' || c == '\t' || c == '\r') continue;
+    std::ungetc(c, in.stream);
+    in.next_word();
+    return in.reject("text after class_names in model file: [%s]\n", in.word);
+  }
+  std::string name;
+  for (int k = 0; k < count; ++k) {
+    name.clear();
+    while ((c = std::fgetc(in.stream)) != '\n') {
+      if (c == EOF) return in.ended("model file ends after %d of %d class names\n", k, count);
+      name.push_back(static_cast<char>(c));
+    }
+    if (!name.empty() && name.back() == '\r') name.pop_back();
+    // What the writer could not write back: a name ends at a NUL byte once it
+    // is a C string, and a carriage return inside would end its line.
+    if (name.find('\0') != std::string::npos)
+      return in.reject("class name %d in model file holds a NUL byte\n", k + 1);
+    const std::string problem = class_name_problem(name);
+    if (!problem.empty())
+      return in.reject("class name %d in model file %s\n", k + 1, problem.c_str());
+    names->push_back(name);
+  }
+  // Two classes of one name: a test instance of that name would be counted
+  // right against one of them only.
+  std::vector<std::string> sorted(*names);
+  std::sort(sorted.begin(), sorted.end());
+  const auto twice = std::adjacent_find(sorted.begin(), sorted.end());
+  if (twice != sorted.end())
+    return in.reject("class name [%s] appears twice in model file\n", twice->c_str());
+  return true;
+}
+
+// Hands the names over to the model, the slots zeroed first so that
+// release_classifier frees a partial copy.
+void attach_names(classifier* model, const std::vector<std::string>& names) {
+  model->class_names = allocate_array<char*>(names.size());
+  std::memset(model->class_names, 0, names.size() * sizeof(char*));
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    model->class_names[k] = allocate_array<char>(names[k].size() + 1);
+    std::memcpy(model->class_names[k], names[k].c_str(), names[k].size() + 1);
+  }
+}
+
 // Reads key lines up to "w". Every key must have been seen by then, and the
 // label array must still match nr_class (a later nr_class line may change it).
 bool read_header(file_reader& in, classifier* model) {
   bool seen[key_count] = {};
   int label_count = 0;
+  bool named = false;  // a class_names block seen
+  std::vector<std::string> names;
   for (;;) {
     if (!in.next_word()) return in.ended("model file ends before the weight block\n");
     bool ok = false;
@@ -205,6 +272,11 @@ bool read_header(file_reader& in, classifier* model) {
       if (!seen[key_nr_class]) return in.reject("label line before nr_class in model file\n");
       ok = read_labels(in, model);
       label_count = model->nr_class;
+    } else if (std::strcmp(in.word, "class_names") == 0) {
+      if (!seen[key_nr_class]) return in.reject("class_names line before nr_class in model file\n");
+      if (!read_class_names(in, model->nr_class, &names)) return false;
+      named = true;
+      continue;
     } else {
       return in.reject("unknown text in model file: [%s]\n", in.word);
     }
@@ -215,6 +287,10 @@ bool read_header(file_reader& in, classifier* model) {
     if (!seen[key]) return in.reject("model file lacks %s before w\n", header_keys[key]);
   if (label_count != model->nr_class)
     return in.reject("model file has %d labels for nr_class %d\n", label_count, model->nr_class);
+  if (named && static_cast<int>(names.size()) != model->nr_class)
+    return in.reject("model file has %d class names for nr_class %d\n",
+                     static_cast<int>(names.size()), model->nr_class);
+  if (named) attach_names(model, names);
   return true;
 }
 

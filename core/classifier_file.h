@@ -5,6 +5,10 @@
 //   solver_type <name of the type in solver_kinds>
 //   nr_class <int>
 //   label <int> ... (nr_class labels, each preceded by one space)
+//   class_names                only in a model of class names (core/class_names.h),
+//   <name>                     then nr_class lines, the name of each label in
+//   ...                        label order, each line the name exactly: blanks,
+//                              the empty name and any bytes but a line break
 //   nr_feature <int>           features without the bias column
 //   bias <%.16g>               negative: no bias column
 //   w
@@ -19,11 +23,14 @@
 // Writing
 //   requires: model has a known solver_type, its label array and n x columns
 //             weights.
+//   A model of numeric labels (class_names nullptr) has no class_names block,
+//   so its file is the one such models have always had.
 //   ensures:  0 and the file above, or -1 when the file cannot be created, a
 //             write fails or syncing or renaming it fails; the file at path is
 //             replaced whole or left as it was (core/atomic_file.h). A model
 //             without labels or with an unknown solver type is refused (-1)
-//             before anything is created.
+//             before anything is created, as is one with a class name that
+//             holds a line break (it would read back as two names).
 //
 // Reading
 //   The header keys may come in any order and a later line overrides an earlier
@@ -31,7 +38,11 @@
 //   pieces). The weights are white-space separated numbers, laid out over lines
 //   in any way; the last is followed by a line end (before it, blanks only) and
 //   then nothing but white space, so a file cut short or followed by more text
-//   is refused.
+//   is refused. The class_names key is a line of its own (blanks may follow it),
+//   and the nr_class lines after it are names however they look ("w" and
+//   "nr_class 3" included); a "\r" ending such a line is taken as part of a
+//   CRLF line end, not of the name. A file without the block is a model of
+//   numeric labels (class_names nullptr), as every older file is.
 //   ensures:  a new classifier (free it with release_classifier) whose params
 //             carry only solver_type, every other params field zeroed; or
 //             nullptr, with every allocation released and the file closed.
@@ -42,8 +53,14 @@
 //               "unknown text in model file: [%s]\n"  a header word that is no key
 //             or, naming the offending word or count, a line saying that a
 //             value is missing, does not parse or is out of range; that
-//             "label" came before "nr_class"; that a key is missing before "w";
-//             that the label count no longer matches nr_class; that the weight
+//             "label" or "class_names" came before "nr_class"; that a key is
+//             missing before "w"; that the label count or the count of class
+//             names no longer matches nr_class; that the file ended within the
+//             names ("model file ends after 1 of 3 class names"); that text
+//             follows class_names on its line; that a class name holds a NUL
+//             byte or a carriage return before its line end (neither could be
+//             written back); that a class name appears twice (its instances
+//             could not be told apart); that the weight
 //             matrix is too large, for int indexing or for the machine's
 //             physical memory (core/memory_check.h); that nr_feature leaves
 //             the bias no feature number; that the file ended

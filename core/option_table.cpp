@@ -97,6 +97,12 @@ const option_row option_table[] = {
      0,
      "-n threads : parallel mode with this many threads, 1 to 1024 (default: serial mode)\n",
      "-n threads: parallel mode with this many threads, 1 to 1024 (default: serial mode)\n"},
+    // train tells names from numbers by the labels' own type.
+    {'N', option_kind::flag, kelp_train, 0,
+     {nullptr, nullptr, [](target t) { return &t.training->class_names; }, nullptr},
+     0,
+     "-N : labels are class names, any text without white space (the model keeps them)\n",
+     nullptr},
     {'q', option_kind::flag, trainings, 0,
      {nullptr, nullptr, [](target t) { return &t.training->quiet; }, nullptr},
      0,

@@ -64,6 +64,28 @@ void write_score_line(std::FILE* file, int label, const double* scores, int colu
   std::fputc('\n', file);
 }
 
+std::string score_file_name(const std::string& name) {
+  const bool plain =
+      !name.empty() && name[0] != '"' && name.find_first_of(" \t\n\v\f\r") == std::string::npos;
+  if (plain) return name;
+  std::string quoted = "\"";
+  for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+void write_score_header(std::FILE* file, const std::vector<std::string>& column_names) {
+  std::fputs("labels", file);
+  for (const std::string& name : column_names)
+    std::fprintf(file, " %s", score_file_name(name).c_str());
+  std::fputc('\n', file);
+}
+
+void write_score_line(std::FILE* file, const std::string& name, const double* scores, int columns) {
+  std::fputs(score_file_name(name).c_str(), file);
+  for (int k = 0; k < columns; ++k) std::fprintf(file, " %.17g", scores[k]);
+  std::fputc('\n', file);
+}
+
 double cross_validation_accuracy(const sample_set* samples, const int* predicted_labels) {
   int correct = 0;
   for (int s = 0; s < samples->count; ++s) correct += predicted_labels[s] == samples->labels[s];

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/option_table.h"
 #include "core/option_text.h"
@@ -91,6 +92,16 @@ const char* probability_refusal(const classifier* model);
 // as the same doubles (ranks and ties, for an AUC, are the scores' own).
 void write_score_header(std::FILE* file, const int* column_labels, int columns);
 void write_score_line(std::FILE* file, int label, const double* scores, int columns);
+
+// A names model's files (these two, and kelp-predict's output lines) give
+// class names where the labels stand. So that a line still splits at its
+// blanks, a name is written as it is when it is a field of its own (not empty,
+// no white space, no leading '"'), and otherwise quoted as CSV quotes: in
+// double quotes, each '"' in it doubled ("" is the empty name, "in side" one
+// name). Names read from an SVMlight file never need quotes.
+std::string score_file_name(const std::string& name);
+void write_score_header(std::FILE* file, const std::vector<std::string>& column_names);
+void write_score_line(std::FILE* file, const std::string& name, const double* scores, int columns);
 
 // ACCURACY. Percent correct, in the two roundings the front ends have always
 // used (they differ in the last bit, so each keeps its own):

@@ -211,6 +211,15 @@ bool svmlight_parser::parse_line(const char* p, const char* end) {
 }
 
 bool svmlight_parser::parse_label(const char*& p, const char* end) {
+  if (keep_names_) {
+    const char* token_stop = token_end(p, end);
+    // Any token is a name, but a NUL byte is no text (fail says so).
+    if (holds_nul(p, token_stop)) return fail("");
+    names_.emplace_back(p, token_stop);
+    labels_[row_starts_.size() - 1] = 0;
+    p = token_stop;
+    return true;
+  }
   int label = 0;
   const char* stop = parse_plain_int(p, end, &label);
   if (stop != nullptr && (stop == end || is_blank(*stop))) {

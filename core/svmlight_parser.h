@@ -19,7 +19,10 @@
 // chunk's error can be placed in the file once the lines before it are known.
 class svmlight_parser {
  public:
-  svmlight_parser(double bias, bool keep_comments) : bias_(bias), keep_comments_(keep_comments) {}
+  // With keep_names, each label token is kept whole as a name (names()) and
+  // the label array holds 0s.
+  svmlight_parser(double bias, bool keep_comments, bool keep_names = false)
+      : bias_(bias), keep_comments_(keep_comments), keep_names_(keep_names) {}
   ~svmlight_parser() {
     std::free(labels_);
     std::free(entries_);
@@ -39,6 +42,7 @@ class svmlight_parser {
   int max_index() const { return max_index_; }
   const std::string& failure() const { return failure_; }
   std::vector<std::string>& comments() { return comments_; }
+  std::vector<std::string>& names() { return names_; }
 
   // Trims the storage and gives up labels and entries (the caller frees
   // them); rows are made from row_starts() into the entries.
@@ -60,7 +64,9 @@ class svmlight_parser {
 
   double bias_;
   bool keep_comments_;
+  bool keep_names_;
   std::vector<std::string> comments_;
+  std::vector<std::string> names_;
   long long line_number_ = 0;
   std::string failure_;
   const char* line_begin_ = nullptr;  // the line being parsed, up to its comment

@@ -34,6 +34,21 @@ void clear(svmlight_data* data) {
 
 const char changed_while_read[] = "file changed while being read";
 
+// The per-sample texts a read gathers besides the rows, each when asked for:
+// the comments, and in the names mode the label tokens.
+struct sample_texts {
+  std::vector<std::string>* comments;
+  std::vector<std::string>* names;
+
+  svmlight_parser* new_parser(double bias) const {
+    return new svmlight_parser(bias, comments != nullptr, names != nullptr);
+  }
+  void clear() const {
+    if (comments != nullptr) comments->clear();
+    if (names != nullptr) names->clear();
+  }
+};
+
 std::string located(const char* name, long long line, const std::string& what) {
   return std::string(name) + ":" + std::to_string(line) + ": " + what;
 }
@@ -43,7 +58,7 @@ std::string located(const char* name, long long line, const std::string& what) {
 // given the index after the largest of the whole file. The entries stay in
 // each parser's own block, so nothing of the data is copied.
 void hand_over(std::vector<std::unique_ptr<svmlight_parser>>& parts, double bias,
-               svmlight_data* data, std::vector<std::string>* comments) {
+               svmlight_data* data, const sample_texts& texts) {
   std::size_t count = 0;
   int max_index = 0;
   for (const auto& part : parts) {
@@ -79,8 +94,11 @@ void hand_over(std::vector<std::unique_ptr<svmlight_parser>>& parts, double bias
           entries[next - 2].index = max_index + 1;
         }
       }
-      if (comments != nullptr) {
-        for (std::string& text : part.comments()) comments->push_back(std::move(text));
+      if (texts.comments != nullptr) {
+        for (std::string& text : part.comments()) texts.comments->push_back(std::move(text));
+      }
+      if (texts.names != nullptr) {
+        for (std::string& name : part.names()) texts.names->push_back(std::move(name));
       }
       first += part_count;
     }
@@ -277,11 +295,10 @@ std::vector<std::size_t> chunk_starts(chunk_source& source, int chunk_count) {
 // parsed to its end, as their line counts place the error. The first
 // exception (out of memory) is rethrown after all threads ended.
 bool parse_chunks(chunk_source& source, const char* name, double bias, svmlight_data* data,
-                  std::string* error, std::vector<std::string>* comments, int nr_thread,
-                  int chunk_count) {
+                  std::string* error, const sample_texts& texts, int nr_thread, int chunk_count) {
   const std::vector<std::size_t> starts = chunk_starts(source, chunk_count);
   std::vector<std::unique_ptr<svmlight_parser>> parts(chunk_count);
-  for (auto& part : parts) part.reset(new svmlight_parser(bias, comments != nullptr));
+  for (auto& part : parts) part.reset(texts.new_parser(bias));
   std::vector<char> failed(chunk_count, 0);
   std::vector<std::string> read_errors(chunk_count);
   std::atomic<int> first_failed{chunk_count};
@@ -319,34 +336,34 @@ bool parse_chunks(chunk_source& source, const char* name, double bias, svmlight_
   }
   // Too many samples for an int: the serial parse finds the line it happens on.
   if (count > static_cast<std::size_t>(INT_MAX)) return false;
-  hand_over(parts, bias, data, comments);
+  hand_over(parts, bias, data, texts);
   return true;
 }
 
 bool parse_serial(const char* text, std::size_t size, const char* name, double bias,
-                  svmlight_data* data, std::string* error, std::vector<std::string>* comments) {
+                  svmlight_data* data, std::string* error, const sample_texts& texts) {
   std::vector<std::unique_ptr<svmlight_parser>> parts;
-  parts.emplace_back(new svmlight_parser(bias, comments != nullptr));
+  parts.emplace_back(texts.new_parser(bias));
   svmlight_parser& parser = *parts[0];
   parser.reserve_for(size);
   if (!parser.parse(text, size)) {
     *error = located(name, parser.lines(), parser.failure());
     return false;
   }
-  hand_over(parts, bias, data, comments);
+  hand_over(parts, bias, data, texts);
   return true;
 }
 
 // A stream, or a whole regular file (range in_file, from 0 to its size).
 bool parse_stream(int descriptor, const byte_range& range, const char* name, double bias,
-                  svmlight_data* data, std::string* error, std::vector<std::string>* comments) {
+                  svmlight_data* data, std::string* error, const sample_texts& texts) {
   std::vector<std::unique_ptr<svmlight_parser>> parts;
-  parts.emplace_back(new svmlight_parser(bias, comments != nullptr));
+  parts.emplace_back(texts.new_parser(bias));
   svmlight_parser& parser = *parts[0];
   if (range.in_file) parser.reserve_for(range.end);
   switch (feed_lines(descriptor, range, parser, name, error)) {
     case fed::all:
-      hand_over(parts, bias, data, comments);
+      hand_over(parts, bias, data, texts);
       return true;
     case fed::malformed:
       *error = located(name, parser.lines(), parser.failure());
@@ -364,36 +381,40 @@ bool parse_stream(int descriptor, const byte_range& range, const char* name, dou
 
 bool parse_svmlight(const char* text, std::size_t size, const char* name, double bias,
                     svmlight_data* data, std::string* error, std::vector<std::string>* comments,
-                    int nr_thread) {
+                    int nr_thread, std::vector<std::string>* label_names) {
   return parse_svmlight_chunks(text, size, name, bias, data, error, comments, nr_thread,
-                               chunk_count_for(size, nr_thread));
+                               chunk_count_for(size, nr_thread), label_names);
 }
 
 bool parse_svmlight_chunks(const char* text, std::size_t size, const char* name, double bias,
                            svmlight_data* data, std::string* error,
-                           std::vector<std::string>* comments, int nr_thread, int chunk_count) {
+                           std::vector<std::string>* comments, int nr_thread, int chunk_count,
+                           std::vector<std::string>* label_names) {
   clear(data);
-  if (comments != nullptr) comments->clear();
+  const sample_texts texts{comments, label_names};
+  texts.clear();
   error->clear();
   bool parsed;
   if (chunk_count <= 1 || nr_thread <= 1) {
-    parsed = parse_serial(text, size, name, bias, data, error, comments);
+    parsed = parse_serial(text, size, name, bias, data, error, texts);
   } else {
     chunk_source source{text, -1, size};
-    parsed = parse_chunks(source, name, bias, data, error, comments, nr_thread, chunk_count);
+    parsed = parse_chunks(source, name, bias, data, error, texts, nr_thread, chunk_count);
     if (!parsed && error->empty()) {
       // More than INT_MAX samples: the serial parse names the line.
-      parsed = parse_serial(text, size, name, bias, data, error, comments);
+      parsed = parse_serial(text, size, name, bias, data, error, texts);
     }
   }
-  if (!parsed && comments != nullptr) comments->clear();
+  if (!parsed) texts.clear();
   return parsed;
 }
 
 bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std::string* error,
-                        std::vector<std::string>* comments, int nr_thread) {
+                        std::vector<std::string>* comments, int nr_thread,
+                        std::vector<std::string>* label_names) {
   clear(data);
-  if (comments != nullptr) comments->clear();
+  const sample_texts texts{comments, label_names};
+  texts.clear();
   auto fail = [&](const char* what) {
     *error = std::string(path) + ": " + what + ": " + std::strerror(errno);
     return false;
@@ -421,14 +442,14 @@ bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std:
     bool parsed;
     if (chunk_count > 1) {
       chunk_source source{nullptr, descriptor, size};
-      parsed = parse_chunks(source, path, bias, data, error, comments, nr_thread, chunk_count);
+      parsed = parse_chunks(source, path, bias, data, error, texts, nr_thread, chunk_count);
       if (!parsed && error->empty()) {
         // More than INT_MAX samples: the serial read names the line.
-        parsed = parse_stream(descriptor, whole, path, bias, data, error, comments);
+        parsed = parse_stream(descriptor, whole, path, bias, data, error, texts);
       }
     } else {
       posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-      parsed = parse_stream(descriptor, whole, path, bias, data, error, comments);
+      parsed = parse_stream(descriptor, whole, path, bias, data, error, texts);
     }
     struct stat after;
     if (fstat(descriptor, &after) != 0 || after.st_size != before.st_size ||
@@ -438,14 +459,14 @@ bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std:
       *error = std::string(path) + ": " + changed_while_read;
       parsed = false;
     }
-    if (!parsed && comments != nullptr) comments->clear();
+    if (!parsed) texts.clear();
     return parsed;
   }
   // Otherwise (a pipe, a device, or a directory, which fails at the first
   // read with EISDIR) a stream.
   const bool parsed =
-      parse_stream(descriptor, byte_range{false, 0, 0, 0}, path, bias, data, error, comments);
-  if (!parsed && comments != nullptr) comments->clear();
+      parse_stream(descriptor, byte_range{false, 0, 0, 0}, path, bias, data, error, texts);
+  if (!parsed) texts.clear();
   return parsed;
 }
 

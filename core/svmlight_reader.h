@@ -14,6 +14,14 @@
 // classes never merge through a silent truncation. A "qid:n" token (the
 // query id of ranking files) is skipped wherever it stands.
 //
+// NAMES MODE. Asked for with label_names, a line's first token is taken
+// whole, as the name of its class (core/class_names.h): any text without
+// white space, up to the first blank, '#' or line end ("setosa", "-1", "a:b",
+// "é"). The names come one per sample, in file order, in *label_names, and
+// samples.labels holds 0 for every sample (the caller gives the codes). The
+// rest of a line is read as in the numeric mode, and so are the errors; a
+// name is never refused, since every token is one.
+//
 // RESULT. samples.count lines, samples.labels, and samples.rows pointing into
 // storage blocks (entries, and more_entries after a parallel read) where the
 // rows lie back to back, each ended by index -1. max_index is the largest index seen (0 for a file
@@ -49,7 +57,7 @@
 // thread reads the chunk it parses into a buffer of its own, so a parallel
 // read holds at most one chunk per thread of the text at a time. The result
 // is the serial one exactly, whatever the thread count: the same labels,
-// rows, comments, and for a malformed file the first malformed line's
+// names, rows, comments, and for a malformed file the first malformed line's
 // message with its line number in the file.
 // Streams are parsed on the calling thread. Threads never call back into the
 // caller, and no read polls for an interrupt, serial or parallel. (Every
@@ -81,20 +89,24 @@ struct svmlight_data {
 // comments, it also gets one text per sample: what follows the line's '#',
 // without surrounding blanks ("" for a line without comment).
 // nr_thread as above (0 or 1: serial).
+// With label_names, the names mode above.
 bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std::string* error,
-                        std::vector<std::string>* comments = nullptr, int nr_thread = 0);
+                        std::vector<std::string>* comments = nullptr, int nr_thread = 0,
+                        std::vector<std::string>* label_names = nullptr);
 
 // The same over text already in memory (not NUL-terminated); name is used in
 // messages only.
 bool parse_svmlight(const char* text, std::size_t size, const char* name, double bias,
                     svmlight_data* data, std::string* error,
-                    std::vector<std::string>* comments = nullptr, int nr_thread = 0);
+                    std::vector<std::string>* comments = nullptr, int nr_thread = 0,
+                    std::vector<std::string>* label_names = nullptr);
 
 // The same in exactly chunk_count chunks (1: serial), whatever their size:
 // what parse_svmlight does with its own chunk count, open to tests.
 bool parse_svmlight_chunks(const char* text, std::size_t size, const char* name, double bias,
                            svmlight_data* data, std::string* error,
-                           std::vector<std::string>* comments, int nr_thread, int chunk_count);
+                           std::vector<std::string>* comments, int nr_thread, int chunk_count,
+                           std::vector<std::string>* label_names = nullptr);
 
 // Frees the arrays and blocks and zeroes the record.
 

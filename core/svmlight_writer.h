@@ -8,6 +8,11 @@
 // Entries whose value is zero are left out, as sparse matrices leave them
 // out; a row without any gives a line holding its label alone.
 //
+// With label_names (samples.count names), each line starts with its sample's
+// name in place of the label: the file read_svmlight_file reads back in its
+// names mode. A name must then be one token of such a file
+// (svmlight_name_problem).
+//
 // requires: samples.bias < 0 (a bias entry is the reader's to add, not the
 //           file's); every value finite (the reader refuses the others).
 // ensures:  true and the file, created or replaced whole; or false with
@@ -17,7 +22,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "solvers/records.h"
 
-bool write_svmlight_file(const char* path, const sample_set& samples, std::string* error);
+bool write_svmlight_file(const char* path, const sample_set& samples, std::string* error,
+                         const std::vector<std::string>* label_names = nullptr);
+
+// Why name cannot stand as a label token, so that the names mode would not
+// read it back as it is ("holds white space"), or "" when it can.
+std::string svmlight_name_problem(const std::string& name);

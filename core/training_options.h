@@ -32,6 +32,9 @@
 //   -W file    weight_path = file: kelp-train's instance weights
 //              (core/instance_file.h); train takes 'Weights' instead
 //   -F file    fold_path = file: kelp-train's own folds; train takes 'Folds'
+//   -N         (a flag, kelp-train's alone) class_names = true: the training
+//              file's labels are class names (core/class_names.h); train
+//              knows names by the labels' type and has no such option
 //
 // Values are read by the rules of core/option_text.h: a real value must be a
 // number; a whole value is a number in plain decimal digits (1e9 and 0x10 are
@@ -62,6 +65,7 @@ struct train_options {
   const char* result_path;  // -o: borrowed from the tokens; nullptr when not given
   const char* weight_path;  // -W (kelp-train): borrowed from the tokens; nullptr when not given
   const char* fold_path;    // -F (kelp-train): borrowed from the tokens; nullptr when not given
+  bool class_names;         // -N: the labels of kelp-train's file are class names
 };
 
 // Solver type 2, C 1, no cost factors, tolerance not given (+infinity), bias 1,

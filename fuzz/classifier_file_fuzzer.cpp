@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "core/classifier_file.h"
@@ -87,5 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (second->label[k] != first->label[k]) broken("label changed on a write and read");
   for (long long i = 0; i < weight_count(*first); ++i)
     if (!same_to_16_digits(first->w[i], second->w[i])) broken("weight changed on a write and read");
+  if ((first->class_names == nullptr) != (second->class_names == nullptr))
+    broken("class names lost or gained on a write and read");
+  for (int k = 0; first->class_names != nullptr && k < first->nr_class; ++k)
+    if (std::strcmp(first->class_names[k], second->class_names[k]) != 0)
+      broken("class name changed on a write and read");
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/svmlight_reader.h"
 #include "core/training.h"
@@ -85,6 +86,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (a->index != b->index || a->value != b->value) broken("chunked rows differ");
       if (b->index != -1) broken("a chunked row runs longer");
     }
+    release_svmlight_data(&chunked);
+  }
+  // The names mode reads every line the numeric mode reads, to the same rows,
+  // with the same names in chunks as serially.
+  {
+    svmlight_data named{}, chunked{};
+    std::vector<std::string> names, chunked_names;
+    std::string named_error;
+    if (!parse_svmlight_chunks(text, size - 1, "fuzz", bias, &named, &named_error, nullptr, 1, 1,
+                               &names) ||
+        !parse_svmlight_chunks(text, size - 1, "fuzz", bias, &chunked, &named_error, nullptr, 2,
+                               size > 1 ? 2 + data[1] % 13 : 2, &chunked_names))
+      broken("the names mode failed where the numeric one read");
+    if (named.samples.count != set.samples.count ||
+        names.size() != std::size_t(named.samples.count) || chunked_names != names)
+      broken("the names mode counted otherwise");
+    for (int i = 0; i < set.samples.count; ++i) {
+      const feature_entry* a = set.samples.rows[i];
+      const feature_entry* b = named.samples.rows[i];
+      for (; a->index != -1; ++a, ++b)
+        if (a->index != b->index || a->value != b->value) broken("names mode rows differ");
+      if (b->index != -1) broken("a names mode row runs longer");
+    }
+    release_svmlight_data(&named);
     release_svmlight_data(&chunked);
   }
   const int type = data[0] >> 1 & 7;

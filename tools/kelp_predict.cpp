@@ -6,13 +6,19 @@
 // also carries the class probabilities, with -d 1 (any model) the decision
 // values, after a header naming the class of each column. Test rows are
 // fitted to the model by the core's rule (core/prediction_rules.h), as
-// MATLAB's predict fits them.
+// MATLAB's predict fits them. A model of class names (kelp-train -N, or train
+// on a cellstr) reads the test file's labels as names, writes names where
+// labels stand (quoted where a name is not one field, core/prediction_rules.h)
+// and counts a test name that no class has as wrong.
 // Exit status 0 on success, 1 on any failure, with the reason on stderr.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/atomic_file.h"
+#include "core/class_names.h"
 #include "core/classifier_file.h"
 #include "core/prediction_batch.h"
 #include "core/prediction_rules.h"
@@ -98,12 +104,19 @@ bool load_model(prediction_run* run) {
   return false;
 }
 
+// A names model's test labels are names, given the model's codes.
 bool load_test_set(prediction_run* run) {
   std::string error;
-  if (!read_svmlight_file(run->test_path, -1, &run->data, &error, nullptr,
-                          run->options.nr_thread)) {
+  const bool named = run->model->class_names != nullptr;
+  std::vector<std::string> names;
+  if (!read_svmlight_file(run->test_path, -1, &run->data, &error, nullptr, run->options.nr_thread,
+                          named ? &names : nullptr)) {
     std::fprintf(stderr, "Error: %s\n", error.c_str());
     return false;
+  }
+  if (named) {
+    const std::vector<int> codes = codes_of_names(run->model, names);
+    std::copy(codes.begin(), codes.end(), run->data.samples.labels);
   }
   return true;
 }
@@ -140,12 +153,32 @@ std::size_t write_predictions(const prediction_run& run, batch_scores scores) {
   const sample_set& tests = run.data.samples;
   std::FILE* output = run.output.stream();
   batch_predictor predictor(model, scores);
-  if (scores != batch_scores::none)
+  // A names model's column k is class k's, as for labels; predicted codes are
+  // written as their names, and the label 0 of a model without classes as the
+  // empty name (name_of_code's rule).
+  const bool named = model->class_names != nullptr;
+  std::unordered_map<int, std::string> names;
+  for (int k = 0; named && k < model->nr_class; ++k)
+    names.emplace(model->label[k], model->class_names[k]);
+  const auto name_of = [&](int label) {
+    const auto found = names.find(label);
+    return found == names.end() ? std::string() : found->second;
+  };
+  if (scores != batch_scores::none && named)
+    write_score_header(
+        output,
+        std::vector<std::string>(model->class_names, model->class_names + predictor.score_count()));
+  else if (scores != batch_scores::none)
     write_score_header(output, model->label, predictor.score_count());
   auto write_line = [&](std::size_t, int label, const double* values) {
+    if (scores == batch_scores::decision_values && named)
+      return write_score_line(output, name_of(label), values, predictor.score_count());
     if (scores == batch_scores::decision_values)
       return write_score_line(output, label, values, predictor.score_count());
-    std::fprintf(output, "%d", label);
+    if (named)
+      std::fputs(score_file_name(name_of(label)).c_str(), output);
+    else
+      std::fprintf(output, "%d", label);
     for (int k = 0; k < predictor.score_count(); ++k) std::fprintf(output, " %g", values[k]);
     std::fputc('\n', output);
   };

@@ -3,7 +3,9 @@
 // Trains a classifier on an SVMlight file and writes it as a classifier text
 // file, or with -v n prints the n-fold cross-validation accuracy instead. The
 // options are those of MATLAB's train (same token walk, same defaults, the
-// generator seeded with 1 so that -v repeats MATLAB's folds).
+// generator seeded with 1 so that -v repeats MATLAB's folds). With -N the
+// labels are class names: the model keeps them, -wN names the N-th name in
+// sorted order (core/class_names.h), and -o writes names for labels.
 // Exit status 0 on success, 1 on any failure, with the reason on stderr.
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +14,13 @@
 #include <vector>
 
 #include "core/atomic_file.h"
+#include "core/class_names.h"
 #include "core/classifier_file.h"
 #include "core/cost_search.h"
 #include "core/cross_validation.h"
 #include "core/instance_file.h"
 #include "core/instance_inputs.h"
+#include "core/owned.h"
 #include "core/prediction_rules.h"
 #include "core/svmlight_reader.h"
 #include "core/training.h"
@@ -39,6 +43,7 @@ struct training_run {
   train_options options;
   svmlight_data data{};
   instance_inputs inputs;  // -W's weights and -F's folds
+  class_name_table names;  // -N: the file's names, whose codes are its labels
   const char* training_path = nullptr;
   std::string model_path;
   training_run() { set_default_options(&options); }
@@ -117,10 +122,16 @@ bool load_instance_files(training_run* run) {
 bool load_training_set(training_run* run) {
   std::string error;
   if (!load_instance_files(run)) return false;
+  std::vector<std::string> label_names;
   if (!read_svmlight_file(run->training_path, run->options.bias, &run->data, &error, nullptr,
-                          run->options.nr_thread)) {
+                          run->options.nr_thread,
+                          run->options.class_names ? &label_names : nullptr)) {
     std::fprintf(stderr, "Error: %s\n", error.c_str());
     return false;
+  }
+  if (run->options.class_names) {
+    run->names = make_class_name_table(label_names);
+    encode_class_names(run->names, label_names, run->data.samples.labels);
   }
   error = training_set_problem(front_end::kelp_train, run->options, run->data.samples,
                                run->training_path);
@@ -146,18 +157,31 @@ solve_context solver_context(const train_options& options) {
 // a model trained on the whole file, as kelp-predict -d 1 names them), then
 // per sample, in file order, the label predicted by the fold model that did
 // not train on it and its scores (%.17g, so that ranks and ties are the
-// scores' own; -inf and nan as core/cross_validation.h explains).
-bool write_out_of_fold_results(const char* path, const sample_set* samples,
+// scores' own; -inf and nan as core/cross_validation.h explains). With -N the
+// header and the lines give names for labels (core/prediction_rules.h).
+bool write_out_of_fold_results(const char* path, const training_run& run,
                                const score_layout& layout, const std::vector<int>& labels,
                                const std::vector<double>& scores, std::string* reason) {
+  const sample_set* samples = &run.data.samples;
+  const bool named = run.options.class_names;
+  const auto name = [&](int code) { return run.names.names[static_cast<std::size_t>(code) - 1]; };
   return write_file_atomically(
       path,
       [&](std::FILE* file) {
-        write_score_header(file, layout.labels.data(), layout.columns);
-        for (int s = 0; s < samples->count; ++s)
-          write_score_line(file, labels[s],
-                           scores.data() + static_cast<std::size_t>(s) * layout.columns,
-                           layout.columns);
+        if (named) {
+          std::vector<std::string> column_names;
+          for (int k = 0; k < layout.columns; ++k) column_names.push_back(name(layout.labels[k]));
+          write_score_header(file, column_names);
+        } else {
+          write_score_header(file, layout.labels.data(), layout.columns);
+        }
+        for (int s = 0; s < samples->count; ++s) {
+          const double* row = scores.data() + static_cast<std::size_t>(s) * layout.columns;
+          if (named)
+            write_score_line(file, name(labels[s]), row, layout.columns);
+          else
+            write_score_line(file, labels[s], row, layout.columns);
+        }
         return std::ferror(file) == 0;
       },
       reason);
@@ -191,7 +215,7 @@ int report_cross_validation(training_run* run) {
   std::fputs(cross_validation_accuracy_line(accuracy).c_str(), stdout);
   std::string reason;
   if (result_path != nullptr &&
-      !write_out_of_fold_results(result_path, samples, layout, predicted, scores, &reason)) {
+      !write_out_of_fold_results(result_path, *run, layout, predicted, scores, &reason)) {
     std::fprintf(stderr, "Error: can't write the out-of-fold results to %s: %s\n", result_path,
                  reason.c_str());
     return 1;
@@ -218,16 +242,17 @@ int report_cost_search(training_run* run) {
 }
 
 int train_and_save(training_run* run) {
-  classifier* model;
+  classifier_ptr model;
   {
     const solve_context context = solver_context(run->options);
-    model = train_classifier({&run->data.samples, &run->options.params,
-                              execution_of_threads(run->options.nr_thread), nullptr, 0, nullptr,
-                              &context});
+    model.reset(train_classifier({&run->data.samples, &run->options.params,
+                                  execution_of_threads(run->options.nr_thread), nullptr, 0, nullptr,
+                                  &context}));
   }
+  if (run->options.class_names) attach_class_names(model.get(), run->names);
   std::string reason;
-  int written = write_classifier_file(run->model_path.c_str(), model, &reason);
-  release_classifier(model);
+  int written = write_classifier_file(run->model_path.c_str(), model.get(), &reason);
+  model.reset();
   if (written != 0) {
     std::fprintf(stderr, "Error: can't save model to file %s: %s\n", run->model_path.c_str(),
                  reason.c_str());

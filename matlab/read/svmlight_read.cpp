@@ -2,12 +2,13 @@
 //   labels = svmlight_read(filename)
 //   [labels, instances, comments] = svmlight_read(filename)
 //   [labels, instances, comments] = svmlight_read(filename, nr_feature)
-// labels: l-by-1 double; instances: l-by-n sparse double, one instance per row,
-// n the largest index, or nr_feature, in which case features above it are
-// dropped (as predict drops them) so that a test file lines up with its
-// training file; comments: l-by-1 cell of the texts after '#'. Stored zeros
-// are dropped, as sparse matrices do. The matrix is built only when asked for.
-// A reading failure raises an error naming the file and line, as a MATLAB
+//   [labels, ...] = svmlight_read(filename, ..., 'names')
+// labels: l-by-1 double, or with 'names' an l-by-1 cellstr of the label tokens
+// taken whole as class names (the reader's names mode); instances: l-by-n sparse double, one
+// instance per row, n the largest index, or nr_feature, in which case features above it are dropped
+// (as predict drops them) so that a test file lines up with its training file; comments: l-by-1
+// cell of the texts after '#'. Stored zeros are dropped, as sparse matrices do. The matrix is built
+// only when asked for. A reading failure raises an error naming the file and line, as a MATLAB
 // reader would: every C++ resource is released before it is raised.
 //
 // The file is parsed, and the matrix built, on every core of the machine; the
@@ -27,15 +28,28 @@ namespace {
 struct read_call {
   svmlight_data data{};
   std::vector<std::string> comments;
+  std::vector<std::string> names;
   ~read_call() { release_svmlight_data(&data); }
 };
 
 // Fills plhs, or returns the reason it cannot.
+// Whether the argument is the word 'names'.
+bool is_names_word(const mxArray* array) {
+  if (!mxIsChar(array)) return false;
+  char* word = mxArrayToString(array);
+  const bool names = word != nullptr && std::string(word) == "names";
+  if (word != nullptr) mxFree(word);
+  return names;
+}
+
 std::string read(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  // A last argument 'names' asks for the names mode; it is no nr_feature.
+  const bool names = nrhs >= 2 && is_names_word(prhs[nrhs - 1]);
+  if (names) --nrhs;
   // More than three outputs would leave one unset, which the host reports
   // only after the file was read, in its own words.
   if (nrhs < 1 || nrhs > 2 || nlhs > 3 || !mxIsChar(prhs[0])) {
-    return "usage: [labels, instances, comments] = svmlight_read(filename, nr_feature)";
+    return "usage: [labels, instances, comments] = svmlight_read(filename, nr_feature, 'names')";
   }
   double limit = -1;
   if (nrhs == 2) {
@@ -52,16 +66,21 @@ std::string read(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   read_call call;
   std::string error;
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  bool read =
-      read_svmlight_file(name, -1, &call.data, &error, nlhs >= 3 ? &call.comments : nullptr, cores);
+  bool read = read_svmlight_file(name, -1, &call.data, &error, nlhs >= 3 ? &call.comments : nullptr,
+                                 cores, names ? &call.names : nullptr);
   mxFree(name);
   if (!read) return error;
 
   const sample_set& set = call.data.samples;
   const mwSize count = static_cast<mwSize>(set.count);
-  plhs[0] = mxCreateDoubleMatrix(count, 1, mxREAL);
-  double* labels = mxGetPr(plhs[0]);
-  for (int i = 0; i < set.count; ++i) labels[i] = set.labels[i];
+  if (names) {
+    plhs[0] = mxCreateCellMatrix(count, 1);
+    for (mwSize i = 0; i < count; ++i) mxSetCell(plhs[0], i, mxCreateString(call.names[i].c_str()));
+  } else {
+    plhs[0] = mxCreateDoubleMatrix(count, 1, mxREAL);
+    double* labels = mxGetPr(plhs[0]);
+    for (int i = 0; i < set.count; ++i) labels[i] = set.labels[i];
+  }
 
   if (nlhs >= 3) {
     plhs[2] = mxCreateCellMatrix(count, 1);

@@ -4,6 +4,7 @@
 %   [labels, instances] = svmlight_read(file, nr_feature)
 %   [labels, instances, comments] = svmlight_read(...)
 %   labels = svmlight_read(...)
+%   [labels, ...] = svmlight_read(..., 'names')
 %     Reads the data file that kelp-train and kelp-predict read, through the
 %     same reader, in the form train and predict take. A regular file is
 %     parsed on all the machine's cores; the result never depends on their
@@ -19,6 +20,10 @@
 %
 % INPUTS
 %   file        the file name (a character array)
+%   'names'     optional, the last argument: labels are class names. Each
+%               line's first token is taken whole as its sample's name (any
+%               text without white space, up to a '#'), the file kelp-train
+%               -N reads and svmlight_write writes from a cellstr
 %   nr_feature  optional, a double scalar holding a whole number from 0 to
 %               2147483647: the number of columns of instances. Features
 %               above nr_feature are dropped (as predict drops features
@@ -27,7 +32,8 @@
 %               [the largest index in the file]
 %
 % OUTPUTS
-%   labels      l x 1 double: the label of each line with a sample
+%   labels      l x 1 double: the label of each line with a sample; with
+%               'names', an l x 1 cellstr of the names
 %   instances   l x n sparse double, one instance per row; stored zeros
 %               (index:0) are dropped. Built only when asked for: with one
 %               output only the labels are made.
@@ -45,5 +51,7 @@
 %   [y_test, X_test] = svmlight_read('data/names.svm', columns(X));
 %   [y, X, names] = svmlight_read('data/names.svm');  % names{i}: after '#'
 %   y = svmlight_read('data/names.svm');              % the labels alone
+%   svmlight_write('named.svm', {'cat'; 'dog'}, [1 0; 0 1]);
+%   [y, X] = svmlight_read('named.svm', 'names');     % y = {'cat'; 'dog'}
 %
 % See also svmlight_write, train, predict.

@@ -1,7 +1,8 @@
 // svmlight_write, the SVMlight writer of the core as a MEX function:
 //   svmlight_write(filename, labels, instances)
 //   svmlight_write(filename, labels, instances, 'col')
-// labels: a vector of l whole numbers in the int range; instances: l-by-n (or
+// labels: a vector of l whole numbers in the int range, or a cellstr of l
+// class names, each a token without white space; instances: l-by-n (or
 // with 'col' n-by-l) in any form train accepts. Writes the file svmlight_read
 // reads back exactly: its labels, and instances equal bit for bit, with n the
 // largest column holding a non-zero. A failure raises an error, as
@@ -23,6 +24,7 @@ const char* const usage = "usage: svmlight_write(filename, labels, instances, 'c
 struct write_call {
   instance_rows rows;
   std::vector<int> labels;
+  std::vector<std::string> names;  // labels given as a cellstr
   ~write_call() { release_instance_rows(&rows); }
 };
 
@@ -49,6 +51,44 @@ std::string read_labels(const mxArray* array, std::size_t count, std::vector<int
   return "";
 }
 
+// A cellstr of names, one per instance, each a token the reader's names mode
+// takes back as it is; or the reason it cannot be written.
+std::string read_names(const mxArray* array, std::size_t count, std::vector<std::string>* names) {
+  const std::size_t rows = mxGetM(array), columns = mxGetN(array);
+  const bool empty = count == 0 && mxGetNumberOfElements(array) == 0;
+  if ((rows != 1 && columns != 1 && !empty) || mxGetNumberOfElements(array) != count)
+    return "labels must be a vector with one label per instance (" + std::to_string(count) + ")";
+  for (std::size_t i = 0; i < count; ++i) {
+    const mxArray* cell = mxGetCell(array, i);
+    char* text =
+        cell != nullptr && mxIsChar(cell) && mxGetM(cell) <= 1 ? mxArrayToString(cell) : nullptr;
+    if (text == nullptr)
+      return "label of instance " + std::to_string(i + 1) + " is not a row of characters";
+    std::string name(text);
+    mxFree(text);
+    // A char(0) inside would end the C string early.
+    std::string problem = name.size() != mxGetNumberOfElements(cell)
+                              ? std::string("holds a NUL byte")
+                              : svmlight_name_problem(name);
+    if (!problem.empty())
+      return "label '" + name + "' of instance " + std::to_string(i + 1) + " " + problem +
+             ": the file could not read it back";
+    names->push_back(std::move(name));
+  }
+  return "";
+}
+
+// Whether the labels are a cell of char arrays only. Any other cell keeps the
+// refusal of non-numeric labels it always had.
+bool is_cell_of_text(const mxArray* array) {
+  if (!mxIsCell(array)) return false;
+  for (std::size_t i = 0; i < mxGetNumberOfElements(array); ++i) {
+    const mxArray* cell = mxGetCell(array, i);
+    if (cell == nullptr || !mxIsChar(cell)) return false;
+  }
+  return true;
+}
+
 // Writes the file, or returns the reason it cannot.
 std::string write(int nlhs, int nrhs, const mxArray* prhs[]) {
   if (nlhs > 0 || nrhs < 3 || nrhs > 4 || !mxIsChar(prhs[0])) return usage;
@@ -68,8 +108,11 @@ std::string write(int nlhs, int nrhs, const mxArray* prhs[]) {
   if (features > 2147483647u) return "instances have more than 2147483647 features";
   if (count > 2147483647u) return "instances are more than 2147483647";
   write_call call;
-  std::string reason = read_labels(prhs[1], count, &call.labels);
+  const bool named = is_cell_of_text(prhs[1]);
+  std::string reason =
+      named ? read_names(prhs[1], count, &call.names) : read_labels(prhs[1], count, &call.labels);
   if (!reason.empty()) return reason;
+  if (named) call.labels.assign(count, 0);
   value_place place;
   if (find_non_finite(matrix, columns, &place)) {
     return "value " + exact_number_text(place.value) + " of instance " +
@@ -86,7 +129,8 @@ std::string write(int nlhs, int nrhs, const mxArray* prhs[]) {
   sample_set samples{static_cast<int>(count), static_cast<int>(features), call.labels.data(),
                      call.rows.rows, -1};
   std::string error;
-  if (!write_svmlight_file(file.c_str(), samples, &error)) return error;
+  if (!write_svmlight_file(file.c_str(), samples, &error, named ? &call.names : nullptr))
+    return error;
   return "";
 }
 

@@ -12,7 +12,10 @@
 %   file       the file name (a character array); an existing file is
 %              replaced
 %   labels     one label per instance, an l x 1 column or a 1 x l row of
-%              whole numbers in the 32-bit integer range
+%              whole numbers in the 32-bit integer range; or a cellstr of
+%              l class names, each a token without white space or '#' (not
+%              empty), which svmlight_read(file, 'names') and kelp-train -N
+%              read back
 %   instances  l x n, one instance per row (n x l, one per column, with
 %              'col'), in any form train accepts: sparse or full, double,
 %              single, logical or integer. Zeros, stored or not, are not
@@ -25,7 +28,8 @@
 %   file itself knows only the largest column that holds a non-zero.
 %
 %   Bad input (a label count that differs from the instance count, a
-%   fractional or out-of-range label, a NaN or infinite value, complex
+%   fractional or out-of-range label, a name that is empty or holds white
+%   space, '#' or char(0), a NaN or infinite value, complex
 %   values, cells, structs) or a file that cannot be written raises an
 %   error that says why; a call with an output, or with fewer than three or
 %   more than four arguments, raises one with the usage line.
@@ -36,5 +40,6 @@
 %   [y2, X2] = svmlight_read('first100.svm', columns(X));
 %   isequal(y2, y(1:100)) && isequal(X2, X(1:100, :))     % true
 %   svmlight_write('dense.svm', [1; -1], [0.5 0 2; 0 0 1]);  % full input
+%   svmlight_write('named.svm', {'cat'; 'dog'}, [0.5 0 2; 0 0 1]);  % class names
 %
 % See also svmlight_read, train, classifier_write.

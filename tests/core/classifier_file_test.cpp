@@ -58,6 +58,17 @@ void expect_same_model(const classifier& expected, const classifier& got, const 
 classifier_ptr example_model() {
   return make_classifier(L2_LR, {1, -1}, 2, 1, {0.5, -0.25, 0.125});
 }
+// The model gets these names, one per class in label order.
+void give_names(classifier* model, const std::vector<std::string>& names) {
+  model->class_names = static_cast<char**>(std::malloc(names.size() * sizeof(char*) + 1));
+  for (std::size_t k = 0; k < names.size(); ++k) model->class_names[k] = strdup(names[k].c_str());
+}
+
+std::vector<std::string> names_of(const classifier& model) {
+  if (model.class_names == nullptr) return {};
+  return std::vector<std::string>(model.class_names, model.class_names + model.nr_class);
+}
+
 const char* const example_text =
     "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nnr_feature 2\nbias 1\nw\n0.5 \n-0.25 \n0.125 \n";
 
@@ -255,6 +266,22 @@ TEST_F(classifier_file, MalformedFilesGiveNoneWithOneMessage) {
        "nr_feature 2147483647 leaves no room for the bias feature (bias 1) in model file\n"},
       {"solver_type L2_LR\nnr_class 0\nlabel\nbias 0\nnr_feature 2147483647\nw\n",
        "nr_feature 2147483647 leaves no room for the bias feature (bias 0) in model file\n"},
+      // A names block: its count is nr_class's, so it needs nr_class before it.
+      {"class_names\na\nb\nnr_class 2\n", "class_names line before nr_class in model file\n"},
+      {"nr_class 3\nlabel 1 2 3\nclass_names\na\nb\n",
+       "model file ends after 2 of 3 class names\n"},
+      {"nr_class 2\nclass_names", "model file ends after class_names\n"},
+      {"nr_class 2\nclass_names a\nb\n", "text after class_names in model file: [a]\n"},
+      {"solver_type L2_LR\nnr_class 2\nlabel 1 -1\nclass_names\na\nb\nnr_class 3\n"
+       "label 1 -1 2\nnr_feature 2\nbias 1\n" +
+           weights,
+       "model file has 2 class names for nr_class 3\n"},
+      {"nr_class 3\nclass_names\na\nb\na\n", "class name [a] appears twice in model file\n"},
+      // Names the writer could not write back as they were read.
+      {std::string("nr_class 2\nclass_names\na\0b\nc\n", 29),
+       "class name 1 in model file holds a NUL byte\n"},
+      {"nr_class 2\nclass_names\na\nb\rc\n",
+       "class name 2 in model file holds a line break; class names are one line of text each\n"},
   };
   // The largest matrix must not meet the physical-memory refusal on a small machine.
   scoped_physical_memory large_machine(std::uint64_t{1} << 40);
@@ -395,6 +422,61 @@ TEST_F(classifier_file, FilesThatCannotBeOpenedOrWrittenFail) {
   }
 }
 
+// Every name reads back as it was written, however it looks: blanks around
+// and inside, the empty name, words of the file's own keys, non-ASCII and
+// control bytes; and a file gone through a CRLF conversion reads the same.
+TEST_F(classifier_file, ClassNamesReadBackExactly) {
+  const std::vector<std::vector<std::string>> name_sets = {
+      {"setosa", "versicolor", "virginica"},
+      {"", " "},
+      {"  leading", "trailing  ", "in side", "\ttab"},
+      {"w", "nr_class 3", "class_names", "label 1 2"},
+      {"\xc3\xa9t\xc3\xa9", "\xff\x01\x7f", "#", "-1"},
+  };
+  for (const auto& names : name_sets) {
+    std::vector<int> labels;
+    for (std::size_t k = 0; k < names.size(); ++k) labels.push_back(static_cast<int>(k) + 1);
+    const int type = names.size() == 2 ? L2_LR : MCSVM_CS;
+    classifier shape{};
+    shape.params.solver_type = type;
+    shape.nr_class = static_cast<int>(names.size());
+    shape.nr_feature = 2;
+    shape.bias = 1;
+    std::vector<double> w(weight_count(shape));
+    for (std::size_t i = 0; i < w.size(); ++i) w[i] = 0.5 * static_cast<double>(i) - 1;
+    classifier_ptr model = make_classifier(type, labels, 2, 1, w);
+    give_names(model.get(), names);
+    const std::string what = "names from [" + names[0] + "]";
+    std::string errors;
+    classifier_ptr read = round_trip(*model, &errors);
+    ASSERT_NE(read, nullptr) << what << ": " << errors;
+    expect_same_model(*model, *read, what);
+    EXPECT_EQ(names_of(*read), names) << what;
+    std::string crlf;
+    for (char c : contents(path("round_trip")))
+      crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    read = read_text(crlf, &errors);
+    ASSERT_NE(read, nullptr) << what << " in CRLF: " << errors;
+    EXPECT_EQ(names_of(*read), names) << what << " in CRLF";
+  }
+  // The block's place and form, byte for byte; a model without names has none
+  // (WritesTheDocumentedLinesByteForByte), and one without classes an empty one.
+  classifier_ptr model = example_model();
+  give_names(model.get(), {" yes", ""});
+  const std::string file = path("named");
+  ASSERT_EQ(write_classifier_file(file.c_str(), model.get()), 0);
+  EXPECT_EQ(contents(file),
+            "solver_type L2_LR\nnr_class 2\nlabel 1 -1\nclass_names\n yes\n\nnr_feature 2\n"
+            "bias 1\nw\n0.5 \n-0.25 \n0.125 \n");
+  classifier_ptr empty = make_classifier(L2LOSS_SVM, {}, 3, -1, {});
+  give_names(empty.get(), {});
+  std::string errors;
+  classifier_ptr read = round_trip(*empty, &errors);
+  ASSERT_NE(read, nullptr) << errors;
+  EXPECT_NE(read->class_names, nullptr);
+  EXPECT_EQ(read->nr_class, 0);
+}
+
 // An unknown solver type has no name to write and a missing label
 // array would be dereferenced; both are refused before an existing file is truncated.
 TEST_F(classifier_file, WriterRefusesRecordsItCannotWriteAndKeepsTheOldFile) {
@@ -405,7 +487,13 @@ TEST_F(classifier_file, WriterRefusesRecordsItCannotWriteAndKeepsTheOldFile) {
   classifier_ptr no_labels = example_model();
   std::free(no_labels->label);
   no_labels->label = nullptr;
-  for (const classifier* model : {unknown_type.get(), no_labels.get()}) {
+  // A name with a line break would read back as two names.
+  classifier_ptr broken_name = example_model();
+  give_names(broken_name.get(), {"one\ntwo", "three"});
+  classifier_ptr carriage_return = example_model();
+  give_names(carriage_return.get(), {"one", "two\r"});
+  for (const classifier* model :
+       {unknown_type.get(), no_labels.get(), broken_name.get(), carriage_return.get()}) {
     EXPECT_EQ(write_classifier_file(file.c_str(), model), -1);
     EXPECT_EQ(contents(file), "old");
   }

@@ -51,7 +51,7 @@ TEST(OptionTable, EachFrontEndTakesExactlyTheOptionsItsUsageTextLists) {
     const char* letters;
   } front_ends[] = {
       {front_end::train, "BCcenqsvw"},
-      {front_end::kelp_train, "BCFWcenoqsvw"},
+      {front_end::kelp_train, "BCFNWcenoqsvw"},
       {front_end::predict, "b"},
       {front_end::kelp_predict, "bdn"},
   };

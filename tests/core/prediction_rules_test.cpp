@@ -162,6 +162,36 @@ TEST(ScoreFile, HeaderNamesTheColumnsAndScoresReadBackExactly) {
   EXPECT_EQ(std::strtod("-0.33333333333333331", nullptr), -1.0 / 3);
 }
 
+// A names model's files give names where labels stand; a name that is not one
+// field of a line split at blanks is quoted as CSV quotes it.
+TEST(ScoreFile, NamesStandForLabelsQuotedWhereTheyAreNotOneField) {
+  const struct {
+    const char* name;
+    const char* written;
+  } cases[] = {
+      {"setosa", "setosa"},
+      {"a\"b", "a\"b"},
+      {"-1", "-1"},
+      {"", "\"\""},
+      {"in side", "\"in side\""},
+      {"\ttab", "\"\ttab\""},
+      {"\"q\"", "\"\"\"q\"\"\""},
+      {"tail ", "\"tail \""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(score_file_name(c.name), c.written) << c.name;
+
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const double scores[] = {0.5, -2};
+  write_score_header(file, std::vector<std::string>{"in side", "b"});
+  write_score_line(file, std::string("b"), scores, 2);
+  std::rewind(file);
+  char text[256] = {};
+  std::size_t length = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  EXPECT_EQ(std::string(text, length), "labels \"in side\" b\nb 0.5 -2\n");
+}
+
 TEST(Probabilities, OnlyLogisticRegressionHasThem) {
   for (int type : all_solver_types()) {
     classifier model{};

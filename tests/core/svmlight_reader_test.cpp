@@ -305,17 +305,20 @@ struct read_result {
   std::vector<int> labels;
   std::vector<row> rows;
   std::vector<std::string> comments;
+  std::vector<std::string> names;
   int feature_count;
   int max_index;
 };
 
-read_result parse_in_chunks(const std::string& text, double bias, int nr_thread, int chunks) {
+read_result parse_in_chunks(const std::string& text, double bias, int nr_thread, int chunks,
+                            bool names = false) {
   std::unique_ptr<char[]> exact(new char[text.size()]);
   std::memcpy(exact.get(), text.data(), text.size());
   svmlight_data data;
   read_result result{};
-  result.ok = parse_svmlight_chunks(exact.get(), text.size(), "data.svm", bias, &data,
-                                    &result.error, &result.comments, nr_thread, chunks);
+  result.ok =
+      parse_svmlight_chunks(exact.get(), text.size(), "data.svm", bias, &data, &result.error,
+                            &result.comments, nr_thread, chunks, names ? &result.names : nullptr);
   const sample_set& set = data.samples;
   if (result.ok) result.labels.assign(set.labels, set.labels + set.count);
   result.rows = rows_of(set);
@@ -331,6 +334,7 @@ void expect_same_result(const read_result& got, const read_result& serial) {
   EXPECT_EQ(got.labels, serial.labels);
   EXPECT_EQ(got.rows, serial.rows);
   EXPECT_EQ(got.comments, serial.comments);
+  EXPECT_EQ(got.names, serial.names);
   EXPECT_EQ(got.feature_count, serial.feature_count);
   EXPECT_EQ(got.max_index, serial.max_index);
 }
@@ -409,6 +413,87 @@ TEST(SvmlightReader, ChunkedParseReportsTheFirstMalformedLineWithItsTrueNumber) 
       expect_same_result(parse_in_chunks(text, -1, 4, chunks), serial);
     }
   }
+}
+
+// The names mode takes each line's first token whole, whatever it looks
+// like, and reads the rest of the line as the numeric mode does.
+TEST(SvmlightReader, NamesModeTakesTheLabelTokenWhole) {
+  const std::string text =
+      "setosa 1:0.5\n"
+      "  -1\t2:1 # a comment\n"
+      "a:b 1:1\r\n"
+      "\xc3\xa9t\xc3\xa9#no blank before the comment\n"
+      "\n# only a comment\n"
+      "+1.0 qid:3 3:2\n"
+      "2.5";
+  const read_result got = parse_in_chunks(text, 1, 1, 1, true);
+  ASSERT_TRUE(got.ok) << got.error;
+  EXPECT_EQ(got.names,
+            (std::vector<std::string>{"setosa", "-1", "a:b", "\xc3\xa9t\xc3\xa9", "+1.0", "2.5"}));
+  EXPECT_EQ(got.labels, std::vector<int>(6, 0));
+  EXPECT_EQ(got.rows, (std::vector<row>{{{1, 0.5}, {4, 1}},
+                                        {{2, 1}, {4, 1}},
+                                        {{1, 1}, {4, 1}},
+                                        {{4, 1}},
+                                        {{3, 2}, {4, 1}},
+                                        {{4, 1}}}));
+  // A numeric file read as names: the names are its labels as written, the rows the same.
+  const read_result numeric = parse_in_chunks("1 1:2\n-1 3:4\n1 2:1\n", -1, 1, 1);
+  const read_result named = parse_in_chunks("1 1:2\n-1 3:4\n1 2:1\n", -1, 1, 1, true);
+  EXPECT_EQ(named.names, (std::vector<std::string>{"1", "-1", "1"}));
+  EXPECT_EQ(named.rows, numeric.rows);
+
+  // The errors are those of the rest of the line, and the names are dropped with the rows.
+  const read_result bad = parse_in_chunks("a 1:1\nb 2:1 1:1\n", -1, 1, 1, true);
+  EXPECT_FALSE(bad.ok);
+  EXPECT_EQ(bad.error, "data.svm:2: index 1 not ascending");
+  EXPECT_TRUE(bad.names.empty());
+  // A NUL byte in the name is no text, as it is anywhere else on the line.
+  const read_result nul = parse_in_chunks(std::string("a\0b 1:1\n", 8), -1, 1, 1, true);
+  EXPECT_EQ(nul.error, "data.svm:1: NUL byte in the line: not a text file");
+}
+
+// Names mode in chunks and on threads: the serial result exactly, for the
+// random files of every kind of line, whose names are their labels' text.
+TEST(SvmlightReader, NamesModeGivesTheSerialResultForEveryChunkCount) {
+  std::mt19937 random(23);
+  for (int trial = 0; trial < 6; ++trial) {
+    const std::string text = random_file(random, 50 + static_cast<int>(random() % 400));
+    const read_result serial = parse_in_chunks(text, 1, 1, 1, true);
+    ASSERT_TRUE(serial.ok) << serial.error;
+    const read_result numeric = parse_in_chunks(text, 1, 1, 1);
+    ASSERT_EQ(serial.names.size(), numeric.labels.size());
+    for (std::size_t i = 0; i < serial.names.size(); ++i)
+      EXPECT_EQ(serial.names[i], std::to_string(numeric.labels[i])) << i;
+    EXPECT_EQ(serial.rows, numeric.rows);
+    for (int chunks : {2, 7, 1000}) {
+      SCOPED_TRACE("trial " + std::to_string(trial) + ", " + std::to_string(chunks) + " chunks");
+      expect_same_result(parse_in_chunks(text, 1, 4, chunks, true), serial);
+    }
+  }
+  // A file large enough to be read in chunks by its threads, each with its own reads.
+  char path[] = "/tmp/svmlight_reader_namesXXXXXX";
+  const int descriptor = mkstemp(path);
+  ASSERT_NE(descriptor, -1);
+  std::string text;
+  for (int i = 0; text.size() < (std::size_t{3} << 20); ++i)
+    text += "class_" + std::to_string(i % 13) + " 1:" + std::to_string(i) + " 5:0.25\n";
+  ASSERT_EQ(write(descriptor, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(descriptor);
+  std::vector<std::string> serial_names, parallel_names;
+  svmlight_data serial, parallel;
+  std::string error;
+  ASSERT_TRUE(read_svmlight_file(path, -1, &serial, &error, nullptr, 1, &serial_names)) << error;
+  ASSERT_TRUE(read_svmlight_file(path, -1, &parallel, &error, nullptr, 8, &parallel_names))
+      << error;
+  std::remove(path);
+  EXPECT_FALSE(parallel.more_entries.empty());  // it was split
+  EXPECT_EQ(parallel_names, serial_names);
+  EXPECT_EQ(serial_names.size(), static_cast<std::size_t>(serial.samples.count));
+  EXPECT_EQ(serial_names[14], "class_1");
+  EXPECT_EQ(rows_of(parallel.samples), rows_of(serial.samples));
+  release_svmlight_data(&serial);
+  release_svmlight_data(&parallel);
 }
 
 // parse_svmlight picks its own chunk count from the size: a text of a few

@@ -8,6 +8,7 @@ function cases = test_files(context)
     'a file of several MiB, parsed and laid out on threads, reads back exactly', @() large_round_trip()
     'the shipped file read, written and read again is unchanged', @() shipped_file_round_trip(context)
     'svmlight_write refuses what the file could not carry back', @() svmlight_write_refusals()
+    'a cellstr of class names is written and read back as names', @() svmlight_names_round_trip()
     'classifier_write then classifier_read gives the model back', @() classifier_round_trip(context)
     'bad model files and structs raise errors naming the fault', @() classifier_refusals()
   };
@@ -89,6 +90,23 @@ function shipped_file_round_trip(c)
   assert(isequal(y_again, y) && isequal(X_again, X), 'the shipped data changed on the way');
 end
 
+% Names of every kind a token may be (signs, colons, non-ASCII bytes, numbers
+% as text) come back as they went, and read numerically the file is refused.
+function svmlight_names_round_trip()
+  names = {'setosa'; '-1'; 'a:b'; "\xc3\xa9t\xc3\xa9"; '007'; 'setosa'};
+  X = sparse([1 0; 0 2; 3 0; 0 0; 1 1; 0.5 0]);
+  file = [tempname() '.svm'];
+  cleanup = onCleanup(@() delete_files({file}));
+  svmlight_write(file, names, X);
+  [y, X_read] = svmlight_read(file, columns(X), 'names');
+  assert(iscellstr(y) && isequal(y, names), 'the names changed on the way');
+  assert(isequal(X_read, X), 'the instances changed on the way');
+  svmlight_write(file, names', X);  % a row of names
+  assert(isequal(svmlight_read(file, 'names'), names), 'a row of names');
+  assert(strcmp(raised_message(@() svmlight_read(file)), ...
+                ['svmlight_read: ' file ':1: label ''setosa'' is not a number']), 'read numerically');
+end
+
 function svmlight_write_refusals()
   X = sparse([1 0; 0 2]);
   file = [tempname() '.svm'];
@@ -102,6 +120,13 @@ function svmlight_write_refusals()
     @() svmlight_write(file, [1; NaN], X),            'svmlight_write: label nan of instance 2 is not a whole number in the int range'
     @() svmlight_write(file, [1; 2; 3], X),           'svmlight_write: labels must be a real vector with one label per instance (2)'
     @() svmlight_write(file, {1, 2}, X),              'svmlight_write: labels must be a real vector with one label per instance (2)'
+    @() svmlight_write(file, {'a', 'b', 'c'}, X),     'svmlight_write: labels must be a vector with one label per instance (2)'
+    @() svmlight_write(file, {'a', 'b c'}, X),        'svmlight_write: label ''b c'' of instance 2 holds white space: the file could not read it back'
+    @() svmlight_write(file, {"a\t", 'b'}, X),        "svmlight_write: label 'a\t' of instance 1 holds white space: the file could not read it back"
+    @() svmlight_write(file, {'', 'b'}, X),           'svmlight_write: label '''' of instance 1 is empty: the file could not read it back'
+    @() svmlight_write(file, {'a#b', 'b'}, X),        'svmlight_write: label ''a#b'' of instance 1 holds a ''#'', which starts a comment: the file could not read it back'
+    @() svmlight_write(file, {['a' char(0)], 'b'}, X), 'svmlight_write: label ''a'' of instance 1 holds a NUL byte: the file could not read it back'
+    @() svmlight_write(file, {'a', ['b'; 'c']}, X),   'svmlight_write: label of instance 2 is not a row of characters'
     @() svmlight_write(file, [1; 2], bad_X),          'svmlight_write: value inf of instance 2, feature 1 is not finite: the file could not be read back'
     @() svmlight_write(file, [1; 2], X * 1i),         'svmlight_write: instances must be a real matrix (sparse or full, numeric or logical)'
     @() svmlight_write(file, [1; 2], 'ab'),           'svmlight_write: instances must be a real matrix (sparse or full, numeric or logical)'

@@ -5,6 +5,7 @@ function cases = test_read_svmlight(context)
     'malformed lines raise an error naming the file and line', @() malformed()
     'nr_feature sets the width, dropping features above it', @() nr_feature(context)
     'one output reads the labels alone', @() labels_alone(context)
+    'with ''names'' the labels are the lines'' first tokens, as a cellstr', @() names_mode()
     'a feature index far beyond the data gives the matrix of that width', @() wide_index()
     'bad arguments raise an error with the usage', @() bad_arguments()
     'the shipped names dataset has its documented shape', @() shipped_dataset(context)
@@ -73,6 +74,16 @@ function nr_feature(c)
   assert(isequal(X_10, X_all(:, 1:10)), 'names.svm cut to 10 features');
 end
 
+function names_mode()
+  text = "setosa 1:2 # first\n\n  -1.0\t2:1\r\nx:y#no blank\n";
+  [y, X, c] = read_text(text, 'names');
+  assert(isequal(y, {'setosa'; '-1.0'; 'x:y'}), 'names %s', strjoin(y', ','));
+  assert(isequal(full(X), [2 0; 0 1; 0 0]) && isequal(c, {'first'; ''; 'no blank'}), 'rows');
+  [y, X] = read_text(text, 1, 'names');  % with nr_feature
+  assert(isequal(size(X), [3 1]) && numel(y) == 3, 'nr_feature with names');
+  assert(isequal(read_text("", 'names'), cell(0, 1)), 'an empty file');
+end
+
 function labels_alone(c)
   names = fullfile(c.source_dir, 'data', 'names.svm');
   [y, ~] = svmlight_read(names);
@@ -91,10 +102,13 @@ function wide_index()
 end
 
 function bad_arguments()
-  usage = 'svmlight_read: usage: [labels, instances, comments] = svmlight_read(filename, nr_feature)';
+  usage = ['svmlight_read: usage: [labels, instances, comments] = ' ...
+           'svmlight_read(filename, nr_feature, ''names'')'];
   expect_error(@() svmlight_read(3), usage);
   expect_error(@() svmlight_read(), usage);
   expect_error(@() four_outputs(), usage);
+  expect_error(@() svmlight_read('a.svm', 1, 2, 'names'), usage);
+  expect_error(@() svmlight_read('a.svm', 'name'), 'svmlight_read: nr_feature must be a real scalar');
   expect_error(@() svmlight_read('a.svm', -1), ...
                'svmlight_read: nr_feature must be a whole number from 0 to 2147483647');
   missing = [tempname() '.svm'];

@@ -5,6 +5,7 @@ function cases = test_shell_exchange(context)
   cases = {
     'a model trained in Octave predicts the same in kelp-predict', @() octave_model_to_shell(context)
     'a model trained by kelp-train predicts the same in Octave', @() shell_model_to_octave(context)
+    'class names cross between Octave and the shell tools both ways', @() names_exchange(context)
   };
 end
 
@@ -46,10 +47,42 @@ function shell_model_to_octave(c)
   assert(max(abs(model.w - octave_model.w)) <= 1e-15 * max(abs(octave_model.w)), 'weights differ');
 end
 
+% A names data set and its models, both ways: Octave's names model predicts
+% the same names in kelp-predict, and kelp-train -N makes Octave's model from
+% the file svmlight_write wrote. The names sort against the numbers' order
+% (female 1 is 'she', male 2 is 'he'), so codes taken from the numbers or from
+% the first appearance would show.
+function names_exchange(c)
+  names = {'she'; 'he'};
+  [y_train, y_test] = deal(names(c.y_train), names(c.y_test));
+  files = temp_files(5);
+  cleanup = onCleanup(@() delete_files(files));
+  model = train(y_train, c.X_train, '-s 0 -q');
+  [expected, accuracy] = predict(y_test, c.X_test, model);
+  assert(iscellstr(expected), 'predict gave no names');
+  classifier_write(files{1}, model);
+  svmlight_write(files{2}, y_test, c.X_test);
+  output = shell(c, 'kelp-predict', sprintf('"%s" "%s" "%s"', files{2}, files{1}, files{3}));
+  labels = strsplit(strtrim(fileread(files{3})), "\n")';
+  assert(isequal(labels, expected), '%d of %d names differ', sum(~strcmp(labels, expected)), ...
+         numel(expected));
+  line = sprintf('Accuracy = %g%% (', accuracy(1));
+  assert(strncmp(output, line, numel(line)), 'kelp-predict: %s, predict: %g', output, accuracy(1));
+
+  svmlight_write(files{4}, y_train, c.X_train);
+  assert(isequal(svmlight_read(files{4}, 'names'), y_train), 'the names file reads back other names');
+  shell(c, 'kelp-train', sprintf('-q -s 0 -N "%s" "%s"', files{4}, files{5}));
+  shell_model = classifier_read(files{5});
+  assert(isequal(shell_model.ClassNames, model.ClassNames) && isequal(shell_model.Label, model.Label), ...
+         'kelp-train named the classes otherwise');
+  assert(max(abs(shell_model.w - model.w)) <= 1e-15 * max(abs(model.w)), 'weights differ');
+  assert(isequal(predict(y_test, c.X_test, shell_model), expected), 'the shell model predicts otherwise');
+end
+
 % ------------------------------------------------------------ helpers
 
-% Runs one of the command-line tools built beside the modules.
-function shell(c, tool, arguments)
+% Runs one of the command-line tools built beside the modules; its output.
+function output = shell(c, tool, arguments)
   program = fullfile(fileparts(c.mex_dir), 'tools', tool);
   assert(exist(program, 'file') == 2, 'no %s in %s', tool, fileparts(program));
   [status, output] = system(sprintf('"%s" %s 2>&1', program, arguments));
