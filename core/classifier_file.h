@@ -7,6 +7,10 @@
 //   label <int> ... (nr_class labels, each preceded by one space)
 //   nr_feature <int>           features without the bias column
 //   bias <%.16g>               negative: no bias column
+//   sigmoid_a <%.17g> ...      only a model with sigmoids (calibrated by
+//   sigmoid_b <%.17g> ...      -b 1): A and B of each column's sigmoid, one
+//                              value per weight column, each preceded by one
+//                              space; a model without them has no such lines
 //   w
 //   <%.16g> <%.16g> ...        one line per feature row j = 1 .. n, its
 //                              weight_columns weights in column order, each
@@ -42,7 +46,10 @@
 //               "unknown text in model file: [%s]\n"  a header word that is no key
 //             or, naming the offending word or count, a line saying that a
 //             value is missing, does not parse or is out of range; that
-//             "label" came before "nr_class"; that a key is missing before "w";
+//             "label" came before "nr_class"; that a sigmoid line came
+//             before "nr_class" and "solver_type", or one came without the
+//             other, or its value count no longer matches the weight
+//             columns; that a key is missing before "w";
 //             that the label count no longer matches nr_class; that the weight
 //             matrix is too large, for int indexing or for the machine's
 //             physical memory (core/memory_check.h); that nr_feature leaves

@@ -26,6 +26,9 @@
 //              default ("-C :64", "-C 0.01:"). Each given side must be a
 //              number, finite and above 0, and low <= high when both are
 //              given; search_low and search_high are 0 where not given.
+//   -b n       probability = n, a whole value; non-zero fits Platt's sigmoids
+//              for the types without probabilities of their own
+//              (core/probability_calibration.h)
 //   -o file    result_path = file: where kelp-train writes the out-of-fold
 //              results of -v (MATLAB's train refuses it as an unknown option,
 //              as it always did: it returns them instead)
@@ -57,6 +60,7 @@ struct train_options {
   double search_low;        // -C's lowest cost; 0: derived from the data
   double search_high;       // -C's highest cost; 0: the default upper end
   const char* result_path;  // -o: borrowed from the tokens; nullptr when not given
+  int probability;          // -b; non-zero: calibrate the model for probabilities
 };
 
 // Solver type 2, C 1, no cost factors, tolerance not given (+infinity), bias 1,

@@ -15,7 +15,9 @@
 #include "core/classifier_file.h"
 #include "core/cost_search.h"
 #include "core/cross_validation.h"
+#include "core/owned.h"
 #include "core/prediction_rules.h"
+#include "core/probability_calibration.h"
 #include "core/svmlight_reader.h"
 #include "core/training.h"
 #include "core/training_checks.h"
@@ -192,16 +194,22 @@ int report_cost_search(training_run* run) {
 }
 
 int train_and_save(training_run* run) {
-  classifier* model;
+  classifier_ptr model;
   {
     const solve_context context = solver_context(run->options);
-    model = train_classifier({&run->data.samples, &run->options.params,
-                              execution_of_threads(run->options.nr_thread), nullptr, 0, nullptr,
-                              &context});
+    const training_request request{&run->data.samples,
+                                   &run->options.params,
+                                   execution_of_threads(run->options.nr_thread),
+                                   nullptr,
+                                   0,
+                                   nullptr,
+                                   &context};
+    model.reset(train_classifier(request));
+    if (run->options.probability != 0) calibrate_probabilities(request, model.get());
   }
   std::string reason;
-  int written = write_classifier_file(run->model_path.c_str(), model, &reason);
-  release_classifier(model);
+  int written = write_classifier_file(run->model_path.c_str(), model.get(), &reason);
+  model.reset();
   if (written != 0) {
     std::fprintf(stderr, "Error: can't save model to file %s: %s\n", run->model_path.c_str(),
                  reason.c_str());
