@@ -86,11 +86,11 @@ const option_row option_table[] = {
      0,
      "-b probability_estimates : whether to train for probability estimates, 0 or 1 (default "
      "{default});\n"
-     "\tthe SVM types fit a sigmoid per class to 5-fold out-of-fold decision values; not with "
+     "\ttypes 1 to 6 fit sigmoids to 5-fold out-of-fold decision values; not with "
      "-v or -C\n",
      "-b probability_estimates: whether to train for probability estimates, 0 or 1 (default "
      "{default});\n"
-     "\tthe SVM types fit a sigmoid per class to 5-fold out-of-fold decision values; not with "
+     "\ttypes 1 to 6 fit sigmoids to 5-fold out-of-fold decision values; not with "
      "-v or -C\n"},
     // 0, not given: the serial mode.
     {'n', option_kind::thread_count, trainings, 0,
