@@ -238,6 +238,24 @@ TEST(CalibrateProbabilities, FitsEachColumnToOutOfFoldScoresAndLeavesTheWeights)
   }
 }
 
+// The parallel mode's folds run as tasks with generators of their own: the
+// sigmoids must be the same for every thread count, as the weights are.
+TEST(CalibrateProbabilities, TheParallelModeGivesTheSameSigmoidsForEveryThreadCount) {
+  const owned_samples three = three_classes();
+  solver_params params{L2LOSS_SVM_DUAL, 0.01, 1, 0, nullptr, nullptr};
+  const solve_context quiet = context_with_sink(quiet_sink());
+  std::vector<std::vector<double>> sigmoids;
+  for (int threads : {1, 3}) {
+    training_request request = under(quiet, {&three.set, &params});
+    request.run = execution_of_threads(threads);
+    classifier_ptr model(train_classifier(request));
+    calibrate_probabilities(request, model.get());
+    ASSERT_NE(model->sigmoid, nullptr) << threads;
+    sigmoids.emplace_back(model->sigmoid, model->sigmoid + 6);
+  }
+  EXPECT_EQ(sigmoids[0], sigmoids[1]);
+}
+
 TEST(CalibrateProbabilities, LeavesLogisticRegressionAndEmptyModelsAlone) {
   const owned_samples two = owned_samples::random(60, 4, 3, 5);
   const owned_samples none = owned_samples::from_dense({}, {});
