@@ -35,6 +35,15 @@ bool writable(const classifier* model) {
   return model->w != nullptr || weights <= 0;
 }
 
+// %.17g: a probability read back is the one the model gave.
+void write_sigmoids(std::FILE* stream, const double* sigmoid, int columns) {
+  for (int part = 0; part < 2; ++part) {
+    std::fputs(part == 0 ? "sigmoid_a" : "sigmoid_b", stream);
+    for (int k = 0; k < columns; ++k) std::fprintf(stream, " %.17g", sigmoid[2 * k + part]);
+    std::fputs("\n", stream);
+  }
+}
+
 void write_lines(std::FILE* stream, const classifier* model) {
   const int columns = weight_columns(model->nr_class, model->params.solver_type);
   const int rows = weight_rows(model->nr_feature, model->bias);
@@ -49,6 +58,7 @@ void write_lines(std::FILE* stream, const classifier* model) {
   }
   std::fprintf(stream, "nr_feature %d\n", model->nr_feature);
   std::fprintf(stream, "bias %.16g\n", model->bias);
+  if (model->sigmoid != nullptr) write_sigmoids(stream, model->sigmoid, columns);
   std::fputs("w\n", stream);
   for (int j = 0; j < rows; ++j) {
     const double* row = model->w + static_cast<std::size_t>(j) * columns;
@@ -242,6 +252,44 @@ void attach_names(classifier* model, const std::vector<std::string>& names) {
   }
 }
 
+// One sigmoid line: a value per weight column, of the type and class count
+// read so far.
+bool read_sigmoid_line(file_reader& in, const char* key, const classifier* model,
+                       std::vector<double>* values) {
+  const int columns = weight_columns(model->nr_class, model->params.solver_type);
+  values->clear();
+  for (int k = 0; k < columns; ++k) {
+    if (!in.next_word())
+      return in.ended("model file ends after %d of %d values of %s\n", k, columns, key);
+    double value;
+    if (!parse_real(in, key, &value)) return false;
+    values->push_back(value);
+  }
+  return true;
+}
+
+// sigmoid_a and sigmoid_b, which only a calibrated model has, come together
+// and hold a value per column of the final type and class count: a count
+// that no longer matches would pair columns with another class's sigmoid.
+bool take_sigmoids(file_reader& in, classifier* model, const std::vector<double> (&parts)[2],
+                   const bool (&seen)[2]) {
+  if (!seen[0] && !seen[1]) return true;
+  if (!seen[0] || !seen[1])
+    return in.reject("model file has %s without %s\n", seen[0] ? "sigmoid_a" : "sigmoid_b",
+                     seen[0] ? "sigmoid_b" : "sigmoid_a");
+  const std::size_t columns = weight_columns(model->nr_class, model->params.solver_type);
+  for (int part = 0; part < 2; ++part)
+    if (parts[part].size() != columns)
+      return in.reject("model file has %zu values of %s for %zu weight columns\n",
+                       parts[part].size(), part == 0 ? "sigmoid_a" : "sigmoid_b", columns);
+  model->sigmoid = allocate_array<double>(2 * columns);
+  for (std::size_t k = 0; k < columns; ++k) {
+    model->sigmoid[2 * k] = parts[0][k];
+    model->sigmoid[2 * k + 1] = parts[1][k];
+  }
+  return true;
+}
+
 // Reads key lines up to "w". Every key must have been seen by then, and the
 // label array must still match nr_class (a later nr_class line may change it).
 bool read_header(file_reader& in, classifier* model) {
@@ -249,6 +297,8 @@ bool read_header(file_reader& in, classifier* model) {
   int label_count = 0;
   bool named = false;  // a class_names block seen
   std::vector<std::string> names;
+  std::vector<double> sigmoid_parts[2];
+  bool sigmoid_seen[2] = {};
   for (;;) {
     if (!in.next_word()) return in.ended("model file ends before the weight block\n");
     bool ok = false;
@@ -267,6 +317,14 @@ bool read_header(file_reader& in, classifier* model) {
       ok = in.next_value("bias") && parse_real(in, "bias", &model->bias);
     } else if (std::strcmp(in.word, "w") == 0) {
       break;
+    } else if (std::strcmp(in.word, "sigmoid_a") == 0 || std::strcmp(in.word, "sigmoid_b") == 0) {
+      const int part = in.word[8] == 'a' ? 0 : 1;
+      const char* name = part == 0 ? "sigmoid_a" : "sigmoid_b";
+      if (!seen[key_nr_class] || !seen[key_solver_type])
+        return in.reject("%s line before nr_class and solver_type in model file\n", name);
+      if (!read_sigmoid_line(in, name, model, &sigmoid_parts[part])) return false;
+      sigmoid_seen[part] = true;
+      continue;
     } else if (std::strcmp(in.word, "label") == 0) {
       key = key_label;
       if (!seen[key_nr_class]) return in.reject("label line before nr_class in model file\n");
@@ -291,7 +349,7 @@ bool read_header(file_reader& in, classifier* model) {
     return in.reject("model file has %d class names for nr_class %d\n",
                      static_cast<int>(names.size()), model->nr_class);
   if (named) attach_names(model, names);
-  return true;
+  return take_sigmoids(in, model, sigmoid_parts, sigmoid_seen);
 }
 
 // The weight block: rows x columns numbers, any white space between them.

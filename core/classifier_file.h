@@ -11,6 +11,10 @@
 //                              the empty name and any bytes but a line break
 //   nr_feature <int>           features without the bias column
 //   bias <%.16g>               negative: no bias column
+//   sigmoid_a <%.17g> ...      only a model with sigmoids (calibrated by
+//   sigmoid_b <%.17g> ...      -b 1): A and B of each column's sigmoid, one
+//                              value per weight column, each preceded by one
+//                              space; a model without them has no such lines
 //   w
 //   <%.16g> <%.16g> ...        one line per feature row j = 1 .. n, its
 //                              weight_columns weights in column order, each
@@ -53,14 +57,16 @@
 //               "unknown text in model file: [%s]\n"  a header word that is no key
 //             or, naming the offending word or count, a line saying that a
 //             value is missing, does not parse or is out of range; that
-//             "label" or "class_names" came before "nr_class"; that a key is
-//             missing before "w"; that the label count or the count of class
-//             names no longer matches nr_class; that the file ended within the
-//             names ("model file ends after 1 of 3 class names"); that text
-//             follows class_names on its line; that a class name holds a NUL
-//             byte or a carriage return before its line end (neither could be
-//             written back); that a class name appears twice (its instances
-//             could not be told apart); that the weight
+//             "label" or "class_names" came before "nr_class"; that a sigmoid
+//             line came before "nr_class" and "solver_type", or one came
+//             without the other, or its value count no longer matches the
+//             weight columns; that a key is missing before "w"; that the label
+//             count or the count of class names no longer matches nr_class;
+//             that the file ended within the names ("model file ends after 1
+//             of 3 class names"); that text follows class_names on its line;
+//             that a class name holds a NUL byte or a carriage return before
+//             its line end (neither could be written back); that a class name
+//             appears twice (its instances could not be told apart); that the weight
 //             matrix is too large, for int indexing or for the machine's
 //             physical memory (core/memory_check.h); that nr_feature leaves
 //             the bias no feature number; that the file ended

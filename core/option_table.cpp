@@ -91,6 +91,18 @@ const option_row option_table[] = {
      "default 5;\n"
      "\tlow derived from the data and high 1024 unless given); best = [C, accuracy], [best, "
      "table] = train(...)\n"},
+    // Platt's sigmoids for the types without probabilities of their own.
+    {'b', option_kind::whole, trainings, 0,
+     {[](target t) { return &t.training->probability; }, nullptr, nullptr, nullptr},
+     0,
+     "-b probability_estimates : whether to train for probability estimates, 0 or 1 (default "
+     "{default});\n"
+     "\ttypes 1 to 6 fit sigmoids to 5-fold out-of-fold decision values; not with "
+     "-v or -C\n",
+     "-b probability_estimates: whether to train for probability estimates, 0 or 1 (default "
+     "{default});\n"
+     "\ttypes 1 to 6 fit sigmoids to 5-fold out-of-fold decision values; not with "
+     "-v or -C\n"},
     // 0, not given: the serial mode.
     {'n', option_kind::thread_count, trainings, 0,
      {[](target t) { return &t.training->nr_thread; }, nullptr, nullptr, nullptr},
@@ -114,7 +126,7 @@ const option_row option_table[] = {
      0,
      "-b probability_estimates : whether to output probability estimates, 0 or 1 (default "
      "{default});\n"
-     "\tonly for logistic regression models (-s 0)\n",
+     "\tfor logistic regression models (-s 0) and models trained with -b 1\n",
      "-b probability_estimates: whether to predict probability estimates, 0 or 1 (default "
      "{default})\n"},
     {'d', option_kind::whole, kelp_predict, 0,

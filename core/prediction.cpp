@@ -46,7 +46,14 @@ int predict_probabilities(const classifier* model, const feature_entry* row, dou
   if (probability_refusal(model) != nullptr) return 0;
   const int columns = compute_scores(model, row, out);
   const int label = decide(model, out);
-  for (int k = 0; k < columns; ++k) out[k] = 1 / (1 + std::exp(-out[k]));
+  const solver_kind_info* kind = find_solver_kind(model->params.solver_type);
+  if (kind != nullptr && kind->probabilities) {
+    for (int k = 0; k < columns; ++k) out[k] = 1 / (1 + std::exp(-out[k]));
+  } else {
+    const double* sigmoid = model->sigmoid;
+    for (int k = 0; k < columns; ++k)
+      out[k] = 1 / (1 + std::exp(sigmoid[2 * k] * out[k] + sigmoid[2 * k + 1]));
+  }
   if (model->nr_class == 2) {
     out[1] = 1 - out[0];
   } else {

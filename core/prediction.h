@@ -34,8 +34,12 @@ int decision_values(const classifier* model, const feature_entry* row, double* v
 // The predicted label; uses a scratch array of nr_class doubles of its own.
 int predict_label(const classifier* model, const feature_entry* row);
 
-// L2_LR only: writes nr_class probabilities into out (room for at least 2 when
-// nr_class is 2) and returns the label chosen from the raw scores. Each score
-// goes through 1 / (1 + exp(-score)); two classes get p and 1 - p, more classes
-// are normalised to sum to 1. Any other solver type returns 0 and writes nothing.
+// L2_LR, or a model with sigmoids (probability_refusal, core/prediction_rules.h):
+// writes nr_class probabilities into out (room for at least 2 when nr_class
+// is 2) and returns the label chosen from the raw scores. Each column's score
+// goes through 1 / (1 + exp(-score)) for L2_LR, through its own sigmoid
+// 1 / (1 + exp(A score + B)) otherwise (L2_LR's own rule wins over sigmoids
+// it should not have); two classes get p and 1 - p from the first column,
+// more classes are normalised to sum to 1. Any other model returns 0 and
+// writes nothing.
 int predict_probabilities(const classifier* model, const feature_entry* row, double* out);

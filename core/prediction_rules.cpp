@@ -48,7 +48,7 @@ feature_entry* fit_row(const row_fit& fit, const feature_entry* row, feature_ent
 
 const char* probability_refusal(const classifier* model) {
   const solver_kind_info* kind = find_solver_kind(model->params.solver_type);
-  if (kind != nullptr && kind->probabilities) return nullptr;
+  if ((kind != nullptr && kind->probabilities) || model->sigmoid != nullptr) return nullptr;
   return "probability output is only supported for logistic regression\n";
 }
 

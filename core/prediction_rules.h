@@ -80,10 +80,11 @@ feature_entry* fit_sparse_column(const row_fit& fit, const index_type* rows, con
   return end_fitted_row(fit, out);
 }
 
-// PROBABILITIES exist for logistic regression (-s 0) only. For any other
-// model a request for them is answered with the plain output, after this
-// message: "probability output is only supported for logistic regression\n".
-// nullptr when the model has them.
+// PROBABILITIES exist for logistic regression (-s 0) and for a model
+// calibrated by training with -b 1 (its sigmoids, core/probability_calibration.h).
+// For any other model a request for them is answered with the plain output,
+// after this message: "probability output is only supported for logistic
+// regression\n". nullptr when the model has them.
 const char* probability_refusal(const classifier* model);
 
 // SCORE FILES. kelp-predict -d 1 and kelp-train -o write one layout: a header

@@ -17,6 +17,10 @@ bool refuses_empty_set(front_end end) { return end == front_end::kelp_train; }
 }  // namespace
 
 std::string training_options_problem(const train_options& options) {
+  // -v and -C return accuracies, not a model: the sigmoids would be fitted
+  // only to be thrown away, at five more trainings per fold or per cost.
+  if (options.probability != 0 && (options.cv_enabled || options.search_cost))
+    return "-b 1 trains a model for probability estimates and does not combine with -v or -C";
   if (!std::isnan(options.bias) && options.bias != HUGE_VAL) return "";
   char text[64];
   std::snprintf(text, sizeof text, "bias %g is not a finite number", options.bias);

@@ -7,7 +7,7 @@
 // faults the same one is named first:
 //   training_options_problem, once the options are read and before the data
 //     are (kelp-train before it opens a file; train among its checks of the
-//     data arguments, after the labels): the bias.
+//     data arguments, after the labels): -b 1 with -v or -C, then the bias.
 //   training_set_problem, once the data are read (train also after a failed
 //     import, so that both faults are reported): the parameters
 //     (validate_params), then an empty training set by the front end's rule.
@@ -21,6 +21,8 @@
 #include "core/training_options.h"
 #include "solvers/records.h"
 
+// "-b 1 trains a model for probability estimates and does not combine with -v
+// or -C" (the cross-validation and the search return no model to calibrate);
 // "bias nan is not a finite number": any negative bias (-inf included) means
 // no bias, but NaN or +inf would be a feature value that every solver turns
 // into NaN weights.

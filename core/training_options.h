@@ -26,6 +26,9 @@
 //              default ("-C :64", "-C 0.01:"). Each given side must be a
 //              number, finite and above 0, and low <= high when both are
 //              given; search_low and search_high are 0 where not given.
+//   -b n       probability = n, a whole value; non-zero fits Platt's sigmoids
+//              for the types without probabilities of their own
+//              (core/probability_calibration.h)
 //   -o file    result_path = file: where kelp-train writes the out-of-fold
 //              results of -v (MATLAB's train refuses it as an unknown option,
 //              as it always did: it returns them instead)
@@ -66,6 +69,7 @@ struct train_options {
   const char* weight_path;  // -W (kelp-train): borrowed from the tokens; nullptr when not given
   const char* fold_path;    // -F (kelp-train): borrowed from the tokens; nullptr when not given
   bool class_names;         // -N: the labels of kelp-train's file are class names
+  int probability;          // -b; non-zero: calibrate the model for probabilities
 };
 
 // Solver type 2, C 1, no cost factors, tolerance not given (+infinity), bias 1,

@@ -1,5 +1,6 @@
 #include "matlab/model_struct.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,19 @@ namespace {
 
 const char* field_names[] = {"Parameters", "nr_class", "nr_feature", "bias", "Label", "w"};
 const int field_count = 6;
+// A calibrated model's sigmoids, after the six: found by name wherever it is.
+const char* const sigmoid_field = "Sigmoid";
+
+bool is_sigmoid_field(const char* name) {
+  return name != nullptr && std::strcmp(name, sigmoid_field) == 0;
+}
+
+// The Sigmoid field's position, or -1.
+int sigmoid_position(const mxArray* model_struct) {
+  for (int p = 0; p < mxGetNumberOfFields(model_struct); ++p)
+    if (is_sigmoid_field(mxGetFieldNameByNumber(model_struct, p))) return p;
+  return -1;
+}
 
 mxArray* double_scalar(double value) {
   mxArray* array = mxCreateDoubleMatrix(1, 1, mxREAL);
@@ -32,12 +46,17 @@ std::size_t element_count(const mxArray* field) { return mxGetNumberOfElements(f
 // the six names train writes, in any order (orderfields sorts them, a struct
 // built by hand may list them in its own order); otherwise by position, so
 // that renamed fields in train's order keep working.
+// A Sigmoid field is not one of the six: a calibrated struct through
+// orderfields puts it among them.
 void locate_fields(const mxArray* model_struct, int position[field_count]) {
   for (int f = 0; f < field_count; ++f) position[f] = f;
-  if (mxGetNumberOfFields(model_struct) != field_count) return;
+  const int sigmoid_at = sigmoid_position(model_struct);
+  const int fields = mxGetNumberOfFields(model_struct);
+  if (fields - (sigmoid_at >= 0 ? 1 : 0) != field_count) return;
   int by_name[field_count];
   bool seen[field_count] = {};
-  for (int p = 0; p < field_count; ++p) {
+  for (int p = 0; p < fields; ++p) {
+    if (p == sigmoid_at) continue;
     const char* name = mxGetFieldNameByNumber(model_struct, p);
     int f = 0;
     while (f < field_count && (name == nullptr || std::strcmp(name, field_names[f]) != 0)) ++f;
@@ -116,8 +135,19 @@ const char* classifier_to_struct(mxArray* plhs[], const classifier* model) {
                                   double_scalar(model->bias),
                                   labels,
                                   weights};
-  mxArray* result = mxCreateStructMatrix(1, 1, field_count, field_names);
+  const char* names[field_count + 1];
+  std::copy(field_names, field_names + field_count, names);
+  names[field_count] = sigmoid_field;
+  const int count = field_count + (model->sigmoid != nullptr ? 1 : 0);
+  mxArray* result = mxCreateStructMatrix(1, 1, count, names);
   for (int f = 0; f < field_count; ++f) mxSetField(result, 0, field_names[f], fields[f]);
+  if (model->sigmoid != nullptr) {
+    // 2 x columns in column-major order is the record's own layout: A then B per column.
+    mxArray* sigmoid = mxCreateDoubleMatrix(2, static_cast<mwSize>(columns), mxREAL);
+    std::memcpy(mxGetPr(sigmoid), model->sigmoid,
+                2 * static_cast<std::size_t>(columns) * sizeof(double));
+    mxSetField(result, 0, sigmoid_field, sigmoid);
+  }
   plhs[0] = result;
   return nullptr;
 }
@@ -176,9 +206,21 @@ const char* struct_to_classifier(classifier* model, const mxArray* model_struct)
                  "the weights of " + std::to_string(model->nr_feature) +
                      " features and their copy for prediction");
 
+  const int sigmoid_at = sigmoid_position(model_struct);
+  const mxArray* sigmoid =
+      sigmoid_at >= 0 ? mxGetFieldByNumber(model_struct, 0, sigmoid_at) : nullptr;
+  // A Sigmoid of another shape would pair a column with another class's sigmoid.
+  if (sigmoid_at >= 0 && (!is_real_full_double(sigmoid) || !has_shape(sigmoid, 2, columns)))
+    return "field Sigmoid must be a real double 2 x weight_columns matrix (A and B of each "
+           "column's sigmoid)";
+
   model->label = allocate_array<int>(classes);
   for (std::size_t k = 0; k < classes; ++k) model->label[k] = static_cast<int>(label_values[k]);
   model->w = allocate_array<double>(weight_count);
   if (weight_count > 0) std::memcpy(model->w, mxGetPr(weights), weight_count * sizeof(double));
+  if (sigmoid != nullptr) {
+    model->sigmoid = allocate_array<double>(2 * columns);
+    std::memcpy(model->sigmoid, mxGetPr(sigmoid), 2 * columns * sizeof(double));
+  }
   return nullptr;
 }

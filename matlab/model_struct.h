@@ -14,13 +14,19 @@
 // order, so row r is the weight vector of Label(r) and, with a bias, the last
 // column holds the bias weights.
 //
+// A model calibrated by train's -b 1 has one more field after w:
+//   Sigmoid       2 x weight_columns   column k: A and B of column k's sigmoid,
+//                                      1 / (1 + exp(A f + B)) for its decision value f
+// predict finds it by name wherever it stands (the six are then located
+// without it); a struct without it (rmfield) predicts as an uncalibrated model.
+//
 // The struct is read back only in these shapes, with whole numbers in
 // Parameters, nr_class, nr_feature and Label (a 0x0 Label, or any empty w,
 // where there is nothing to hold): a struct edited by hand is refused rather
 // than read as its first elements, truncations or a transposed w.
 //
 // struct_to_classifier(classifier_to_struct(c)) gives c back bit for bit
-// (solver type, sizes, bias, labels, weights).
+// (solver type, sizes, bias, labels, weights, sigmoids).
 #pragma once
 
 #include "mex.h"

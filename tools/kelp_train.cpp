@@ -22,6 +22,7 @@
 #include "core/instance_inputs.h"
 #include "core/owned.h"
 #include "core/prediction_rules.h"
+#include "core/probability_calibration.h"
 #include "core/svmlight_reader.h"
 #include "core/training.h"
 #include "core/training_checks.h"
@@ -245,9 +246,15 @@ int train_and_save(training_run* run) {
   classifier_ptr model;
   {
     const solve_context context = solver_context(run->options);
-    model.reset(train_classifier({&run->data.samples, &run->options.params,
-                                  execution_of_threads(run->options.nr_thread), nullptr, 0, nullptr,
-                                  &context}));
+    const training_request request{&run->data.samples,
+                                   &run->options.params,
+                                   execution_of_threads(run->options.nr_thread),
+                                   nullptr,
+                                   0,
+                                   nullptr,
+                                   &context};
+    model.reset(train_classifier(request));
+    if (run->options.probability != 0) calibrate_probabilities(request, model.get());
   }
   if (run->options.class_names) attach_class_names(model.get(), run->names);
   std::string reason;

@@ -39,8 +39,10 @@
 %
 % OPTIONS (default in brackets)
 %   -b 0|1      1: class probabilities instead of decision values, for a
-%               logistic-regression model (train -s 0) only; for any other
-%               model predict says so and returns decision values [0]. The
+%               logistic-regression model (train -s 0) and for a model
+%               trained with -b 1 (one with the field Sigmoid: each row of
+%               w's score through its sigmoid); for any other model predict
+%               says so and returns decision values [0]. The
 %               value must be a number; it is truncated toward zero and any
 %               non-zero result asks for probabilities (-b 0.5 is -b 0).
 %
@@ -58,7 +60,10 @@
 %               (other than type 4) has one column: positive means
 %               Label(1), otherwise Label(2).
 %               With -b 1: l x nr_class probabilities, column j for class
-%               model.Label(j); each row sums to 1.
+%               model.Label(j); each row sums to 1: two classes p and 1 - p
+%               (p of the first score column), more classes each column's
+%               probability divided by the row's sum. The labels are those
+%               of the decision values, with or without -b 1.
 %
 %   On a failure predict prints why (for an argument or option fault also
 %   the usage text) and returns [] in every output; it raises no error.
@@ -72,5 +77,7 @@
 %   [labels, accuracy, p] = predict(y(6401:end), X(6401:end, :), model, '-b 1');
 %   % p(i, j): probability that name i has the label model.Label(j)
 %   [labels, accuracy] = predict([], X(6401:end, :), model);  % accuracy NaN
+%   svm = train(y(1:6400), X(1:6400, :), '-s 2 -b 1 -q');  % calibrated SVM
+%   [~, ~, p] = predict(y(6401:end), X(6401:end, :), svm, '-b 1');
 %
 % See also train, svmlight_read, classifier_read, classifier_write.

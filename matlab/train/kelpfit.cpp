@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/probability_calibration.h"
 #include "core/training.h"
 #include "core/training_checks.h"
 #include "matlab/data_import.h"
@@ -100,9 +101,15 @@ void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     *mxGetPr(plhs[0]) = accuracy;
     return;
   }
-  call.model = train_classifier({&call.data.set, &call.options.params,
-                                 execution_of_threads(call.options.nr_thread), nullptr, 0, nullptr,
-                                 &context});
+  const training_request request{&call.data.set,
+                                 &call.options.params,
+                                 execution_of_threads(call.options.nr_thread),
+                                 nullptr,
+                                 0,
+                                 nullptr,
+                                 &context};
+  call.model = train_classifier(request);
+  if (call.options.probability != 0) calibrate_probabilities(request, call.model);
   const char* error = classifier_to_struct(plhs, call.model);
   if (error != nullptr)
     mexPrintf("Error: can't convert dunvik model to matrix structure: %s\n", error);

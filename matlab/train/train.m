@@ -88,8 +88,8 @@
 %
 % OPTIONS (default in brackets)
 %   -s type     the solver [2]:
-%                 0  L2-regularised logistic regression (primal; the type
-%                    that gives probabilities in predict)
+%                 0  L2-regularised logistic regression (primal; its
+%                    probabilities in predict are its own)
 %                 1  L2-loss SVM, dual coordinate descent
 %                 2  L2-loss SVM, primal trust-region Newton
 %                 3  L1-loss (hinge) SVM, dual coordinate descent
@@ -112,6 +112,17 @@
 %   -C low:high search C from low to high; either end may be left out
 %               (-C :64, -C 0.01:) to keep its default. The range is read
 %               only when it holds a ':' (see below)
+%   -b 0|1      1: calibrate the model for probabilities in predict [0].
+%               Types 1 to 6 then fit Platt's sigmoid to each row of w:
+%               the decision values of a 5-fold cross-validation on y (a
+%               random split from the same seed, after the training) with
+%               Label(r) as the positive class (the one row of a two-class
+%               model: Label(1)), fitted by Newton's method. The model is
+%               the one trained without -b, plus the field Sigmoid; the
+%               folds print their progress unless -q. Type 0 is left as it
+%               is: its probabilities are its own. Not with -v or -C, which
+%               return no model (refused with a message). Any non-zero
+%               value counts as 1.
 %   -n threads  parallel mode with this many threads, a whole number from
 %               1 to 1024 (2.5 is refused) [serial mode]. Every thread count
 %               gives the same result bit for bit; the parallel mode may
@@ -145,6 +156,11 @@
 %                             weight when bias >= 0; weight_columns is 1 for
 %                             two classes (except type 4: 2), so the one row
 %                             scores Label(1) against Label(2)
+%                 Sigmoid     only with -b 1 (types 1 to 6): 2 x
+%                             weight_columns, column r the A and B of row
+%                             r's probability 1 / (1 + exp(A * score + B));
+%                             a model without it (rmfield) predicts as an
+%                             uncalibrated one
 %   accuracy    with -v: the cross-validation accuracy, in percent
 %   labels, scores   with -v: the out-of-fold predictions (see above)
 %   best, table      with -C: see above

@@ -124,6 +124,48 @@ TEST_F(classifier_file, WritesTheDocumentedLinesByteForByte) {
   }
 }
 
+// A calibrated model (-b 1) adds its two sigmoid lines before w, in %.17g so
+// that the probabilities read back are the ones it gave.
+TEST_F(classifier_file, SigmoidsAreWrittenBeforeTheWeightsAndReadBackExactly) {
+  classifier_ptr two = make_classifier(L2LOSS_SVM, {1, 2}, 1, -1, {0.5});
+  two->sigmoid = allocate_array<double>(2);
+  two->sigmoid[0] = -1.0 / 3;
+  two->sigmoid[1] = 0.25;
+  const std::string file = path("calibrated");
+  ASSERT_EQ(write_classifier_file(file.c_str(), two.get()), 0);
+  EXPECT_EQ(contents(file),
+            "solver_type L2LOSS_SVM\nnr_class 2\nlabel 1 2\nnr_feature 1\nbias -1\n"
+            "sigmoid_a -0.33333333333333331\nsigmoid_b 0.25\nw\n0.5 \n");
+
+  classifier_ptr three = make_classifier(MCSVM_CS, {3, 1, 2}, 1, 1, {1, 2, 3, 4, 5, 6});
+  three->sigmoid = allocate_array<double>(6);
+  for (int i = 0; i < 6; ++i) three->sigmoid[i] = (i % 2 == 0 ? -1 : 1) * std::exp(i - 2.5);
+  for (const classifier* model : {two.get(), three.get()}) {
+    std::string errors;
+    classifier_ptr read = round_trip(*model, &errors);
+    ASSERT_NE(read, nullptr) << errors;
+    expect_same_model(*model, *read, "calibrated");
+    const int columns = weight_columns(model->nr_class, model->params.solver_type);
+    ASSERT_NE(read->sigmoid, nullptr);
+    EXPECT_EQ(std::vector<double>(read->sigmoid, read->sigmoid + 2 * columns),
+              std::vector<double>(model->sigmoid, model->sigmoid + 2 * columns));
+  }
+  // Any place in the header once the type and the class count are known.
+  std::string errors;
+  classifier_ptr moved = read_text(
+      "nr_class 2\nsolver_type L2LOSS_SVM\nsigmoid_b 0.25\nlabel 1 2\nsigmoid_a -2\n"
+      "nr_feature 1\nbias -1\nw\n0.5 \n",
+      &errors);
+  ASSERT_NE(moved, nullptr) << errors;
+  ASSERT_NE(moved->sigmoid, nullptr);
+  EXPECT_EQ(moved->sigmoid[0], -2);
+  EXPECT_EQ(moved->sigmoid[1], 0.25);
+  // An old model has none.
+  classifier_ptr old_model = read_text(example_text, &errors);
+  ASSERT_NE(old_model, nullptr);
+  EXPECT_EQ(old_model->sigmoid, nullptr);
+}
+
 TEST_F(classifier_file, RoundTripKeepsHeaderAndWeightsForEverySolverType) {
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> weight(-1e3, 1e3);
@@ -282,6 +324,20 @@ TEST_F(classifier_file, MalformedFilesGiveNoneWithOneMessage) {
        "class name 1 in model file holds a NUL byte\n"},
       {"nr_class 2\nclass_names\na\nb\rc\n",
        "class name 2 in model file holds a line break; class names are one line of text each\n"},
+      // Sigmoids pair with columns: their count must be the final column count.
+      {"solver_type L2LOSS_SVM\nsigmoid_a -1\n",
+       "sigmoid_a line before nr_class and "
+       "solver_type in model file\n"},
+      {"solver_type L2LOSS_SVM\nnr_class 3\nsigmoid_b 1 x\n",
+       "invalid value of sigmoid_b in model file: [x]\n"},
+      {"solver_type L2LOSS_SVM\nnr_class 3\nsigmoid_a 1 2",
+       "model file ends after 2 of 3 values "
+       "of sigmoid_a\n"},
+      {"solver_type L2LOSS_SVM\n" + header.substr(18) + "sigmoid_a -1\n" + weights,
+       "model file has sigmoid_a without sigmoid_b\n"},
+      {"solver_type L2LOSS_SVM\nnr_class 3\nsigmoid_a 1 2 3\nsigmoid_b 1 2 3\n" +
+           header.substr(18) + weights,
+       "model file has 3 values of sigmoid_a for 1 weight columns\n"},
   };
   // The largest matrix must not meet the physical-memory refusal on a small machine.
   scoped_physical_memory large_machine(std::uint64_t{1} << 40);

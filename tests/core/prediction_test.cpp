@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include "core/prediction_rules.h"
 
 namespace {
 
@@ -184,6 +187,68 @@ TEST(PredictProbabilities, LogisticOfScoresNormalisedToOne) {
     EXPECT_NEAR(sum, 1.0, 1e-15) << c.what;
     EXPECT_EQ(out[c.expected.size()], 99.0) << c.what << ": wrote past nr_class";
   }
+}
+
+double sigmoid(double a, double b, double f) { return 1 / (1 + std::exp(a * f + b)); }
+
+// A model calibrated by -b 1: each column through its own sigmoid, then the
+// rule of logistic regression; the label stays the raw scores' own.
+TEST(PredictProbabilities, CalibratedModelsUseTheirSigmoids) {
+  const double p0 = sigmoid(-2, 0.5, 1), p1 = sigmoid(-1, 0, -2), p2 = sigmoid(-3, 1, 0.5);
+  struct {
+    const char* what;
+    int type;
+    std::vector<int> labels;
+    std::vector<double> scores;
+    std::vector<double> sigmoids;
+    std::vector<double> expected;
+    int label;
+  } cases[] = {
+      {"two classes: p and 1 - p", L2LOSS_SVM, {3, 8}, {1}, {-2, 0.5}, {p0, 1 - p0}, 3},
+      {"two-class MCSVM_CS: column 0 only",
+       MCSVM_CS,
+       {3, 8},
+       {1, 5},
+       {-2, 0.5, -1, 0},
+       {p0, 1 - p0},
+       3},
+      {"one versus rest: normalised",
+       L2LOSS_SVM_DUAL,
+       {1, 2, 3},
+       {1, -2, 0.5},
+       {-2, 0.5, -1, 0, -3, 1},
+       {p0 / (p0 + p1 + p2), p1 / (p0 + p1 + p2), p2 / (p0 + p1 + p2)},
+       1},
+      // The sigmoids may rank the classes otherwise than the scores do.
+      {"label from the raw scores",
+       MCSVM_CS,
+       {1, 2},
+       {-0.1, 0},
+       {2, 0, 0, 0},
+       {sigmoid(2, 0, -0.1), 1 - sigmoid(2, 0, -0.1)},
+       2},
+  };
+  for (const auto& c : cases) {
+    test_model m = scoring(c.type, c.labels, c.scores);
+    std::vector<double> sigmoids = c.sigmoids;
+    m.model.sigmoid = sigmoids.data();
+    EXPECT_EQ(probability_refusal(&m.model), nullptr) << c.what;
+    std::vector<double> out(std::max<std::size_t>(c.scores.size(), c.expected.size()) + 1, 99.0);
+    EXPECT_EQ(predict_probabilities(&m.model, unit_row.data(), out.data()), c.label) << c.what;
+    double sum = 0;
+    for (std::size_t k = 0; k < c.expected.size(); ++k) {
+      EXPECT_NEAR(out[k], c.expected[k], 1e-15) << c.what << " class " << k;
+      sum += out[k];
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-15) << c.what;
+  }
+  // Logistic regression keeps its own rule, whatever sigmoids it carries.
+  test_model lr = scoring(L2_LR, {3, 8}, {2});
+  std::vector<double> ignored = {5, 5};
+  lr.model.sigmoid = ignored.data();
+  double out[2];
+  predict_probabilities(&lr.model, unit_row.data(), out);
+  EXPECT_EQ(out[0], logistic(2));
 }
 
 TEST(PredictProbabilities, OtherSolverTypesReturnZeroAndLeaveTheArray) {

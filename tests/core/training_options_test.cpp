@@ -119,7 +119,7 @@ TEST(TrainingOptionWalk, RefusedTextsNameTheOptionAndTheValue) {
       {"-v 1", option_status::bad_fold_count, "n-fold cross validation: n must >= 2\n"},
       // Unknown options are named, and so is a value that is not a number,
       // whichever option it belongs to.
-      {"-b 1", option_status::unknown_option, "Error: unknown option -b\n"},
+      {"-d 1", option_status::unknown_option, "Error: unknown option -d\n"},
       {"- 1", option_status::unknown_option, "Error: unknown option -\n"},
       {"-S 2", option_status::unknown_option, "Error: unknown option -S\n"},  // case counts
       {"-v x", option_status::not_a_number, "Error: -v x: the value is not a number\n"},

@@ -2,8 +2,10 @@
 // structs refused with a text instead of being read past their fields.
 #include "matlab/model_struct.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -206,6 +208,60 @@ TEST_F(struct_conversion, names_other_than_exactly_the_six_are_read_by_position)
   fields.emplace_back("extra", standin::scalar(0));
   array_ptr seven = standin::structure(std::move(fields));
   EXPECT_EQ(from_struct(seven.get()).first, w_error);
+}
+
+// A calibrated model gains a seventh field, Sigmoid (2 x columns: A over B),
+// read back bit for bit, by name wherever orderfields puts it; a struct
+// without it is an uncalibrated model, one with another shape is refused.
+TEST_F(struct_conversion, sigmoids_round_trip_in_a_seventh_field) {
+  classifier_ptr model = make_classifier(MCSVM_CS, {3, 1, 2}, 1, -1, {1, 2, 3});
+  const std::vector<double> sigmoid = {-1.0 / 3, 0.5, -2, -0.0, -7e-300, 1e300};
+  model->sigmoid = allocate_array<double>(6);
+  std::copy(sigmoid.begin(), sigmoid.end(), model->sigmoid);
+  array_ptr calibrated = to_struct(model.get());
+  ASSERT_EQ(mxGetNumberOfFields(calibrated.get()), 7);
+  EXPECT_STREQ(mxGetFieldNameByNumber(calibrated.get(), 6), "Sigmoid");
+  const mxArray* field = standin::field(calibrated.get(), "Sigmoid");
+  EXPECT_EQ(mxGetM(field), 2u);
+  EXPECT_EQ(mxGetN(field), 3u);
+  EXPECT_TRUE(same_bits(standin::values(field), sigmoid));
+  auto back = from_struct(calibrated.get());
+  ASSERT_EQ(back.first, "");
+  ASSERT_NE(back.second->sigmoid, nullptr);
+  EXPECT_TRUE(
+      same_bits(std::vector<double>(back.second->sigmoid, back.second->sigmoid + 6), sigmoid));
+
+  auto sorted = [](std::vector<std::pair<std::string, array_ptr>> fields, array_ptr sigmoid_field) {
+    fields.emplace(fields.begin() + 2, "Sigmoid", std::move(sigmoid_field));  // orderfields' place
+    std::vector<std::pair<std::string, array_ptr>> reordered;
+    for (std::size_t f : {5, 0, 2, 4, 3, 1, 6}) reordered.push_back(std::move(fields[f]));
+    return standin::structure(std::move(reordered));
+  };
+  // valid_fields is a two-class L2LOSS_SVM: one column.
+  array_ptr ordered = sorted(valid_fields(), standin::full(2, 1, {-2, 0.5}));
+  auto read = from_struct(ordered.get());
+  ASSERT_EQ(read.first, "");
+  EXPECT_EQ(read.second->nr_feature, 3);
+  ASSERT_NE(read.second->sigmoid, nullptr);
+  EXPECT_EQ(read.second->sigmoid[0], -2);
+  EXPECT_EQ(read.second->sigmoid[1], 0.5);
+  EXPECT_EQ(from_struct(standin::structure(valid_fields()).get()).second->sigmoid, nullptr);
+
+  const std::string refusal =
+      "field Sigmoid must be a real double 2 x weight_columns matrix (A and B of each column's "
+      "sigmoid)";
+  const std::vector<std::function<array_ptr()>> bad_fields = {
+      [] {
+        return standin::full(1, 2, {-2, 0.5});
+      },
+      [] {
+        return standin::full(2, 2, {-2, 0.5, 1, 1});
+      },
+      [] { return standin::text("ab"); }};
+  for (const auto& bad : bad_fields) {
+    array_ptr damaged = sorted(valid_fields(), bad());
+    EXPECT_EQ(from_struct(damaged.get()).first, refusal);
+  }
 }
 
 // The copies of the weights, refused when they would not fit beside the

@@ -63,8 +63,8 @@ TEST_F(train_entry, every_failure_prints_its_message_and_returns_empty) {
       {"type test before option test", [&] { return array_list(text("1"), x(), text("-b 1")); },
        not_double},
       {"option without value", [&] { return array_list(y(), x(), text("-c")); }, usage},
-      {"-b is not a training option", [&] { return array_list(y(), x(), text("-b 1")); },
-       "Error: unknown option -b\n" + usage},
+      {"-d is not a training option", [&] { return array_list(y(), x(), text("-d 1")); },
+       "Error: unknown option -d\n" + usage},
       {"a word where an option belongs", [&] { return array_list(y(), x(), text("-C 4 -s 0 -q")); },
        "Error: 4 is not an option (options begin with '-'); -C takes a range only as low:high\n" +
            usage},

@@ -62,8 +62,8 @@ TEST_F(option_parsing, the_option_text_goes_through_trains_walk) {
   EXPECT_EQ(parse_text("-s 7").options.params.eps, not_given);  // left for the request check
 
   const std::pair<const char*, const char*> refused[] = {
-      {"-e 0.5 -c", ""},  // a missing value: the usage text alone follows
-      {"-b 1", "Error: unknown option -b\n"},
+      {"-e 0.5 -c", ""},                       // a missing value: the usage text alone follows
+      {"-d 1", "Error: unknown option -d\n"},  // kelp-predict's
       {"-o out.txt", "Error: unknown option -o\n"},  // kelp-train's, not train's
       {"-s 0 xyz -c 5", "Error: xyz is not an option (options begin with '-')\n"},
   };

@@ -49,7 +49,9 @@ function train_failures(y, X)
     '-e 0',                  @() train(y, X, '-e 0'),            "Error: eps <= 0\n"
     '-s 9',                  @() train(y, X, '-s 9'),            "Error: unknown solver type\n"
     '-s 7 -e 0.1',           @() train(y, X, '-s 7 -e 0.1'),     "Error: unknown solver type\n"
-    '-b 1 is not a training option', @() train(y, X, '-b 1'),    ["Error: unknown option -b\n" usage]
+    '-d 1 is not a training option', @() train(y, X, '-d 1'),    ["Error: unknown option -d\n" usage]
+    '-b 1 with -v',          @() train(y, X, '-b 1 -v 3'),       "Error: -b 1 trains a model for probability estimates and does not combine with -v or -C\n"
+    '-b 1 with -C',          @() train(y, X, '-C -b 1'),         "Error: -b 1 trains a model for probability estimates and does not combine with -v or -C\n"
     'a lone -',              @() train(y, X, '- 1'),             ["Error: unknown option -\n" usage]
     'an option without value', @() train(y, X, '-c 4 -e'),       usage
     'a tab separates too',   @() train(y, X, "-c\t2\t-e"),       usage

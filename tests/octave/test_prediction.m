@@ -9,6 +9,7 @@ function cases = test_prediction(context)
     'outputs agree with the weights, for every solver type', @() outputs_from_weights(context, models)
     '-b 1 gives logistic probabilities whose rows sum to 1', @() probabilities(context, models.s0)
     '-b with another solver type prints why and gives decision values', @() probabilities_refused(context, models)
+    'a model trained with -b 1 gives the probabilities of its sigmoids', @() calibrated(context, models)
     'col reads instances as columns, in train and in predict', @() column_format(context)
     'a model survives save and load', @() save_and_load(context, models.s4)
     'features beyond nr_feature are dropped', @() extra_features(context, models.s2)
@@ -65,6 +66,50 @@ function probabilities_refused(c, models)
     [~, ~, scores] = predict(c.y_test, c.X_test, model);
     assert(isequal(with_b{3}, scores), 'type %d: not the decision values', type);
   end
+end
+
+% -b 1 at training keeps the model and adds Sigmoid; predict's -b 1 puts each
+% score column through its sigmoid (two classes: p and 1 - p; more: normalised).
+function calibrated(c, models)
+  y = c.y_train(1:2000);
+  X = c.X_train(1:2000, :);
+  svm = train(y, X, '-s 2 -b 1 -q');
+  plain = train(y, X, '-s 2 -q');
+  assert(isequal(rmfield(svm, 'Sigmoid'), plain), '-b 1 changed the model itself');
+  assert(isequal(fieldnames(svm)', {'Parameters', 'nr_class', 'nr_feature', 'bias', 'Label', 'w', 'Sigmoid'}), ...
+         'fields %s', strjoin(fieldnames(svm)', ' '));
+  assert(isequal(size(svm.Sigmoid), [2 1]) && svm.Sigmoid(1) < 0, 'Sigmoid %s', mat2str(svm.Sigmoid));
+  [labels, accuracy, p] = predict(c.y_test, c.X_test, svm, '-b 1');
+  score = augmented(c.X_test, svm) * svm.w';
+  expected = 1 ./ (1 + exp(svm.Sigmoid(1) * score + svm.Sigmoid(2)));
+  assert(close_to(p, [expected, 1 - expected], 1e-12), 'two-class probabilities');
+  [plain_labels, plain_accuracy] = predict(c.y_test, c.X_test, svm);
+  assert(isequal(labels, plain_labels) && accuracy == plain_accuracy, 'labels differ with -b 1');
+  % Through save and load, and orderfields (Sigmoid then sits among the six).
+  file = [tempname() '.mat'];
+  cleanup = onCleanup(@() delete(file));
+  save('-binary', file, 'svm');
+  loaded = load(file);
+  [~, ~, q] = predict(c.y_test, c.X_test, orderfields(loaded.svm), '-b 1');
+  assert(isequal(q, p), 'probabilities differ after save, load and orderfields');
+  % Type 0 stays as it is.
+  assert(isequal(train(y, X, '-s 0 -b 1 -q'), train(y, X, '-s 0 -q')), '-s 0 -b 1 differs');
+  % One versus rest and Crammer-Singer: a sigmoid per column, normalised.
+  [y3, X3] = three_class_problem();
+  for type = [1, 4]
+    model = train(y3, X3, sprintf('-s %d -b 1 -q', type));
+    assert(isequal(size(model.Sigmoid), [2 3]), 'type %d: Sigmoid %s', type, mat2str(size(model.Sigmoid)));
+    [~, ~, p3] = predict(y3, X3, model, '-b 1');
+    each = 1 ./ (1 + exp(model.Sigmoid(1, :) .* (augmented(X3, model) * model.w') + model.Sigmoid(2, :)));
+    assert(close_to(p3, each ./ sum(each, 2), 1e-12), 'type %d: three-class probabilities', type);
+    assert(all(abs(sum(p3, 2) - 1) < 1e-12), 'type %d: a row does not sum to 1', type);
+  end
+  % A damaged Sigmoid is refused, as any damaged field is.
+  bad = svm;
+  bad.Sigmoid = [1 2 3];
+  printed = captured_call(@() predict(c.y_test, c.X_test, bad, '-b 1'), 3);
+  assert(! isempty(strfind(printed, 'field Sigmoid must be a real double 2 x weight_columns matrix')), ...
+         'printed "%s"', printed);
 end
 
 function column_format(c)

@@ -16,6 +16,7 @@
 #include "core/classifier_file.h"
 #include "core/cost_search.h"
 #include "core/cross_validation.h"
+#include "core/owned.h"
 #include "core/prediction.h"
 #include "core/svmlight_reader.h"
 #include "core/svmlight_writer.h"
@@ -221,6 +222,44 @@ TEST_F(command_line_tools, ProbabilitiesOnANonLogisticModelFallBackToLabels) {
   EXPECT_EQ(read("b.out"), read("plain.out"));
 }
 
+// kelp-train -b 1 writes the sigmoids that train -b 1 puts in the struct (the
+// same core entry after the same training), and kelp-predict -b 1 applies them.
+TEST_F(command_line_tools, CalibratedModelsGiveProbabilitiesFromTheirSigmoids) {
+  ASSERT_EQ(run(KELP_TRAIN_TOOL, "-q -s 1 -b 1 three.svm cal.model").status, 0);
+  ASSERT_EQ(run(KELP_TRAIN_TOOL, "-q -s 1 three.svm plain.model").status, 0);
+  const std::string calibrated = read("cal.model"), plain = read("plain.model");
+  const std::size_t sigmoid_lines = calibrated.find("sigmoid_a ");
+  ASSERT_NE(sigmoid_lines, std::string::npos);
+  const std::size_t weights = calibrated.find("w\n", sigmoid_lines);
+  // Only the two sigmoid lines differ from the uncalibrated model.
+  EXPECT_EQ(calibrated.substr(0, sigmoid_lines) + calibrated.substr(weights), plain);
+
+  tool_result with_b = run(KELP_PREDICT_TOOL, "-b 1 three.svm cal.model prob.out");
+  ASSERT_EQ(with_b.status, 0) << with_b.err;
+  EXPECT_EQ(with_b.err, "");
+  classifier_ptr model(read_classifier_file(path("cal.model").c_str()));
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(model->sigmoid, nullptr);
+  svmlight_data data = load("three.svm", -1);
+  std::string expected = "labels 1 2 3\n";
+  for (int s = 0; s < data.samples.count; ++s) {
+    std::vector<feature_entry> row;  // the training file: every feature is the model's
+    for (const feature_entry* e = data.samples.rows[s]; e->index != -1; ++e) row.push_back(*e);
+    row.push_back({model->nr_feature + 1, model->bias});
+    row.push_back({-1, 0});
+    double p[3];
+    expected += std::to_string(predict_probabilities(model.get(), row.data(), p));
+    char number[64];
+    for (double v : p) {
+      std::snprintf(number, sizeof number, " %g", v);
+      expected += number;
+    }
+    expected += "\n";
+  }
+  release_svmlight_data(&data);
+  EXPECT_EQ(read("prob.out"), expected);
+}
+
 // -d 1 writes, for every solver type, the label and the core's decision
 // values at full precision (they read back as the same doubles), under a
 // header naming each column's class; the reader's thread count changes nothing.
@@ -323,6 +362,9 @@ TEST_F(command_line_tools, EveryFailureExitsWithOneAndSaysWhy) {
       {KELP_TRAIN_TOOL, "-q", "", true},
       {KELP_TRAIN_TOOL, "-c 0 two.svm", "Error: C <= 0\n", false},
       {KELP_TRAIN_TOOL, "-B nan two.svm", "Error: bias nan is not a finite number\n", false},
+      {KELP_TRAIN_TOOL, "-b 1 -v 3 two.svm",
+       "Error: -b 1 trains a model for probability estimates and does not combine with -v or -C\n",
+       false},
       {KELP_TRAIN_TOOL, "-B inf two.svm", "Error: bias inf is not a finite number\n", false},
       {KELP_TRAIN_TOOL, "-s 9 two.svm", "Error: unknown solver type\n", false},
       {KELP_TRAIN_TOOL, "none.svm", "Error: none.svm: cannot open: No such file or directory\n",
