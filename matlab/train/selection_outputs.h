@@ -3,17 +3,20 @@
 // [best, table] = train(y, X, '-C ...').
 #pragma once
 
+#include "core/class_names.h"
 #include "core/training_options.h"
 #include "mex.h"
 #include "solvers/records.h"
 #include "solvers/solve_context.h"
 
 // nlhs (2 or 3) outputs: the accuracy (1x1, percent), the out-of-fold labels
-// (l x 1) and scores (l x k, the columns of predict for a model trained on the
-// whole set; core/cross_validation.h says what a fold that lacks a class
-// writes). plhs[0] is written last.
+// (l x 1; with names, the samples' codes from names, a cellstr of their names)
+// and scores (l x k, the columns of predict for a model trained on the whole
+// set; core/cross_validation.h says what a fold that lacks a class writes).
+// plhs[0] is written last.
 void out_of_fold_outputs(const solve_context& context, int nlhs, mxArray* plhs[],
-                         const sample_set* samples, const train_options& options);
+                         const sample_set* samples, const train_options& options,
+                         const class_name_table* names);
 
 // The search over C with -v's folds (5 without -v): best = [best_C,
 // best_accuracy] (1x2) and, with nlhs 2, the table (one row per cost tried:
