@@ -1,7 +1,8 @@
 // import_training_data: the label vector and the instance matrix of train
 // become the core's sample_set. The checks run in the order their messages
 // have always come (label count, sizes, labels, bias, values; the shape, new
-// with full arrays, first), all before any row is built; the rows come straight from the matrix
+// with full arrays, first; names check their count with themselves, after the
+// sizes), all before any row is built; the rows come straight from the matrix
 // (matlab/data_import.h).
 //
 // Ownership: the labels, the row table and the entry storage are malloc'ed

@@ -21,7 +21,7 @@ function cases = test_class_names(context)
 end
 
 function same_weights(c)
-  for options = {'-s 0', '-s 1 -w2 3', '-s 4', '-s 2 -v 3'}
+  for options = {'-s 0', '-s 1 -w2 3', '-s 4', '-s 2 -n 3', '-s 2 -v 3', '-s 1 -C 0.25:1'}
     numeric = train(c.y_train, c.X_train, [options{1} ' -q']);
     named = train(c.names_train, c.X_train, [options{1} ' -q']);
     if isstruct(numeric)
@@ -32,7 +32,7 @@ function same_weights(c)
       assert(isequal(named.ClassNames, {'female'; 'male'}(named.Label)), ...
              '%s: ClassNames not in Label order', options{1});
     else
-      assert(named == numeric, '%s: accuracy %g, not %g', options{1}, named, numeric);
+      assert(isequal(named, numeric), '%s: %s, not %s', options{1}, mat2str(named), mat2str(numeric));
     end
   end
   % Codes follow the sorted names, not the order of appearance; -wN names the
