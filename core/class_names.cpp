@@ -36,24 +36,34 @@ char* copy_text(const std::string& text) {
   return copy;
 }
 
-}  // namespace
-
-void attach_class_names(classifier* model, const class_name_table& table) {
+// Gives model the names name_of(k) of its nr_class classes, all or none.
+template <class name_source>
+void copy_names(classifier* model, name_source&& name_of) {
   const int count = model->nr_class;
   char** names = allocate_array<char*>(static_cast<std::size_t>(count));
   int made = 0;
   try {
-    for (; made < count; ++made) {
-      const int code = model->label[made];
-      const bool known = code >= 1 && code <= static_cast<int>(table.names.size());
-      names[made] = copy_text(known ? table.names[code - 1] : std::string());
-    }
+    for (; made < count; ++made) names[made] = copy_text(name_of(made));
   } catch (...) {
     for (int k = 0; k < made; ++k) std::free(names[k]);
     std::free(names);
     throw;
   }
   model->class_names = names;
+}
+
+}  // namespace
+
+void attach_class_names(classifier* model, const class_name_table& table) {
+  copy_names(model, [&](int k) {
+    const int code = model->label[k];
+    const bool known = code >= 1 && code <= static_cast<int>(table.names.size());
+    return known ? table.names[code - 1] : std::string();
+  });
+}
+
+void set_class_names(classifier* model, const std::vector<std::string>& names) {
+  copy_names(model, [&](int k) { return names[static_cast<std::size_t>(k)]; });
 }
 
 std::string name_of_code(const classifier* model, int code) {

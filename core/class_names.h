@@ -39,6 +39,11 @@ std::string class_name_problem(const std::string& name);
 // labels' codes from table. Throws std::bad_alloc, leaving model as it was.
 void attach_class_names(classifier* model, const class_name_table& table);
 
+// Gives model (nr_class set, class_names nullptr) names[k] as the name of its
+// class k, for a model read back with its names (names.size() == nr_class).
+// Throws std::bad_alloc, leaving model as it was.
+void set_class_names(classifier* model, const std::vector<std::string>& names);
+
 // The code model gives name: that of its class of this name, or 0 when no
 // class has it (never predicted, so counted wrong). A linear scan of the classes.
 int code_of_name(const classifier* model, const std::string& name);

@@ -5,27 +5,21 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "core/class_names.h"
 #include "core/memory_check.h"
+#include "matlab/class_name_arrays.h"
 #include "matlab/mex_arguments.h"
 
 namespace {
 
-const char* field_names[] = {"Parameters", "nr_class", "nr_feature", "bias", "Label", "w"};
-const int field_count = 6;
-// A calibrated model's sigmoids, after the six: found by name wherever it is.
-const char* const sigmoid_field = "Sigmoid";
-
-bool is_sigmoid_field(const char* name) {
-  return name != nullptr && std::strcmp(name, sigmoid_field) == 0;
-}
-
-// The Sigmoid field's position, or -1.
-int sigmoid_position(const mxArray* model_struct) {
-  for (int p = 0; p < mxGetNumberOfFields(model_struct); ++p)
-    if (is_sigmoid_field(mxGetFieldNameByNumber(model_struct, p))) return p;
-  return -1;
-}
+const char* field_names[] = {"Parameters", "nr_class", "nr_feature", "bias",
+                             "Label",      "w",        "ClassNames", "Sigmoid"};
+const int field_count = 6;  // the classic fields; a names model adds ClassNames
+const char* const names_field = field_names[field_count];
+// A calibrated model's sigmoids, after the six (and ClassNames).
+const char* const sigmoid_field = field_names[field_count + 1];
 
 mxArray* double_scalar(double value) {
   mxArray* array = mxCreateDoubleMatrix(1, 1, mxREAL);
@@ -42,21 +36,32 @@ bool is_real_full_double(const mxArray* field) {
 // block it never frees, 16 bytes lost on every predict call.
 std::size_t element_count(const mxArray* field) { return mxGetNumberOfElements(field); }
 
+// The position of the field named name, or -1.
+int field_named(const mxArray* model_struct, const char* name) {
+  const int fields = mxGetNumberOfFields(model_struct);
+  for (int p = 0; p < fields; ++p) {
+    const char* field = mxGetFieldNameByNumber(model_struct, p);
+    if (field != nullptr && std::strcmp(field, name) == 0) return p;
+  }
+  return -1;
+}
+
 // The position of each of the six fields: by name when the struct has exactly
-// the six names train writes, in any order (orderfields sorts them, a struct
-// built by hand may list them in its own order); otherwise by position, so
-// that renamed fields in train's order keep working.
-// A Sigmoid field is not one of the six: a calibrated struct through
-// orderfields puts it among them.
+// the six names train writes (and ClassNames and Sigmoid, when it has those
+// fields), in any order (orderfields sorts them, putting ClassNames first and
+// Sigmoid among the six; a struct built by hand may list them in its own
+// order); otherwise by position, so that renamed fields in train's order keep
+// working.
 void locate_fields(const mxArray* model_struct, int position[field_count]) {
   for (int f = 0; f < field_count; ++f) position[f] = f;
-  const int sigmoid_at = sigmoid_position(model_struct);
+  const int names_at = field_named(model_struct, names_field);
+  const int sigmoid_at = field_named(model_struct, sigmoid_field);
   const int fields = mxGetNumberOfFields(model_struct);
-  if (fields - (sigmoid_at >= 0 ? 1 : 0) != field_count) return;
+  if (fields != field_count + (names_at >= 0 ? 1 : 0) + (sigmoid_at >= 0 ? 1 : 0)) return;
   int by_name[field_count];
   bool seen[field_count] = {};
   for (int p = 0; p < fields; ++p) {
-    if (p == sigmoid_at) continue;
+    if (p == names_at || p == sigmoid_at) continue;
     const char* name = mxGetFieldNameByNumber(model_struct, p);
     int f = 0;
     while (f < field_count && (name == nullptr || std::strcmp(name, field_names[f]) != 0)) ++f;
@@ -94,6 +99,21 @@ bool has_shape(const mxArray* field, std::size_t rows, std::size_t columns) {
   return mxGetM(field) == rows && element_count(field) == rows * columns;
 }
 
+// The names of a names model, checked as train writes them: nr_class x 1
+// (any empty cell without classes), every element a name.
+const char* read_class_names(const mxArray* field, int nr_class, std::vector<std::string>* names) {
+  const std::size_t classes = static_cast<std::size_t>(nr_class);
+  if (field == nullptr || !mxIsCell(field) ||
+      !(has_shape(field, classes, 1) || (classes == 0 && element_count(field) == 0)))
+    return "field ClassNames must be a nr_class x 1 cell of class names";
+  names->resize(classes);
+  for (std::size_t k = 0; k < classes; ++k)
+    if (!read_cell_name(mxGetCell(field, k), &(*names)[k]).empty())
+      return "field ClassNames must hold class names: rows of characters without a line break "
+             "or a NUL character";
+  return nullptr;
+}
+
 // The range named from the table, so that a new type needs no edit here; the
 // types run from 0 without gaps.
 const char* unknown_type_message() {
@@ -129,25 +149,32 @@ const char* classifier_to_struct(mxArray* plhs[], const classifier* model) {
 
   // The field matrices go into the struct directly: a duplicate of each would
   // only double the memory until the call ends.
-  mxArray* fields[field_count] = {double_scalar(model->params.solver_type),
-                                  double_scalar(model->nr_class),
-                                  double_scalar(model->nr_feature),
-                                  double_scalar(model->bias),
-                                  labels,
-                                  weights};
-  const char* names[field_count + 1];
+  mxArray* fields[field_count + 2] = {double_scalar(model->params.solver_type),
+                                      double_scalar(model->nr_class),
+                                      double_scalar(model->nr_feature),
+                                      double_scalar(model->bias),
+                                      labels,
+                                      weights,
+                                      nullptr,
+                                      nullptr};
+  const char* names[field_count + 2];
   std::copy(field_names, field_names + field_count, names);
-  names[field_count] = sigmoid_field;
-  const int count = field_count + (model->sigmoid != nullptr ? 1 : 0);
-  mxArray* result = mxCreateStructMatrix(1, 1, count, names);
-  for (int f = 0; f < field_count; ++f) mxSetField(result, 0, field_names[f], fields[f]);
+  int count = field_count;
+  if (model->class_names != nullptr) {
+    std::vector<const char*> class_names(model->class_names, model->class_names + model->nr_class);
+    names[count] = names_field;
+    fields[count++] = name_column(class_names);
+  }
   if (model->sigmoid != nullptr) {
     // 2 x columns in column-major order is the record's own layout: A then B per column.
     mxArray* sigmoid = mxCreateDoubleMatrix(2, static_cast<mwSize>(columns), mxREAL);
     std::memcpy(mxGetPr(sigmoid), model->sigmoid,
                 2 * static_cast<std::size_t>(columns) * sizeof(double));
-    mxSetField(result, 0, sigmoid_field, sigmoid);
+    names[count] = sigmoid_field;
+    fields[count++] = sigmoid;
   }
+  mxArray* result = mxCreateStructMatrix(1, 1, count, names);
+  for (int f = 0; f < count; ++f) mxSetField(result, 0, names[f], fields[f]);
   plhs[0] = result;
   return nullptr;
 }
@@ -206,13 +233,20 @@ const char* struct_to_classifier(classifier* model, const mxArray* model_struct)
                  "the weights of " + std::to_string(model->nr_feature) +
                      " features and their copy for prediction");
 
-  const int sigmoid_at = sigmoid_position(model_struct);
+  const int sigmoid_at = field_named(model_struct, sigmoid_field);
   const mxArray* sigmoid =
       sigmoid_at >= 0 ? mxGetFieldByNumber(model_struct, 0, sigmoid_at) : nullptr;
   // A Sigmoid of another shape would pair a column with another class's sigmoid.
   if (sigmoid_at >= 0 && (!is_real_full_double(sigmoid) || !has_shape(sigmoid, 2, columns)))
     return "field Sigmoid must be a real double 2 x weight_columns matrix (A and B of each "
            "column's sigmoid)";
+  const int names_at = field_named(model_struct, names_field);
+  std::vector<std::string> names;
+  if (names_at >= 0) {
+    const char* fault =
+        read_class_names(mxGetFieldByNumber(model_struct, 0, names_at), model->nr_class, &names);
+    if (fault != nullptr) return fault;
+  }
 
   model->label = allocate_array<int>(classes);
   for (std::size_t k = 0; k < classes; ++k) model->label[k] = static_cast<int>(label_values[k]);
@@ -222,5 +256,6 @@ const char* struct_to_classifier(classifier* model, const mxArray* model_struct)
     model->sigmoid = allocate_array<double>(2 * columns);
     std::memcpy(model->sigmoid, mxGetPr(sigmoid), 2 * columns * sizeof(double));
   }
+  if (names_at >= 0) set_class_names(model, names);
   return nullptr;
 }

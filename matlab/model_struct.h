@@ -1,7 +1,8 @@
 // The classifier as a MATLAB struct: train returns it, predict reads it back.
 //
-// A 1x1 struct with six real double fields, in this order. predict reads them
-// back by name when the struct has exactly these six names, in any order (a
+// A 1x1 struct with six real double fields, in this order, and for a model of
+// class names a seventh, ClassNames. predict reads the six back by name when
+// the struct has exactly these six names (and ClassNames), in any order (a
 // struct passed through orderfields); otherwise by position, so renamed fields
 // in this order keep working:
 //   1 Parameters  1x1          solver type
@@ -10,11 +11,15 @@
 //   4 bias        1x1          below 0: no bias column
 //   5 Label       nr_class x 1 class labels in the classifier's order (0x0 without a list)
 //   6 w           weight_columns x n, n = weight_rows(nr_feature, bias)
+//   7 ClassNames  nr_class x 1 cell, the class names in Label's order (Label then
+//                 holds their codes, core/class_names.h); only in a names model
+// ClassNames is found by its name wherever it stands, so fields after it do
+// not hide it. Without it the model is one of numeric labels.
 // w holds the classifier's weight array element for element in column-major
 // order, so row r is the weight vector of Label(r) and, with a bias, the last
 // column holds the bias weights.
 //
-// A model calibrated by train's -b 1 has one more field after w:
+// A model calibrated by train's -b 1 has one more field, after w and ClassNames:
 //   Sigmoid       2 x weight_columns   column k: A and B of column k's sigmoid,
 //                                      1 / (1 + exp(A f + B)) for its decision value f
 // predict finds it by name wherever it stands (the six are then located
@@ -26,7 +31,7 @@
 // than read as its first elements, truncations or a transposed w.
 //
 // struct_to_classifier(classifier_to_struct(c)) gives c back bit for bit
-// (solver type, sizes, bias, labels, weights, sigmoids).
+// (solver type, sizes, bias, labels, weights, class names, sigmoids).
 #pragma once
 
 #include "mex.h"

@@ -12,10 +12,13 @@
 // more than a block's copy of the test data.
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "core/class_names.h"
 #include "core/prediction_batch.h"
 #include "core/prediction_rules.h"
+#include "matlab/class_name_arrays.h"
 #include "matlab/data_import.h"
 #include "matlab/predict/predict_frontend.h"
 
@@ -45,6 +48,55 @@ bool check_labels(const mxArray* given, std::size_t n, bool* labelled) {
   return true;
 }
 
+// The given labels as the doubles predict_rows compares, *labelled false for
+// []. A names model takes names, each as its code there; a name no class has
+// gets NaN, which no prediction equals (the code 0 would equal the label a
+// model without classes predicts). A numeric model takes numbers. Names for
+// numbers or numbers for names are refused by which the model wants.
+bool read_given_labels(const mxArray* given, std::size_t n, const classifier* model, bool* labelled,
+                       std::vector<double>* values) {
+  const bool names_given = is_name_array(given);
+  if (model->class_names == nullptr) {
+    if (names_given) {
+      mexPrintf(
+          "Error: the model has numeric labels: the labels (1st argument) must be numbers, or "
+          "[] when unknown, not class names\n");
+      return false;
+    }
+    if (!check_labels(given, n, labelled)) return false;
+    values->resize(*labelled ? n : 0);
+    read_leading_values(given, values->size(), values->data());
+    return true;
+  }
+  *labelled = names_given || mxGetNumberOfElements(given) > 0;
+  if (!names_given && *labelled) {
+    mexPrintf(
+        "Error: the model has class names (ClassNames): the labels (1st argument) must be a "
+        "cellstr or a char matrix of names, or [] when unknown, not numbers\n");
+    return false;
+  }
+  if (!*labelled) return check_labels(given, n, labelled);
+  std::vector<std::string> names;
+  if (!read_name_labels(given, n, &names)) return false;
+  values->resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const int code = code_of_name(model, names[i]);
+    (*values)[i] = code != 0 ? code : std::numeric_limits<double>::quiet_NaN();
+  }
+  return true;
+}
+
+// The names of the predicted codes, as a column of predict's first output.
+mxArray* predicted_names(const classifier* model, const std::vector<int>& codes) {
+  std::vector<std::string> names(codes.size());
+  std::vector<const char*> texts(codes.size());
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    names[i] = name_of_code(model, codes[i]);
+    texts[i] = names[i].c_str();
+  }
+  return name_column(texts);
+}
+
 }  // namespace
 
 void predict_batch(const solve_context& context, mxArray* plhs[], int slot_count,
@@ -56,20 +108,26 @@ void predict_batch(const solve_context& context, mxArray* plhs[], int slot_count
   const std::size_t n = instance_count(instances, column_format);
 
   bool labelled;
-  if (!check_labels(given, n, &labelled)) return empty_outputs(plhs, slot_count);
-  std::vector<double> given_labels(labelled ? n : 0);
-  read_leading_values(given, given_labels.size(), given_labels.data());
+  std::vector<double> given_labels;
+  if (!read_given_labels(given, n, model, &labelled, &given_labels))
+    return empty_outputs(plhs, slot_count);
+  const bool named = model->class_names != nullptr;
 
   batch_predictor predictor(
       model, probability ? batch_scores::probabilities : batch_scores::decision_values);
   const std::size_t scores = static_cast<std::size_t>(predictor.score_count());
-  mxArray* labels_out = mxCreateDoubleMatrix(n, 1, mxREAL);
+  // A names model's labels are made a cell once all are known.
+  mxArray* labels_out = mxCreateDoubleMatrix(named ? 0 : n, named ? 0 : 1, mxREAL);
   mxArray* scores_out = mxCreateDoubleMatrix(n, scores, mxREAL);
   double* predicted = mxGetPr(labels_out);
+  std::vector<int> codes(named ? n : 0);
   double* score_matrix = mxGetPr(scores_out);
   // Row i of an n-row column-major matrix: element (i, k) at i + k * n.
   auto store = [&](std::size_t i, int label, const double* values) {
-    predicted[i] = label;
+    if (named)
+      codes[i] = label;
+    else
+      predicted[i] = label;
     for (std::size_t k = 0; k < scores; ++k) score_matrix[i + k * n] = values[k];
   };
   const row_fit fit = row_fit_for(model);
@@ -95,6 +153,11 @@ void predict_batch(const solve_context& context, mxArray* plhs[], int slot_count
   // NaN without labels, and for n = 0 (0 / 0).
   *mxGetPr(accuracy) =
       labelled ? prediction_accuracy(correct, n) : std::numeric_limits<double>::quiet_NaN();
+
+  if (named) {
+    mxDestroyArray(labels_out);
+    labels_out = predicted_names(model, codes);
+  }
 
   // Outputs beyond the slots the host provides are given up, not stored.
   mxArray* outputs[3] = {labels_out, accuracy, scores_out};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/prediction_rules.h"
+#include "matlab/class_name_arrays.h"
 #include "matlab/data_import.h"
 #include "matlab/host_context.h"
 #include "matlab/mex_arguments.h"
@@ -39,7 +40,9 @@ void predict(mxArray* plhs[], int slots, int nrhs, const mxArray* prhs[]) {
   if (nrhs < 3 || nrhs > 5) return fail_with_usage(plhs, slots);
   if (nrhs == 5 && !read_layout_argument(prhs[4], "5th", &column_format))  // before the type tests
     return fail_with_usage(plhs, slots);
-  if (!is_data_array(prhs[0]) || !is_data_array(prhs[1])) {
+  // Labels may be names, checked against the model once it is read.
+  const bool labels_fit = is_data_array(prhs[0]) || is_name_array(prhs[0]);
+  if (!labels_fit || !is_data_array(prhs[1])) {
     mexPrintf("Error: label vector and instance matrix must be double\n");
     return empty_outputs(plhs, slots);
   }

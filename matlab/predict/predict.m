@@ -14,22 +14,29 @@
 %
 % INPUTS
 %   y        the true labels, one per instance (an l x 1 column or a 1 x l
-%            row), or [] when they are not known.
+%            row), or [] when they are not known. For a model with class
+%            names (a ClassNames field, see help train) the labels are names,
+%            as train takes them: a cellstr or a char matrix, one name a row;
+%            numbers are then refused, and names for a model without
+%            ClassNames, each with a message saying which the model takes.
 %   X        the test instances: l x n, one per row (n x l, one per column,
 %            with 'col'). Sparse or full; a full matrix is read as sparse(X)
 %            would be. y and X may be double, logical or, when full, any real
 %            numeric class (single, int32, ...); they are converted to double.
 %            Refused, with a message: complex values, NaN or infinite values,
 %            a label count that differs from the instance count, arrays of
-%            three or more dimensions, cells, structs and char arrays.
+%            three or more dimensions, structs, and cells or char arrays
+%            that are no class names (with the instance).
 %            X may have fewer or more features than the model: features
 %            above model.nr_feature are ignored, and the bias feature takes
 %            index nr_feature + 1.
 %   model    the struct of train or classifier_read (fields Parameters,
-%            nr_class, nr_feature, bias, Label, w; see help train). With
-%            exactly these six names the fields are read by name, in any
-%            order (a struct passed through orderfields); otherwise by
-%            position. A damaged struct is refused with a message.
+%            nr_class, nr_feature, bias, Label, w, and ClassNames for a
+%            model of class names; see help train). With exactly these names
+%            the fields are read by name, in any order (a struct passed
+%            through orderfields); otherwise by position. ClassNames is
+%            found by its name wherever it is. A damaged struct is refused
+%            with a message.
 %   options  one text of options separated by white space; '' or omitted
 %            gives every default.
 %   'col'    the 5th argument, exactly 'col': X holds one instance per
@@ -53,8 +60,11 @@
 %   '-b 1 col' is refused, naming col.
 %
 % OUTPUTS
-%   labels      l x 1: the predicted labels
-%   accuracy    the percentage of the labels equal to y (NaN when y is [])
+%   labels      l x 1: the predicted labels; for a model with class names
+%               an l x 1 cellstr of names
+%   accuracy    the percentage of the labels equal to y (NaN when y is []);
+%               names are compared as texts, and a name of y that the model
+%               lacks (no class has it) counts as wrong
 %   scores      without -b 1: l x k decision values, one column per row of
 %               model.w in the order of model.Label. A two-class model
 %               (other than type 4) has one column: positive means
@@ -79,5 +89,9 @@
 %   [labels, accuracy] = predict([], X(6401:end, :), model);  % accuracy NaN
 %   svm = train(y(1:6400), X(1:6400, :), '-s 2 -b 1 -q');  % calibrated SVM
 %   [~, ~, p] = predict(y(6401:end), X(6401:end, :), svm, '-b 1');
+%   classes = {'female'; 'male'};
+%   sexes = classes(y);                               % class names
+%   model = train(sexes(1:6400), X(1:6400, :), '-q');
+%   [names, accuracy] = predict(sexes(6401:end), X(6401:end, :), model);
 %
 % See also train, svmlight_read, classifier_read, classifier_write.

@@ -24,7 +24,9 @@ void empty_outputs(mxArray* plhs[], int slot_count);
 // prhs[0] and fills the outputs: predicted labels N x 1, accuracy 1 x 1, and
 // decision values N x weight_columns or, with probability set (an L2_LR
 // model), probabilities N x nr_class. The labels are an N x 1 column, a 1 x N
-// row, or [] (unlabelled: the accuracy is NaN). Only the first slot_count
+// row, or [] (unlabelled: the accuracy is NaN); for a model with class names,
+// names instead (matlab/class_name_arrays.h), and the predicted labels are
+// then an N x 1 cell of names. Only the first slot_count
 // slots are written. Prints only its failures, after which every provided
 // slot holds a 0x0 double.
 void predict_batch(const solve_context& context, mxArray* plhs[], int slot_count,

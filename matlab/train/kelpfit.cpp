@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/class_names.h"
 #include "core/probability_calibration.h"
 #include "core/training.h"
 #include "core/training_checks.h"
+#include "matlab/class_name_arrays.h"
 #include "matlab/data_import.h"
 #include "matlab/host_context.h"
 #include "matlab/model_struct.h"
@@ -54,7 +56,9 @@ void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     print_train_usage();
     return empty_result(plhs);
   }
-  if (!is_data_array(prhs[0]) || (nrhs > 1 && !is_data_array(prhs[1]))) {
+  // Labels may be names; import_training_data checks them as such.
+  const bool labels_fit = is_data_array(prhs[0]) || is_name_array(prhs[0]);
+  if (!labels_fit || (nrhs > 1 && !is_data_array(prhs[1]))) {
     mexPrintf("Error: label vector and instance matrix must be double\n");
     return empty_result(plhs);
   }
@@ -92,7 +96,8 @@ void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (call.options.search_cost)
     return cost_search_outputs(context, nlhs, plhs, &call.data.set, call.options, folds);
   if (call.options.cv_enabled && nlhs > 1)
-    return out_of_fold_outputs(context, nlhs, plhs, &call.data.set, call.options, folds);
+    return out_of_fold_outputs(context, nlhs, plhs, &call.data.set, call.options, folds,
+                               call.data.named ? &call.data.names : nullptr);
   if (call.options.cv_enabled) {
     double accuracy =
         cross_validation_accuracy(context, &call.data.set, &call.options.params,
@@ -110,6 +115,7 @@ void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                                  &context};
   call.model = train_classifier(request);
   if (call.options.probability != 0) calibrate_probabilities(request, call.model);
+  if (call.data.named) attach_class_names(call.model, call.data.names);
   const char* error = classifier_to_struct(plhs, call.model);
   if (error != nullptr)
     mexPrintf("Error: can't convert dunvik model to matrix structure: %s\n", error);

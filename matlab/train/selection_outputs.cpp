@@ -7,10 +7,33 @@
 #include "core/cost_search.h"
 #include "core/cross_validation.h"
 #include "core/prediction_rules.h"
+#include "matlab/class_name_arrays.h"
+
+namespace {
+
+// The out-of-fold labels as train was given them: numbers, or the names of
+// the codes. A sample its fold could not train for (a set of one) gets the
+// label 0, which names no class: its name is ''.
+mxArray* label_output(const std::vector<int>& labels, const class_name_table* names) {
+  if (names == nullptr) {
+    mxArray* label_array = mxCreateDoubleMatrix(labels.size(), 1, mxREAL);
+    double* label_values = mxGetPr(label_array);
+    for (std::size_t s = 0; s < labels.size(); ++s) label_values[s] = labels[s];
+    return label_array;
+  }
+  std::vector<const char*> texts(labels.size(), "");
+  const std::size_t known = names->names.size();
+  for (std::size_t s = 0; s < labels.size(); ++s)
+    if (labels[s] >= 1 && static_cast<std::size_t>(labels[s]) <= known)
+      texts[s] = names->names[static_cast<std::size_t>(labels[s]) - 1].c_str();
+  return name_column(texts);
+}
+
+}  // namespace
 
 void out_of_fold_outputs(const solve_context& context, int nlhs, mxArray* plhs[],
                          const sample_set* samples, const train_options& options,
-                         const fold_split* folds) {
+                         const fold_split* folds, const class_name_table* names) {
   const std::size_t count = static_cast<std::size_t>(samples->count);
   const int columns = whole_set_layout(samples, options.params.solver_type).columns;
   std::vector<int> labels(count);
@@ -21,9 +44,7 @@ void out_of_fold_outputs(const solve_context& context, int nlhs, mxArray* plhs[]
   cross_validate_with_scores(request, split_for(request, options.fold_count, folds), labels.data(),
                              scores.data());
 
-  mxArray* label_array = mxCreateDoubleMatrix(count, 1, mxREAL);
-  double* label_values = mxGetPr(label_array);
-  for (std::size_t s = 0; s < count; ++s) label_values[s] = labels[s];
+  mxArray* label_array = label_output(labels, names);
   if (nlhs > 2) {
     // The core's rows of scores, into MATLAB's column-major l x k.
     mxArray* score_array = mxCreateDoubleMatrix(count, columns, mxREAL);

@@ -3,6 +3,7 @@
 // [best, table] = train(y, X, '-C ...').
 #pragma once
 
+#include "core/class_names.h"
 #include "core/cross_validation.h"
 #include "core/training_options.h"
 #include "mex.h"
@@ -10,12 +11,13 @@
 #include "solvers/solve_context.h"
 
 // nlhs (2 or 3) outputs: the accuracy (1x1, percent), the out-of-fold labels
-// (l x 1) and scores (l x k, the columns of predict for a model trained on the
-// whole set; core/cross_validation.h says what a fold that lacks a class
-// writes). plhs[0] is written last.
+// (l x 1; with names, the samples' codes from names, a cellstr of their names)
+// and scores (l x k, the columns of predict for a model trained on the whole
+// set; core/cross_validation.h says what a fold that lacks a class writes).
+// plhs[0] is written last.
 void out_of_fold_outputs(const solve_context& context, int nlhs, mxArray* plhs[],
                          const sample_set* samples, const train_options& options,
-                         const fold_split* folds);
+                         const fold_split* folds, const class_name_table* names);
 
 // Both over the given folds when folds is not nullptr, else over drawn ones.
 //

@@ -42,6 +42,9 @@
 % INPUTS
 %   y        the labels: one whole number per instance (a label such as 2.5
 %            is refused, not truncated); an l x 1 column or a 1 x l row.
+%            Or class names (see CLASS NAMES below): a cellstr of l names
+%            (a column or a row), or a char matrix of l rows, one name a
+%            row with its trailing blanks removed, as cellstr(y) reads it.
 %   X        the instances: l x n, one instance per row (n x l, one per
 %            column, with 'col'). Sparse or full; a full matrix is read as
 %            sparse(X) would be (its zeros dropped).
@@ -52,7 +55,8 @@
 %            Refused, with a message: complex values, NaN or infinite values,
 %            a label count that differs from the instance count, a label
 %            that is not a whole number (2.5, with its place), arrays of
-%            three or more dimensions, cells, structs and char arrays.
+%            three or more dimensions, structs, and cells or char arrays
+%            that are no class names (with the instance).
 %   options  one text of options separated by white space (spaces, tabs,
 %            line feeds), e.g. '-s 0 -c 4'; '' or omitted gives every
 %            default. A NUL character (char(0)) in it is refused.
@@ -106,7 +110,8 @@
 %   -B bias     adds a bias feature of this value to every instance; below 0
 %               adds none [1]
 %   -wi weight  multiplies C for the class labelled i, e.g. -w1 2 -w-1 0.5;
-%               may be repeated [1 for every class]
+%               may be repeated [1 for every class]. With class names, i
+%               is the place of the name in sorted order: -w1 is the first
 %   -v n        n-fold cross-validation, n >= 2 [none: train a model]
 %   -C          search C (see above), over the default range [no search]
 %   -C low:high search C from low to high; either end may be left out
@@ -156,6 +161,8 @@
 %                             weight when bias >= 0; weight_columns is 1 for
 %                             two classes (except type 4: 2), so the one row
 %                             scores Label(1) against Label(2)
+%                 ClassNames  with class names only: nr_class x 1 cellstr,
+%                             the name of class Label(r) in row r
 %                 Sigmoid     only with -b 1 (types 1 to 6): 2 x
 %                             weight_columns, column r the A and B of row
 %                             r's probability 1 / (1 + exp(A * score + B));
@@ -178,6 +185,18 @@
 %   Ctrl-C stops a training within moments: train prints
 %   "Error: interrupted", returns [] and Octave handles the interrupt.
 %
+% CLASS NAMES
+%   Labels that are names: any text without a line break (or a NUL
+%   character), '' included; a cell element that is not a row of characters
+%   ([], a number) is refused, as by iscellstr. Each distinct name gets a
+%   code, its place in the names sorted by character code (sort(unique(y))):
+%   the solvers train on the codes, so a names model has the weights, Label
+%   and accuracies of the numeric model trained on them, and -wi weighs the
+%   i-th name of that order. model.Label holds the codes, model.ClassNames
+%   the names in the same order; predict then takes and returns names. With
+%   -v the out-of-fold labels are a cellstr of names ('' for a set of one,
+%   whose fold trained on nothing), and the accuracy compares names.
+%
 % EXAMPLE
 %   [y, X] = svmlight_read('data/names.svm');
 %   model = train(y(1:6400), X(1:6400, :), '-s 0 -c 4 -q');
@@ -186,6 +205,10 @@
 %   [accuracy5, labels5, scores5] = train(y, X, '-s 1 -v 5 -q');  % out of fold
 %   [best, table] = train(y, X, '-s 1 -C -q');    % best: [best_C, best_accuracy]
 %   model = train(y, X, sprintf('-s 1 -c %g -q', best(1)));
+%   classes = {'female'; 'male'};
+%   sexes = classes(y);                               % names for 1 and 2
+%   model = train(sexes(1:6400), X(1:6400, :), '-q');  % model.ClassNames
+%   predicted = predict(sexes(6401:end), X(6401:end, :), model);  % a cellstr
 %
 % See also predict, svmlight_read, svmlight_write, classifier_read,
 % classifier_write.

@@ -2,6 +2,7 @@
 // parsing, data import, the cross-validation accuracy and the empty result.
 #pragma once
 
+#include "core/class_names.h"
 #include "core/cross_validation.h"
 #include "core/instance_inputs.h"
 #include "core/training_options.h"
@@ -11,9 +12,12 @@
 
 // The imported training set. labels, rows and entry_storage are malloc'ed
 // (or nullptr when the import stopped early); rows point into entry_storage.
+// Labels that were names (named) are their codes in set.labels, from names.
 struct training_data {
   sample_set set;
   feature_entry* entry_storage;
+  bool named = false;
+  class_name_table names;
 };
 void release_training_data(training_data* data);
 
@@ -42,7 +46,8 @@ int parse_train_options(int nrhs, const mxArray* prhs[], train_options* options,
 // matrix (one instance per row, or per column with options.column_format; any
 // form matlab/data_import.h reads), appending the bias entry at feature M + 1
 // when options.bias >= 0. Labels must be whole numbers in the int range, in a
-// full (not sparse) array. 0 on success; -1 after printing why. data is
-// releasable on every return.
+// full (not sparse) array, or class names (matlab/class_name_arrays.h), which
+// become their codes (core/class_names.h). 0 on success; -1 after printing
+// why. data is releasable on every return.
 int import_training_data(const mxArray* label_array, const mxArray* instance_array,
                          const train_options& options, training_data* data);

@@ -1,7 +1,8 @@
 // import_training_data: the label vector and the instance matrix of train
 // become the core's sample_set. The checks run in the order their messages
 // have always come (label count, sizes, labels, bias, values; the shape, new
-// with full arrays, first), all before any row is built; the rows come straight from the matrix
+// with full arrays, first; names check their count with themselves, after the
+// sizes), all before any row is built; the rows come straight from the matrix
 // (matlab/data_import.h).
 //
 // Ownership: the labels, the row table and the entry storage are malloc'ed
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/class_names.h"
 #include "core/training_checks.h"
+#include "matlab/class_name_arrays.h"
 #include "matlab/data_import.h"
 #include "matlab/mex_arguments.h"
 #include "matlab/train/train_frontend.h"
@@ -70,12 +73,24 @@ bool values_are_finite(const mxArray* matrix, bool instances_are_columns) {
   return false;
 }
 
+// Names become the codes the solvers train on; the table gives the model its
+// names once trained.
+bool read_named_labels(const mxArray* label_array, std::size_t l, training_data* data) {
+  std::vector<std::string> names;
+  if (!read_name_labels(label_array, l, &names)) return false;
+  data->names = make_class_name_table(names);
+  data->named = true;
+  encode_class_names(data->names, names, data->set.labels);
+  return true;
+}
+
 }  // namespace
 
 int import_training_data(const mxArray* label_array, const mxArray* instance_array,
                          const train_options& options, training_data* data) {
   data->set = sample_set{};
   data->entry_storage = nullptr;
+  const bool named = is_name_array(label_array);
   // train(X, y): the instance matrix in the labels' place, whose first column
   // would be taken as the labels.
   if (mxIsSparse(label_array)) {
@@ -89,13 +104,15 @@ int import_training_data(const mxArray* label_array, const mxArray* instance_arr
   const std::size_t l = instance_count(instance_array, by_columns);
   const std::size_t m = feature_count(instance_array, by_columns);
 
-  if (!label_count_matches(label_array, l)) {
+  if (!named && !label_count_matches(label_array, l)) {
     mexPrintf("Length of label vector does not match # of instances.\n");
     return -1;
   }
   if (!sizes_fit(l, m)) return -1;
   data->set.labels = allocate_array<int>(l);
-  if (!read_labels(label_array, l, data->set.labels)) return -1;
+  if (named ? !read_named_labels(label_array, l, data)
+            : !read_labels(label_array, l, data->set.labels))
+    return -1;
   const std::string problem = training_options_problem(options);
   if (!problem.empty()) {
     mexPrintf("Error: %s\n", problem.c_str());

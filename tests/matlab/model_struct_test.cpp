@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/class_names.h"
 #include "core/memory_check.h"
 #include "core/owned.h"
 #include "frontend_support.h"
@@ -382,6 +383,84 @@ TEST_F(struct_conversion, other_damaged_structs_are_refused) {
   array_ptr empty =
       standin::struct_array(0, 0, {"Parameters", "nr_class", "nr_feature", "bias", "Label", "w"});
   EXPECT_EQ(from_struct(empty.get()).first, "the model struct array is empty");
+}
+
+// A names model: its names in a seventh field, ClassNames, in Label's order,
+// read back by name wherever it stands. orderfields puts it first, which read
+// by position would take for the solver type; a field added after it (a later
+// field of the model) must not hide it.
+TEST_F(struct_conversion, class_names_are_a_seventh_field_found_by_name) {
+  classifier_ptr model = make_classifier(0, {2, 3, 1}, 2, -1, counting(6));
+  set_class_names(model.get(), {"b", "", "a b"});
+  const std::vector<std::string> names = {"b", "", "a b"};
+  array_ptr s = to_struct(model.get());
+  ASSERT_EQ(standin::field_names(s.get()),
+            (std::vector<std::string>{"Parameters", "nr_class", "nr_feature", "bias", "Label", "w",
+                                      "ClassNames"}));
+  const mxArray* written = standin::field(s.get(), "ClassNames");
+  EXPECT_EQ(mxGetM(written), 3u);
+  EXPECT_EQ(mxGetN(written), 1u);
+  EXPECT_EQ(standin::cell_texts(written), names);
+
+  const std::vector<std::vector<std::size_t>> orders = {
+      {0, 1, 2, 3, 4, 5, 6},     // as train writes it
+      {6, 4, 0, 3, 1, 2, 5},     // orderfields
+      {0, 1, 2, 3, 4, 5, 6, 7},  // and a field after it
+  };
+  for (const auto& order : orders) {
+    auto fields = array_list_named(
+        {"Parameters", "nr_class", "nr_feature", "bias", "Label", "w", "ClassNames", "later"},
+        array_list(standin::scalar(0), standin::scalar(3), standin::scalar(2), standin::scalar(-1),
+                   standin::column({2, 3, 1}), standin::full(3, 2, counting(6)),
+                   standin::cellstr(names), standin::scalar(0)));
+    std::vector<std::pair<std::string, array_ptr>> reordered;
+    for (std::size_t f : order) reordered.push_back(std::move(fields[f]));
+    array_ptr arranged = standin::structure(std::move(reordered));
+    auto read = from_struct(arranged.get());
+    ASSERT_EQ(read.first, "") << order[0];
+    ASSERT_NE(read.second->class_names, nullptr);
+    EXPECT_EQ(std::vector<std::string>(read.second->class_names, read.second->class_names + 3),
+              names);
+    EXPECT_EQ(std::vector<int>(read.second->label, read.second->label + 3),
+              (std::vector<int>{2, 3, 1}));
+  }
+
+  auto numeric = from_struct(standin::structure(valid_fields()).get());
+  EXPECT_EQ(numeric.second->class_names, nullptr);  // six fields: a model of numeric labels
+}
+
+TEST_F(struct_conversion, damaged_class_names_are_refused) {
+  const std::string shape = "field ClassNames must be a nr_class x 1 cell of class names";
+  const std::string name =
+      "field ClassNames must hold class names: rows of characters without a line break or a "
+      "NUL character";
+  auto element = [](array_ptr first) {
+    return standin::cell(2, 1, array_list(std::move(first), standin::text("no")));
+  };
+  struct damage {
+    const char* name;
+    array_ptr names;
+    std::string error;
+  } cases[] = {
+      {"text, not a cell", standin::text("yes"), shape},
+      {"one name for two classes", standin::cellstr({"yes"}), shape},
+      {"a row of names", standin::cell(1, 2, array_list(standin::text("a"), standin::text("b"))),
+       shape},
+      {"a number", element(standin::scalar(1)), name},
+      {"a char matrix", element(standin::char_matrix(2, 1, "ab")), name},
+      {"a line break", element(standin::text("a\nb")), name},
+      {"a NUL", element(standin::text(std::string("a\0b", 3))), name},
+      {"unset", element(nullptr), name},
+  };
+  for (damage& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fields = valid_fields();
+    fields.emplace_back("ClassNames", std::move(c.names));
+    array_ptr s = standin::structure(std::move(fields));
+    auto read = from_struct(s.get());
+    EXPECT_EQ(read.first, c.error);
+    EXPECT_EQ(read.second->class_names, nullptr);
+  }
 }
 
 }  // namespace

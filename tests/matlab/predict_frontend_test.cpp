@@ -56,7 +56,6 @@ TEST_F(predict_entry, every_failure_prints_its_message_and_returns_three_empty) 
       {"two arguments", [&] { return array_list(y(), x()); }, usage},
       {"six arguments", [&] { return array_list(y(), x(), m(), text(""), text("col"), text("")); },
        usage},
-      {"labels as text", [&] { return array_list(text("1"), x(), m()); }, not_double},
       {"instances as text", [&] { return array_list(y(), text("12"), m()); }, not_double},
       {"labels as a struct",
        [&] { return array_list(standin::struct_array(1, 1, {"y"}), x(), m()); }, not_double},
@@ -67,7 +66,8 @@ TEST_F(predict_entry, every_failure_prints_its_message_and_returns_three_empty) 
       {"complex labels, before the model test",
        [&] { return array_list(standin::as_complex(y()), x(), standin::scalar(1)); }, complex},
       {"type test before model test",
-       [&] { return array_list(text("1"), x(), standin::scalar(1)); }, not_double},
+       [&] { return array_list(standin::struct_array(1, 1, {"y"}), x(), standin::scalar(1)); },
+       not_double},
       {"model as a number", [&] { return array_list(y(), x(), standin::scalar(1)); },
        "model file should be a struct array\n"},
       {"-b alone", [&] { return array_list(y(), x(), m(), text("-b")); }, usage},
@@ -92,7 +92,10 @@ TEST_F(predict_entry, every_failure_prints_its_message_and_returns_three_empty) 
       {"option text not text", [&] { return array_list(y(), x(), m(), standin::scalar(1)); },
        "Error: the option text (4th argument) must be a character array\n" + usage},
       {"col word not text, read before the types",
-       [&] { return array_list(text("1"), x(), m(), text(""), standin::scalar(1)); },
+       [&] {
+         return array_list(standin::struct_array(1, 1, {"y"}), x(), m(), text(""),
+                           standin::scalar(1));
+       },
        "Error: the 5th argument ('col') must be a character array\n" + usage},
       {"damaged model", [&] { return array_list(y(), x(), damaged()); },
        "Error: can't read model: the model struct must have 6 fields (Parameters, nr_class, "
@@ -288,6 +291,68 @@ TEST_F(predict_entry, accuracy_counts_exact_matches) {
     EXPECT_EQ(standin::values(r.output(0)), (std::vector<double>{1, -1, -1, -1}));
     EXPECT_EQ(scalar_value(r.output(1)), c.accuracy);
   }
+}
+
+// A names model, Label {2, 1} for {"yes", "no"}: x's rows score 2 and -0.5
+// against Label(1).
+array_ptr named_model() {
+  return standin::structure(array_list_named(
+      {"Parameters", "nr_class", "nr_feature", "bias", "Label", "w", "ClassNames"},
+      array_list(standin::scalar(2), standin::scalar(2), standin::scalar(3), standin::scalar(1),
+                 standin::column({2, 1}), standin::full(1, 4, {1, 10, -1.5, 1}),
+                 standin::cellstr({"yes", "no"}))));
+}
+
+// The names come back as a column of names; a test name the model lacks is
+// never predicted, so it counts wrong, even against a model that has no
+// classes and predicts the label 0.
+TEST_F(predict_entry, a_names_model_predicts_names_and_compares_names) {
+  array_ptr m = named_model();
+  array_ptr x = standin::sparse_from_rows({{1, 0, 0}, {0, 0, 1}});
+  struct given_case {
+    const char* name;
+    array_ptr labels;
+    double accuracy;
+  } cases[] = {
+      {"cellstr", standin::cellstr({"yes", "no"}), 100},
+      {"a name the model lacks", standin::cellstr({"yes", "maybe"}), 50},
+      {"char matrix, blank-padded", standin::char_matrix(2, 3, "yneos "), 100},
+      {"unlabelled", standin::full(0, 0, {}), std::nan("")},
+  };
+  for (given_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    standin::call_result r = predict(3, {c.labels.get(), x.get(), m.get()});
+    EXPECT_EQ(r.printed, "");
+    EXPECT_EQ(standin::cell_texts(r.output(0)), (std::vector<std::string>{"yes", "no"}));
+    EXPECT_EQ(mxGetN(r.output(0)), 1u);
+    const double accuracy = scalar_value(r.output(1));
+    EXPECT_TRUE(accuracy == c.accuracy || (std::isnan(c.accuracy) && std::isnan(accuracy)));
+    EXPECT_EQ(standin::values(r.output(2)), (std::vector<double>{2, -0.5}));
+  }
+  array_ptr no_classes = standin::structure(array_list_named(
+      {"Parameters", "nr_class", "nr_feature", "bias", "Label", "w", "ClassNames"},
+      array_list(standin::scalar(0), standin::scalar(0), standin::scalar(3), standin::scalar(1),
+                 standin::full(0, 0, {}), standin::full(0, 0, {}), standin::cellstr({}))));
+  array_ptr unknown = standin::cellstr({"", "x"});
+  standin::call_result r = predict(2, {unknown.get(), x.get(), no_classes.get()});
+  EXPECT_EQ(standin::cell_texts(r.output(0)), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(scalar_value(r.output(1)), 0);
+}
+
+TEST_F(predict_entry, names_and_numbers_are_not_mixed) {
+  array_ptr x = standin::sparse_from_rows({{1, 0, 0}, {0, 0, 1}});
+  array_ptr names = standin::cellstr({"yes", "no"}), numbers = standin::column({2, 1});
+  array_ptr named = named_model(), numeric = primal_model();
+  standin::call_result r = predict(3, {numbers.get(), x.get(), named.get()});
+  EXPECT_EQ(r.printed,
+            "Error: the model has class names (ClassNames): the labels (1st argument) must be a "
+            "cellstr or a char matrix of names, or [] when unknown, not numbers\n");
+  for (std::size_t s = 0; s < 3; ++s) EXPECT_TRUE(is_empty_double(r.output(s)));
+  r = predict(3, {names.get(), x.get(), numeric.get()});
+  EXPECT_EQ(r.printed,
+            "Error: the model has numeric labels: the labels (1st argument) must be numbers, or "
+            "[] when unknown, not class names\n");
+  for (std::size_t s = 0; s < 3; ++s) EXPECT_TRUE(is_empty_double(r.output(s)));
 }
 
 TEST_F(predict_entry, no_instances_give_empty_outputs_and_nan_accuracy) {

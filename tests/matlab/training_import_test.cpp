@@ -24,6 +24,8 @@ struct imported {
   double bias = 0;
   std::vector<int> labels;
   std::vector<entries> rows;
+  bool named = false;
+  std::vector<std::string> names;  // code k + 1 names names[k]
 };
 
 imported import(const mxArray* labels, const mxArray* instances, double bias = 1,
@@ -45,6 +47,8 @@ imported import(const mxArray* labels, const mxArray* instances, double bias = 1
     result.count = set.count;
     result.feature_count = set.feature_count;
     result.bias = set.bias;
+    result.named = data.named;
+    result.names = data.names.names;
     for (int i = 0; i < set.count; ++i) {
       result.labels.push_back(set.labels[i]);
       entries row;
@@ -181,6 +185,62 @@ TEST_F(data_import, labels_of_other_classes_read_as_doubles) {
     imported r = import(labels.get(), instances.get());
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.labels, std::vector<int>(c.given.begin(), c.given.end()));
+  }
+}
+
+// Names train as their codes, places in sorted order; a char matrix is one
+// name a row, without the blanks char pads it with, as cellstr reads it.
+TEST_F(data_import, class_names_become_their_sorted_codes) {
+  array_ptr instances = standin::sparse_from_rows({{1}, {2}, {3}, {4}});
+  array_ptr column = standin::cellstr({"spam", "ham", "", "spam"});
+  array_ptr row = standin::cell(1, 4,
+                                array_list(standin::text("spam"), standin::text("ham"),
+                                           standin::char_matrix(1, 0, ""), standin::text("spam")));
+  // Rows "spam", "ham ", "    ", "spam" held column by column.
+  array_ptr matrix = standin::char_matrix(4, 4, "sh spa pam am  m");
+  for (const array_ptr* labels : {&column, &row, &matrix}) {
+    imported r = import(labels->get(), instances.get());
+    ASSERT_EQ(r.status, 0) << r.printed;
+    EXPECT_TRUE(r.named);
+    EXPECT_EQ(r.names, (std::vector<std::string>{"", "ham", "spam"}));
+    EXPECT_EQ(r.labels, (std::vector<int>{3, 2, 1, 3}));
+  }
+  array_ptr numbers = standin::column({1, 2, 3, 4});
+  EXPECT_FALSE(import(numbers.get(), instances.get()).named);
+}
+
+TEST_F(data_import, class_names_that_cannot_be_read_are_refused_with_their_instance) {
+  array_ptr instances = standin::sparse_from_rows({{1}, {2}});
+  const std::string mismatch = "Length of label vector does not match # of instances.\n";
+  struct name_case {
+    const char* name;
+    array_ptr labels;
+    std::string printed;
+  } cases[] = {
+      {"a number among names",
+       standin::cell(2, 1, array_list(standin::text("a"), standin::scalar(1))),
+       "Error: the label of instance 2 is not a row of characters\n"},
+      {"a char matrix in a cell",
+       standin::cell(2, 1, array_list(standin::char_matrix(2, 1, "ab"), standin::text("a"))),
+       "Error: the label of instance 1 is not a row of characters\n"},
+      {"a line break", standin::cellstr({"a", "b\r\n"}),
+       "Error: the label of instance 2 holds a line break; class names are one line of text "
+       "each\n"},
+      {"a NUL in a char matrix row", standin::char_matrix(2, 1, std::string("a\0", 2)),
+       "Error: the label of instance 2 holds a NUL character (char(0))\n"},
+      {"three names", standin::cellstr({"a", "b", "c"}), mismatch},
+      {"a 2 x 2 cell",
+       standin::cell(2, 2,
+                     array_list(standin::text("a"), standin::text("b"), standin::text("c"),
+                                standin::text("d"))),
+       mismatch},
+      {"one row of text is one name", standin::text("ab"), mismatch},
+  };
+  for (name_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    imported r = import(c.labels.get(), instances.get());
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.printed, c.printed);
   }
 }
 

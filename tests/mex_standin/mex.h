@@ -50,6 +50,7 @@ bool mxIsSparse(const mxArray* array);
 bool mxIsStruct(const mxArray* array);
 bool mxIsChar(const mxArray* array);
 bool mxIsLogical(const mxArray* array);
+bool mxIsCell(const mxArray* array);
 bool mxIsComplex(const mxArray* array);
 // Double, single and the integer classes (not logical, char, struct or cell).
 bool mxIsNumeric(const mxArray* array);
@@ -71,6 +72,13 @@ mwIndex* mxGetJc(const mxArray* array);
 int mxGetString(const mxArray* array, char* buffer, mwSize length);
 
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity);
+// A 1 x N char row of the text, 0 x 0 for "" (as the host makes it).
+mxArray* mxCreateString(const char* text);
+// An m x n cell whose elements are nullptr until set.
+mxArray* mxCreateCellMatrix(mwSize m, mwSize n);
+// The cell takes value, as a struct takes a field's.
+void mxSetCell(mxArray* array, mwIndex index, mxArray* value);
+mxArray* mxGetCell(const mxArray* array, mwIndex index);
 mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int field_count, const char** field_names);
 void mxSetField(mxArray* array, mwIndex element, const char* field_name, mxArray* value);
 int mxGetNumberOfFields(const mxArray* array);

@@ -21,7 +21,7 @@
 #include "standin.h"
 
 struct standin_array {
-  enum kind_type { double_kind, char_kind, logical_kind, struct_kind, numeric_kind };
+  enum kind_type { double_kind, char_kind, logical_kind, struct_kind, numeric_kind, cell_kind };
   kind_type kind = double_kind;
   mxClassID numeric_class = mxUNKNOWN_CLASS;  // numeric_kind: single or an integer class
   std::size_t m = 0, n = 0;
@@ -33,8 +33,9 @@ struct standin_array {
   std::vector<mxLogical> flags;         // logical: m * n, or nzmax when sparse
   std::vector<unsigned char> bytes;     // numeric_kind: m * n elements of numeric_class
   std::vector<std::string> names;       // struct: field names
-  std::vector<mxArray*> fields;         // struct: (m * n) * names.size(), element-major
-  bool inside_struct = false;
+  std::vector<mxArray*> fields;         // struct: (m * n) * names.size(), element-major;
+                                        // cell: its m * n elements
+  bool inside_struct = false;           // a struct's field or a cell's element
 };
 
 namespace {
@@ -178,6 +179,7 @@ bool mxIsSparse(const mxArray* a) { return checked(a)->is_sparse; }
 bool mxIsStruct(const mxArray* a) { return checked(a)->kind == mxArray::struct_kind; }
 bool mxIsChar(const mxArray* a) { return checked(a)->kind == mxArray::char_kind; }
 bool mxIsLogical(const mxArray* a) { return checked(a)->kind == mxArray::logical_kind; }
+bool mxIsCell(const mxArray* a) { return checked(a)->kind == mxArray::cell_kind; }
 bool mxIsComplex(const mxArray* a) { return checked(a)->is_complex; }
 bool mxIsNumeric(const mxArray* a) {
   return checked(a)->kind == mxArray::double_kind || a->kind == mxArray::numeric_kind;
@@ -193,6 +195,8 @@ mxClassID mxGetClassID(const mxArray* a) {
       return mxLOGICAL_CLASS;
     case mxArray::struct_kind:
       return mxSTRUCT_CLASS;
+    case mxArray::cell_kind:
+      return mxCELL_CLASS;
     case mxArray::numeric_kind:
       return a->numeric_class;
   }
@@ -263,6 +267,49 @@ mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity) {
     array->imaginary.assign(m * n, 0.0);
   }
   return array;
+}
+
+mxArray* mxCreateString(const char* text) {
+  mxArray* array = new_array();
+  array->kind = mxArray::char_kind;
+  array->characters = text;
+  array->m = array->characters.empty() ? 0 : 1;
+  array->n = array->characters.size();
+  return array;
+}
+
+mxArray* mxCreateCellMatrix(mwSize m, mwSize n) {
+  mxArray* array = new_array();
+  array->kind = mxArray::cell_kind;
+  array->m = m;
+  array->n = n;
+  array->fields.assign(m * n, nullptr);
+  return array;
+}
+
+void mxSetCell(mxArray* array, mwIndex index, mxArray* value) {
+  checked(array);
+  if (array->kind != mxArray::cell_kind || index >= array->fields.size())
+    host_fault("mxSetCell: not a cell, or no such element");
+  if (value != nullptr) {
+    checked(value);
+    if (value->inside_struct) host_fault("mxSetCell: value already belongs to a struct or cell");
+    value->inside_struct = true;
+    host().temporaries.erase(value);
+  }
+  mxArray*& slot = array->fields[index];
+  if (slot != nullptr) {  // the host does not free a replaced value
+    slot->inside_struct = false;
+    if (host().in_call) host().temporaries.insert(slot);
+  }
+  slot = value;
+}
+
+mxArray* mxGetCell(const mxArray* a, mwIndex index) {
+  checked(a);
+  if (a->kind != mxArray::cell_kind || index >= a->fields.size())
+    host_fault("mxGetCell: not a cell, or no such element");
+  return a->fields[index];
 }
 
 mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int field_count, const char** field_names) {
@@ -578,6 +625,32 @@ array_ptr struct_array(std::size_t m, std::size_t n, const std::vector<std::stri
   std::vector<const char*> pointers;
   for (const auto& name : names) pointers.push_back(name.c_str());
   return owned(mxCreateStructMatrix(m, n, static_cast<int>(pointers.size()), pointers.data()));
+}
+
+array_ptr cell(std::size_t m, std::size_t n, std::vector<array_ptr> elements) {
+  if (elements.size() != m * n) host_fault("cell: wrong number of elements");
+  array_ptr array = owned(mxCreateCellMatrix(m, n));
+  for (std::size_t k = 0; k < elements.size(); ++k)
+    mxSetCell(array.get(), k, elements[k].release());
+  return array;
+}
+
+array_ptr cellstr(const std::vector<std::string>& texts) {
+  std::vector<array_ptr> elements;
+  for (const std::string& t : texts) elements.push_back(text(t));
+  return cell(texts.size(), 1, std::move(elements));
+}
+
+std::vector<std::string> cell_texts(const mxArray* a) {
+  checked(a);
+  if (a->kind != mxArray::cell_kind) host_fault("cell_texts: not a cell");
+  std::vector<std::string> texts;
+  for (const mxArray* element : a->fields) {
+    if (element == nullptr || checked(element)->kind != mxArray::char_kind || element->m > 1)
+      host_fault("cell_texts: an element is not a character row");
+    texts.push_back(element->characters);
+  }
+  return texts;
 }
 
 std::vector<double> values(const mxArray* a) {

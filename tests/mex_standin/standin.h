@@ -106,9 +106,16 @@ array_ptr structure(std::vector<std::pair<std::string, array_ptr>> fields);
 // An m x n struct array with the given field names and no values set.
 array_ptr struct_array(std::size_t m, std::size_t n, const std::vector<std::string>& names);
 
+// An m x n cell of the elements (column-major); the cell takes them.
+array_ptr cell(std::size_t m, std::size_t n, std::vector<array_ptr> elements);
+// N x 1 cell of character rows, as {'a'; 'b'} makes it.
+array_ptr cellstr(const std::vector<std::string>& texts);
+
 // Readers.
 std::vector<double> values(const mxArray* full_matrix);  // column-major
 std::vector<std::string> field_names(const mxArray* structure);
 const mxArray* field(const mxArray* structure, const std::string& name);
+// The texts of a cell of character rows, in storage order.
+std::vector<std::string> cell_texts(const mxArray* cell);
 
 }  // namespace standin

@@ -39,7 +39,7 @@ function train_failures(y, X)
     'no arguments',          @() train(),                        usage
     'five arguments',        @() train(y, X, '', 'col', 1),      usage
     'one argument',          @() train(y),                       usage
-    'char labels',           @() train(char(y + 48), X),         double_message
+    'struct labels',         @() train(struct('y', y), X),       double_message
     'cell instances',        @() train(y, {X}),                  double_message
     'struct instances',      @() train(y, struct('X', X)),       double_message
     '-v 1',                  @() train(y, X, '-v 1'),            ["n-fold cross validation: n must >= 2\n" usage]
@@ -75,9 +75,9 @@ function predict_failures(y, X, model)
   table = {
     'two arguments',         @() predict(y, X),                          usage
     'six arguments',         @() predict(y, X, model, '', 'col', 1),     usage
-    'char labels',           @() predict(char(y + 48), X, model),        double_message
+    'struct labels',         @() predict(struct('y', y), X, model),      double_message
     'cell instances',        @() predict(y, {X}, model),                 double_message
-    'type before model',     @() predict(char(y + 48), X, 5),            double_message
+    'type before model',     @() predict(struct('y', y), X, 5),          double_message
     'model is a number',     @() predict(y, X, 5),                       "model file should be a struct array\n"
     'model is a cell',       @() predict(y, X, {model}),                 "model file should be a struct array\n"
     '-b without value',      @() predict(y, X, model, '-b'),             usage

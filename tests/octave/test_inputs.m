@@ -115,7 +115,6 @@ function refused_forms(y, X)
     'train: full complex single', @() train(y, single(complex(full(X), 1))), 1, complex_message
     'train: NaN value, full',    @() train(y, full(Z)),                 1, "Error: instance 3 has the value nan at feature 2; feature values must be finite\n"
     'train: Inf single value',   @() train(y, single(F)),               1, "Error: instance 2 has the value inf at feature 3; feature values must be finite\n"
-    'train: char labels',        @() train(char(y + 48), X),            1, double_message
     'train: cell instances',     @() train(y, {X}),                     1, double_message
     'train: struct labels',      @() train(struct('y', y), X),          1, double_message
     'train: labels one short',   @() train(y(2:end), full(X)),          1, mismatch
@@ -123,7 +122,6 @@ function refused_forms(y, X)
     'train: three dimensions',   @() train(y, ones(300, 2, 2)),         1, "Error: the instance matrix must have two dimensions, not 3\n"
     'predict: three dimensions', @() predict(y, ones(300, 2, 2), model), 3, "Error: the instance matrix must have two dimensions, not 3\n"
     'predict: complex single',   @() predict(y, single(complex(full(X), 1)), model), 3, complex_message
-    'predict: char labels',      @() predict(char(y + 48), X, model),   3, double_message
     'predict: cell instances',   @() predict(y, {X}, model),            3, double_message
     'predict: labels one short', @() predict(int32(y(2:end)), X, model), 3, mismatch
     'predict: 0x1 labels are not []', @() predict(zeros(0, 1), X, model), 3, mismatch
