@@ -1,7 +1,9 @@
 #include "core/instance_inputs.h"
 
 void take_given_folds(const instance_inputs& inputs, train_options* options) {
-  if (!inputs.has_folds || options->search_cost || options->cv_enabled) return;
+  // -b 1 trains a model: the folds are its calibration's.
+  if (!inputs.has_folds || options->search_cost || options->cv_enabled || options->probability != 0)
+    return;
   options->cv_enabled = true;
   options->fold_count = 0;  // not given: the folds' number, once they are read
 }

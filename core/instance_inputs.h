@@ -24,8 +24,9 @@ struct instance_inputs {
 // -v n itself is optional then), unless -C searches over them. Called once
 // the options are read, before the front end picks its outputs; -v's count
 // is left as given (0 without -v) for instance_folds_problem to compare.
-// A model trained with -b 1 would take the folds for its calibration: that
-// call must keep cv_enabled false here.
+// A model trained with -b 1 takes the folds for its calibration instead
+// (calibrate_probabilities, core/probability_calibration.h): cv_enabled
+// stays false.
 void take_given_folds(const instance_inputs& inputs, train_options* options);
 
 // After the checks passed: points samples->weights at inputs->weights,

@@ -81,8 +81,9 @@ const option_row option_table[] = {
     {'F', option_kind::text, kelp_train, 0,
      {nullptr, nullptr, nullptr, [](target t) { return &t.training->fold_path; }},
      0,
-     "-F file : folds of your own, one positive whole number per line, for -v, -o and -C\n"
-     "\t(instead of the random split; without -v or -C: cross validation over them)\n", nullptr},
+     "-F file : folds of your own, one positive whole number per line, for -v, -o, -C and -b 1\n"
+     "\t(instead of the random split; without -v, -C or -b 1: cross validation over them)\n",
+     nullptr},
     {'C', option_kind::cost_range, trainings, 0, {nullptr, nullptr, nullptr, nullptr}, 0,
      "-C [low:high] : search C over low, 2*low, ..., high by cross validation (the folds of -v n,\n"
      "\tdefault 5; low derived from the data and high 1024 unless given); no model file is "

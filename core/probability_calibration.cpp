@@ -110,7 +110,8 @@ bool calibrates(int solver_type) {
   return kind != nullptr && !kind->probabilities;
 }
 
-void calibrate_probabilities(const training_request& request, classifier* model) {
+void calibrate_probabilities(const training_request& request, classifier* model,
+                             const fold_split* folds) {
   if (!calibrates(model->params.solver_type)) return;
   const sample_set* samples = request.samples;
   const int columns = weight_columns(model->nr_class, model->params.solver_type);
@@ -121,7 +122,8 @@ void calibrate_probabilities(const training_request& request, classifier* model)
   assert(layout.columns == columns);  // both in first-appearance order of the same set
   std::vector<int> labels(static_cast<std::size_t>(samples->count));
   std::vector<double> scores(static_cast<std::size_t>(samples->count) * columns);
-  cross_validate_with_scores(request, calibration_folds, labels.data(), scores.data());
+  cross_validate_with_scores(request, split_for(request, calibration_folds, folds), labels.data(),
+                             scores.data());
 
   std::vector<double> column(static_cast<std::size_t>(samples->count));
   std::unique_ptr<bool[]> positive(new bool[static_cast<std::size_t>(samples->count)]);

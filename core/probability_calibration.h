@@ -33,6 +33,7 @@
 // the start above (the prior alone).
 #pragma once
 
+#include "core/cross_validation.h"
 #include "core/training.h"
 #include "solvers/records.h"
 
@@ -55,11 +56,13 @@ bool calibrates(int solver_type);
 
 // The entry both training front ends call after train_classifier, with the
 // same request: for a type that calibrates(), the out-of-fold decision
-// values of cross_validate_with_scores over a 5-fold random split drawn from
-// the request's context (after the training, so the model's weights are those
+// values of cross_validate_with_scores over the caller's folds (folds, from
+// given_folds: nothing drawn) or else a 5-fold random split drawn from the
+// request's context (after the training, so the model's weights are those
 // of a training without -b), then one sigmoid per weight column into
 // model->sigmoid (2 x columns doubles, solvers/records.h). Any other type
 // and a model without columns are left as they are. The fold trainings print
 // their progress as cross-validation's do; a failed allocation propagates as
 // std::bad_alloc, the model keeping no sigmoid.
-void calibrate_probabilities(const training_request& request, classifier* model);
+void calibrate_probabilities(const training_request& request, classifier* model,
+                             const fold_split* folds = nullptr);

@@ -254,7 +254,8 @@ int train_and_save(training_run* run) {
                                    nullptr,
                                    &context};
     model.reset(train_classifier(request));
-    if (run->options.probability != 0) calibrate_probabilities(request, model.get());
+    if (run->options.probability != 0)
+      calibrate_probabilities(request, model.get(), given_split(run->inputs));
   }
   if (run->options.class_names) attach_class_names(model.get(), run->names);
   std::string reason;

@@ -114,7 +114,7 @@ void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                                  nullptr,
                                  &context};
   call.model = train_classifier(request);
-  if (call.options.probability != 0) calibrate_probabilities(request, call.model);
+  if (call.options.probability != 0) calibrate_probabilities(request, call.model, folds);
   if (call.data.named) attach_class_names(call.model, call.data.names);
   const char* error = classifier_to_struct(plhs, call.model);
   if (error != nullptr)

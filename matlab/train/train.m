@@ -83,7 +83,8 @@
 %            predicting X(f == k, :) for each k, every type (each fold
 %            draws the random numbers a call of its own would); -C then
 %            trains each cost cold, so its table is that of such a loop.
-%            Without -v or -C it means cross-validation over them, with the
+%            With -b 1 they are the calibration's folds (see -b); without
+%            -v, -C or -b 1 they mean cross-validation over them, with the
 %            outputs of -v; -v n may be given, but must equal their number.
 %   Refused, with a message: an unknown name, a name without its value, a
 %   value that is not a full real double vector, a count other than the

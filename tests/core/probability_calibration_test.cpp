@@ -238,6 +238,38 @@ TEST(CalibrateProbabilities, FitsEachColumnToOutOfFoldScoresAndLeavesTheWeights)
   }
 }
 
+// Given folds replace the internal split: the sigmoids are those fitted to
+// the out-of-fold scores of those folds, whatever the generator held before.
+TEST(CalibrateProbabilities, GivenFoldsAreTheCalibrationsSplit) {
+  const owned_samples three = three_classes();
+  solver_params params{L2LOSS_SVM_DUAL, 0.01, 1, 0, nullptr, nullptr};
+  const solve_context quiet = context_with_sink(quiet_sink());
+  const training_request request = under(quiet, {&three.set, &params});
+  std::vector<int> numbers(static_cast<std::size_t>(three.set.count));
+  for (int s = 0; s < three.set.count; ++s) numbers[s] = 1 + s % 4;
+  const fold_split split = given_folds(numbers);
+  classifier_ptr model(train_classifier(request));
+  const int columns = weight_columns(model->nr_class, params.solver_type);
+  std::vector<int> labels(three.set.count);
+  std::vector<double> scores(static_cast<std::size_t>(three.set.count) * columns);
+  cross_validate_with_scores(request, split, labels.data(), scores.data());
+  std::vector<double> expected;
+  for (int k = 0; k < columns; ++k) {
+    scored_samples d;
+    for (int s = 0; s < three.set.count; ++s) {
+      d.scores.push_back(scores[static_cast<std::size_t>(s) * columns + k]);
+      d.positive.push_back(three.set.labels[s] == model->label[k]);
+    }
+    const platt_sigmoid one = fit(d);
+    expected.push_back(one.a);
+    expected.push_back(one.b);
+  }
+  std::srand(77);
+  calibrate_probabilities(request, model.get(), &split);
+  ASSERT_NE(model->sigmoid, nullptr);
+  EXPECT_EQ(std::vector<double>(model->sigmoid, model->sigmoid + 2 * columns), expected);
+}
+
 // The parallel mode's folds run as tasks with generators of their own: the
 // sigmoids must be the same for every thread count, as the weights are.
 TEST(CalibrateProbabilities, TheParallelModeGivesTheSameSigmoidsForEveryThreadCount) {
