@@ -20,9 +20,9 @@
 #include "core/cross_validation.h"
 #include "core/instance_file.h"
 #include "core/instance_inputs.h"
+#include "core/model_training.h"
 #include "core/owned.h"
 #include "core/prediction_rules.h"
-#include "core/probability_calibration.h"
 #include "core/svmlight_reader.h"
 #include "core/training.h"
 #include "core/training_checks.h"
@@ -253,11 +253,9 @@ int train_and_save(training_run* run) {
                                    0,
                                    nullptr,
                                    &context};
-    model.reset(train_classifier(request));
-    if (run->options.probability != 0)
-      calibrate_probabilities(request, model.get(), given_split(run->inputs));
+    model.reset(train_model(request, run->options, given_split(run->inputs),
+                            run->options.class_names ? &run->names : nullptr));
   }
-  if (run->options.class_names) attach_class_names(model.get(), run->names);
   std::string reason;
   int written = write_classifier_file(run->model_path.c_str(), model.get(), &reason);
   model.reset();

@@ -10,8 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/class_names.h"
-#include "core/probability_calibration.h"
+#include "core/model_training.h"
 #include "core/training.h"
 #include "core/training_checks.h"
 #include "matlab/class_name_arrays.h"
@@ -113,9 +112,8 @@ void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                                  0,
                                  nullptr,
                                  &context};
-  call.model = train_classifier(request);
-  if (call.options.probability != 0) calibrate_probabilities(request, call.model, folds);
-  if (call.data.named) attach_class_names(call.model, call.data.names);
+  call.model =
+      train_model(request, call.options, folds, call.data.named ? &call.data.names : nullptr);
   const char* error = classifier_to_struct(plhs, call.model);
   if (error != nullptr)
     mexPrintf("Error: can't convert dunvik model to matrix structure: %s\n", error);
@@ -124,7 +122,7 @@ void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  std::srand(
-      call_random_seed);  // every call repeats exactly: folds and solver orderings draw from rand
+  // Every call repeats exactly: folds and solver orderings draw from rand.
+  std::srand(call_random_seed);
   run_module_call(plhs, std::max(nlhs, 1), [&] { train(nlhs, plhs, nrhs, prhs); });
 }

@@ -1,0 +1,16 @@
+// What both training front ends (train, kelp-train) do once a call is checked
+// and asks for a model: train it, calibrate it with -b 1 and give it its class
+// names, in that order, so that the two front ends cannot come to differ.
+#pragma once
+
+#include "core/class_names.h"
+#include "core/cross_validation.h"
+#include "core/training.h"
+#include "core/training_options.h"
+
+// The model of request (train_classifier); with options.probability, its
+// sigmoids over folds (the caller's, or nullptr: the internal split;
+// core/probability_calibration.h); with names, their names for its codes.
+// Released with release_classifier; throws as train_classifier does.
+classifier* train_model(const training_request& request, const train_options& options,
+                        const fold_split* folds, const class_name_table* names);
