@@ -29,9 +29,11 @@ const usage_layout layouts[] = {
      "is in row format\n"
      "name-value arguments, after the options and 'col':\n"
      "\t'Weights', w: instance weights, C of instance i is C times its class weight times w(i)\n"
-     "\t'Folds', f: folds of your own (positive whole numbers) for -v and -C instead of the "
-     "random split;\n"
-     "\twithout -v or -C, cross validation over them\n",
+     "\t'Folds', f: folds of your own (positive whole numbers) for -v, -C and -b 1 instead of "
+     "the random split;\n"
+     "\twithout -v, -C or -b 1, cross validation over them\n"
+     "training_label_vector: numbers, or class names (a cellstr, or a char matrix with one name a "
+     "row)\n",
      L2_LS},
     {front_end::kelp_train, "Usage: kelp-train [options] training_file [model_file]\noptions:\n",
      "The model file defaults to the training file's base name followed by .model,\n"
