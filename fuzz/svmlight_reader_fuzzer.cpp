@@ -45,6 +45,14 @@ void check_set(const svmlight_data& data, double bias) {
   }
 }
 
+// Row b must hold row a's entries and no more.
+void check_same_row(const feature_entry* a, const feature_entry* b, const char* differ,
+                    const char* longer) {
+  for (; a->index != -1; ++a, ++b)
+    if (a->index != b->index || a->value != b->value) broken(differ);
+  if (b->index != -1) broken(longer);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -80,11 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       broken("a chunked parse counted otherwise");
     for (int i = 0; i < set.samples.count; ++i) {
       if (chunked.samples.labels[i] != set.samples.labels[i]) broken("chunked labels differ");
-      const feature_entry* a = set.samples.rows[i];
-      const feature_entry* b = chunked.samples.rows[i];
-      for (; a->index != -1; ++a, ++b)
-        if (a->index != b->index || a->value != b->value) broken("chunked rows differ");
-      if (b->index != -1) broken("a chunked row runs longer");
+      check_same_row(set.samples.rows[i], chunked.samples.rows[i], "chunked rows differ",
+                     "a chunked row runs longer");
     }
     release_svmlight_data(&chunked);
   }
@@ -102,13 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (named.samples.count != set.samples.count ||
         names.size() != std::size_t(named.samples.count) || chunked_names != names)
       broken("the names mode counted otherwise");
-    for (int i = 0; i < set.samples.count; ++i) {
-      const feature_entry* a = set.samples.rows[i];
-      const feature_entry* b = named.samples.rows[i];
-      for (; a->index != -1; ++a, ++b)
-        if (a->index != b->index || a->value != b->value) broken("names mode rows differ");
-      if (b->index != -1) broken("a names mode row runs longer");
-    }
+    for (int i = 0; i < set.samples.count; ++i)
+      check_same_row(set.samples.rows[i], named.samples.rows[i], "names mode rows differ",
+                     "a names mode row runs longer");
     release_svmlight_data(&named);
     release_svmlight_data(&chunked);
   }

@@ -38,12 +38,18 @@ bool refuse_instance(std::size_t i, const std::string& problem) {
 
 bool is_name_array(const mxArray* array) { return mxIsCell(array) || mxIsChar(array); }
 
-std::string read_cell_name(const mxArray* element, std::string* name) {
+bool read_cell_characters(const mxArray* element, std::string* characters) {
   // A cell made by a MEX function may hold no array at all: nothing to read.
-  if (element == nullptr || !mxIsChar(element) || mxGetNumberOfDimensions(element) != 2 ||
-      mxGetM(element) > 1)
+  if (element == nullptr || !mxIsChar(element) || mxGetM(element) > 1) return false;
+  return all_characters(element, characters);
+}
+
+std::string read_cell_name(const mxArray* element, std::string* name) {
+  // A 1 x n x k array is no row, though svmlight_write has always written its
+  // characters in order.
+  if (element == nullptr || mxGetNumberOfDimensions(element) != 2 ||
+      !read_cell_characters(element, name))
     return "is not a row of characters";
-  if (!all_characters(element, name)) return "is not a row of characters";
   return name_problem(*name);
 }
 

@@ -19,6 +19,11 @@
 // A cell or a char array: labels that are names, to be checked as such.
 bool is_name_array(const mxArray* array);
 
+// The characters of a cell element that is a char array of at most one row,
+// into *characters, NUL characters and line breaks kept: false for any other
+// element. svmlight_write reads its names so and applies rules of its own.
+bool read_cell_characters(const mxArray* element, std::string* characters);
+
 // A cell element's name, into *name: "" on success, else what is wrong with
 // it, a text that follows the element's description ("is not a row of
 // characters", "holds a NUL character (char(0))" or class_name_problem's).

@@ -13,6 +13,7 @@
 
 #include "core/svmlight_writer.h"
 #include "data_import.h"
+#include "matlab/class_name_arrays.h"
 #include "mex.h"
 #include "mex_arguments.h"
 #include "raised_failure.h"
@@ -59,20 +60,14 @@ std::string read_names(const mxArray* array, std::size_t count, std::vector<std:
   if ((rows != 1 && columns != 1 && !empty) || mxGetNumberOfElements(array) != count)
     return "labels must be a vector with one label per instance (" + std::to_string(count) + ")";
   for (std::size_t i = 0; i < count; ++i) {
-    const mxArray* cell = mxGetCell(array, i);
-    char* text =
-        cell != nullptr && mxIsChar(cell) && mxGetM(cell) <= 1 ? mxArrayToString(cell) : nullptr;
-    if (text == nullptr)
+    std::string name;
+    if (!read_cell_characters(mxGetCell(array, i), &name))
       return "label of instance " + std::to_string(i + 1) + " is not a row of characters";
-    std::string name(text);
-    mxFree(text);
-    // A char(0) inside would end the C string early.
-    std::string problem = name.size() != mxGetNumberOfElements(cell)
-                              ? std::string("holds a NUL byte")
-                              : svmlight_name_problem(name);
+    const std::string problem = svmlight_name_problem(name);
+    // A name with a NUL byte is shown up to it, as C text would end there.
     if (!problem.empty())
-      return "label '" + name + "' of instance " + std::to_string(i + 1) + " " + problem +
-             ": the file could not read it back";
+      return "label '" + name.substr(0, name.find('\0')) + "' of instance " +
+             std::to_string(i + 1) + " " + problem + ": the file could not read it back";
     names->push_back(std::move(name));
   }
   return "";

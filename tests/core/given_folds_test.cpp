@@ -28,17 +28,10 @@ namespace {
 
 const solve_context quiet = context_with_sink(quiet_sink());
 
-owned_samples three_classes(int l, unsigned seed) {
-  const owned_samples points = owned_samples::random(l, 6, 4, seed);
-  std::vector<std::vector<double>> dense;
-  std::vector<int> labels;
-  for (int i = 0; i < l; ++i) {
-    labels.push_back(1 + i % 3);
-    dense.push_back(dense_row(points.set, i));
-    dense.back()[i % 3] += 1.0;
-  }
-  owned_samples set = owned_samples::from_dense(dense, labels, 1.0);
-  for (int i = 0; i < l; ++i) set.weights.push_back(0.5 * (i % 4));  // 0 to 1.5
+// Three classes with weights 0 to 1.5, zeros among them.
+owned_samples weighted_three_classes(int l, unsigned seed) {
+  owned_samples set = three_classes(l, seed, 1.0);
+  for (int i = 0; i < l; ++i) set.weights.push_back(0.5 * (i % 4));
   set.link();
   return set;
 }
@@ -77,7 +70,7 @@ TEST(GivenFolds, SplitTakesTheNumbersInOrderAndTheSamplesInSetOrder) {
 }
 
 TEST(GivenFolds, OutOfFoldScoresEqualTheHandLoopBitForBit) {
-  const owned_samples data = three_classes(75, 4);
+  const owned_samples data = weighted_three_classes(75, 4);
   const std::vector<int> folds = fold_numbers(data.set.count);
   const fold_split split = given_folds(folds);
   for (int type : all_solver_types()) {
@@ -116,7 +109,7 @@ TEST(GivenFolds, OutOfFoldScoresEqualTheHandLoopBitForBit) {
 }
 
 TEST(GivenFolds, ParallelModeGivesTheSameBitsForEveryThreadCount) {
-  const owned_samples data = three_classes(60, 8);
+  const owned_samples data = weighted_three_classes(60, 8);
   const fold_split split = given_folds(fold_numbers(data.set.count));
   for (int type : all_solver_types()) {
     const solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
@@ -137,7 +130,7 @@ TEST(GivenFolds, ParallelModeGivesTheSameBitsForEveryThreadCount) {
 // The search over given folds: at every cost, each fold trained cold, as a
 // call of its own, on the other folds in set order.
 TEST(GivenFolds, CostSearchTableEqualsTheHandLoop) {
-  const owned_samples data = three_classes(75, 5);
+  const owned_samples data = weighted_three_classes(75, 5);
   const std::vector<int> folds = fold_numbers(data.set.count);
   const fold_split split = given_folds(folds);
   for (int type : all_solver_types()) {

@@ -19,19 +19,6 @@
 
 namespace {
 
-// Three classes around centres of their own, labels 1 .. 3.
-owned_samples three_classes(int l, unsigned seed) {
-  const owned_samples points = owned_samples::random(l, 6, 4, seed);
-  std::vector<std::vector<double>> dense;
-  std::vector<int> labels;
-  for (int i = 0; i < l; ++i) {
-    labels.push_back(1 + i % 3);
-    dense.push_back(dense_row(points.set, i));
-    dense.back()[i % 3] += 1.5;
-  }
-  return owned_samples::from_dense(dense, labels, 1.0);
-}
-
 // 0 to 3 copies; the first instances of the classes keep theirs, so that the
 // classes meet in the same order with and without the weights.
 std::vector<int> copies_of(int count) {
@@ -60,7 +47,8 @@ std::vector<double> train_weights(const sample_set& set, int type, double eps, e
 const execution serial{}, parallel{execution_mode::parallel, 3};
 
 TEST(InstanceWeights, WeightKTrainsAsKCopiesForEveryTypeSerialAndParallel) {
-  for (const owned_samples& data : {three_classes(150, 3), owned_samples::random(120, 8, 4, 5)}) {
+  for (const owned_samples& data :
+       {three_classes(150, 3, 1.5), owned_samples::random(120, 8, 4, 5)}) {
     const std::vector<int> copies = copies_of(data.set.count);
     const owned_samples copied = repeated(data.set, copies);
     const owned_samples by_weight = weighted(data, copies);
@@ -80,7 +68,7 @@ TEST(InstanceWeights, WeightKTrainsAsKCopiesForEveryTypeSerialAndParallel) {
 // Weights of 0 and 1 only: the same working set as the set without the
 // zero-weight instances, so the same bits, the dual's draws included.
 TEST(InstanceWeights, WeightZeroIsLeavingTheInstanceOutBitForBit) {
-  const owned_samples data = three_classes(90, 7);
+  const owned_samples data = three_classes(90, 7, 1.5);
   std::vector<int> copies = copies_of(data.set.count);
   for (int& k : copies) k = k > 0;
   const owned_samples left_out = repeated(data.set, copies);
@@ -118,7 +106,7 @@ TEST(InstanceWeights, ToleranceAndLowestCostCountWeightsAsCopies) {
 // trainings); given_folds_test.cpp checks that each fold trains with its own
 // instances' weights.
 TEST(InstanceWeights, CrossValidationTrainsEachFoldWithItsWeights) {
-  const owned_samples data = three_classes(90, 9);
+  const owned_samples data = three_classes(90, 9, 1.5);
   const owned_samples ones = weighted(data, std::vector<int>(data.set.count, 1));
   for (int type : all_solver_types()) {
     const solver_params params{type, 0.01, 1, 0, nullptr, nullptr};

@@ -154,6 +154,18 @@ TEST(NoClasses, PredictsZeroAndWritesNothing) {
 
 double logistic(double z) { return 1 / (1 + std::exp(-z)); }
 
+// out's first expected.size() values are the expected probabilities, and
+// they sum to 1.
+void expect_probabilities(const std::vector<double>& out, const std::vector<double>& expected,
+                          const char* what) {
+  double sum = 0;
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_NEAR(out[k], expected[k], 1e-15) << what << " class " << k;
+    sum += out[k];
+  }
+  EXPECT_NEAR(sum, 1.0, 1e-15) << what;
+}
+
 TEST(PredictProbabilities, LogisticOfScoresNormalisedToOne) {
   struct {
     const char* what;
@@ -179,12 +191,7 @@ TEST(PredictProbabilities, LogisticOfScoresNormalisedToOne) {
     test_model m = scoring(L2_LR, c.labels, c.scores);
     std::vector<double> out(c.expected.size() + 1, 99.0);
     EXPECT_EQ(predict_probabilities(&m.model, unit_row.data(), out.data()), c.label) << c.what;
-    double sum = 0;
-    for (std::size_t k = 0; k < c.expected.size(); ++k) {
-      EXPECT_NEAR(out[k], c.expected[k], 1e-15) << c.what << " class " << k;
-      sum += out[k];
-    }
-    EXPECT_NEAR(sum, 1.0, 1e-15) << c.what;
+    expect_probabilities(out, c.expected, c.what);
     EXPECT_EQ(out[c.expected.size()], 99.0) << c.what << ": wrote past nr_class";
   }
 }
@@ -235,12 +242,7 @@ TEST(PredictProbabilities, CalibratedModelsUseTheirSigmoids) {
     EXPECT_EQ(probability_refusal(&m.model), nullptr) << c.what;
     std::vector<double> out(std::max<std::size_t>(c.scores.size(), c.expected.size()) + 1, 99.0);
     EXPECT_EQ(predict_probabilities(&m.model, unit_row.data(), out.data()), c.label) << c.what;
-    double sum = 0;
-    for (std::size_t k = 0; k < c.expected.size(); ++k) {
-      EXPECT_NEAR(out[k], c.expected[k], 1e-15) << c.what << " class " << k;
-      sum += out[k];
-    }
-    EXPECT_NEAR(sum, 1.0, 1e-15) << c.what;
+    expect_probabilities(out, c.expected, c.what);
   }
   // Logistic regression keeps its own rule, whatever sigmoids it carries.
   test_model lr = scoring(L2_LR, {3, 8}, {2});

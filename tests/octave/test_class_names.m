@@ -139,13 +139,7 @@ function refusals(c)
     'predict: damaged ClassNames', @() predict({'a'; 'b'; 'a'}, X, setfield(named, 'ClassNames', {'a'})), 3, "Error: can't read model: field ClassNames must be a nr_class x 1 cell of class names\n"
     'predict: a line break in ClassNames', @() predict({'a'; 'b'; 'a'}, X, setfield(named, 'ClassNames', {'a'; "b\r"})), 3, "Error: can't read model: field ClassNames must hold class names: rows of characters without a line break or a NUL character\n"
   };
-  for k = 1:rows(table)
-    try
-      expect_failure(table{k, 2}, table{k, 3}, table{k, 4});
-    catch err
-      error('%s: %s', table{k, 1}, err.message);
-    end
-  end
+  expect_failures(table);
   try
     classifier_write([tempname() '.model'], setfield(named, 'ClassNames', 'ab'));
     error('classifier_write took ClassNames that are no cell');

@@ -28,7 +28,7 @@ function overflow_failures(context)
     'values of 1e150',       @() train(y, X * 1e150, '-s 0 -q'),           overflow('1')
     '-s 4 -c 1e300 -w1 1e300', @() train(y, X, '-s 4 -c 1e300 -w1 1e300'), [refused "\n"]
   };
-  run_table(table, 1);
+  expect_failures(table, 1);
 end
 
 function train_failures(y, X)
@@ -66,7 +66,7 @@ function train_failures(y, X)
     'labels one short, -c 0', @() train(y(2:end), X, '-c 0'),    [mismatch "Error: C <= 0\n"]
     'labels one short, cross-validation', @() train(y(2:end), X, '-v 3'), mismatch
   };
-  run_table(table, 1);
+  expect_failures(table, 1);
 end
 
 function predict_failures(y, X, model)
@@ -89,7 +89,7 @@ function predict_failures(y, X, model)
     'labels with 2 columns', @() predict([y, y], X, model),              "label (1st argument) should be a vector (# of column is 1).\n"
     'col: labels per row, not column', @() predict(y, X, model, '', 'col'), "Length of label vector does not match # of instances.\n"
   };
-  run_table(table, 3);
+  expect_failures(table, 3);
 end
 
 function damaged_models(y, X, model)
@@ -142,16 +142,6 @@ function model = transposed_three_class_model()
   [y, X] = three_class_problem();
   model = train(y, X, '-q');
   model.w = model.w';
-end
-
-function run_table(table, nout)
-  for k = 1:rows(table)
-    try
-      expect_failure(table{k, 2}, nout, table{k, 3});
-    catch err
-      error('%s: %s', table{k, 1}, err.message);
-    end
-  end
 end
 
 function s = renamed_fields(s, from, to)

@@ -126,13 +126,7 @@ function refused_forms(y, X)
     'predict: labels one short', @() predict(int32(y(2:end)), X, model), 3, mismatch
     'predict: 0x1 labels are not []', @() predict(zeros(0, 1), X, model), 3, mismatch
   };
-  for k = 1:rows(table)
-    try
-      expect_failure(table{k, 2}, table{k, 3}, table{k, 4});
-    catch err
-      error('%s: %s', table{k, 1}, err.message);
-    end
-  end
+  expect_failures(table);
 end
 
 function fractional_labels(X)

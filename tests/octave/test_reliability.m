@@ -32,13 +32,7 @@ function too_many_outputs(y, X, model)
     'train',      @() train(y, X, '-q'),   2, ["Error: train gives 1 output here, not 2\n" usage_text('train')]
     'predict',    @() predict(y, X, model), 4, ["Error: predict gives 3 outputs here, not 4\n" usage_text('predict')]
   };
-  for k = 1:rows(cases)
-    try
-      expect_failure(cases{k, 2}, cases{k, 3}, cases{k, 4});
-    catch err
-      error('%s: %s', cases{k, 1}, err.message);
-    end
-  end
+  expect_failures(cases);
 end
 
 % printf '1 2147483647:1\n' | kelp-train -B -1 had the kernel kill the

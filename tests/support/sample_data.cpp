@@ -98,6 +98,18 @@ owned_samples repeated(const sample_set& set, const std::vector<int>& copies) {
   return out;
 }
 
+owned_samples three_classes(int l, std::uint32_t seed, double shift) {
+  const owned_samples points = owned_samples::random(l, 6, 4, seed);
+  std::vector<std::vector<double>> dense;
+  std::vector<int> labels;
+  for (int i = 0; i < l; ++i) {
+    labels.push_back(1 + i % 3);
+    dense.push_back(dense_row(points.set, i));
+    dense.back()[i % 3] += shift;
+  }
+  return owned_samples::from_dense(dense, labels, 1.0);
+}
+
 std::vector<double> dense_row(const sample_set& set, int i) {
   std::vector<double> row(set.feature_count, 0.0);
   for (const feature_entry* e = set.rows[i]; e->index != -1; ++e) row[e->index - 1] = e->value;

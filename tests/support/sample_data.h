@@ -37,6 +37,10 @@ struct owned_samples {
 // place: what a set with integer weights must act as.
 owned_samples repeated(const sample_set& set, const std::vector<int>& copies);
 
+// owned_samples::random(l, 6, 4, seed) in three classes, labels 1 .. 3 in
+// turn, each point moved by shift along its class's own axis; bias 1.
+owned_samples three_classes(int l, std::uint32_t seed, double shift);
+
 // Dense row i of the set (feature_count values).
 std::vector<double> dense_row(const sample_set& set, int i);
 // w . x_i

@@ -4,10 +4,7 @@
 // codes must give the same models, folds, predictions and accuracies, with
 // names written where the labels stood.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -15,15 +12,9 @@
 
 #include "core/svmlight_writer.h"
 #include "support/sample_data.h"
-#include "support/scratch_folder.h"
+#include "support/tool_folder.h"
 
 namespace {
-
-struct tool_result {
-  int status;
-  std::string out;
-  std::string err;
-};
 
 // Every line's first token mapped (lines without a mapping keep theirs).
 std::string relabelled(const std::string& text, const std::map<std::string, std::string>& to) {
@@ -39,8 +30,10 @@ std::string relabelled(const std::string& text, const std::map<std::string, std:
   return result;
 }
 
-class class_names_tools : public ::testing::Test {
+class class_names_tools : public tool_folder {
  protected:
+  class_names_tools() : tool_folder("kelp_class_names_tools") {}
+
   void SetUp() override {
     // Numeric labels 1, 2, 3 whose names sort another way: zeta, alpha, mu
     // have the codes 3, 1, 2. The oracle's file carries the codes.
@@ -52,17 +45,6 @@ class class_names_tools : public ::testing::Test {
     write("codes.svm", relabelled(read("three.svm"), {{"1", "3"}, {"2", "1"}, {"3", "2"}}));
   }
 
-  std::string path(const std::string& name) const { return scratch_.path(name); }
-  void write(const std::string& name, const std::string& text) const {
-    std::ofstream(path(name), std::ios::binary) << text;
-  }
-  std::string read(const std::string& name) const { return file_contents(path(name)); }
-  tool_result run(const char* tool, const std::string& arguments) const {
-    std::string command =
-        "cd '" + folder_ + "' && '" + tool + "' " + arguments + " >tool.out 2>tool.err </dev/null";
-    int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read("tool.out"), read("tool.err")};
-  }
   void expect_runs(const char* tool, const std::string& arguments, tool_result* result = nullptr) {
     tool_result got = run(tool, arguments);
     EXPECT_EQ(got.status, 0) << arguments << ": " << got.err;
@@ -70,8 +52,6 @@ class class_names_tools : public ::testing::Test {
   }
 
   const std::map<std::string, std::string> code_names_{{"1", "alpha"}, {"2", "mu"}, {"3", "zeta"}};
-  scratch_folder scratch_{"kelp_class_names_tools"};
-  const std::string folder_ = scratch_.name();
 };
 
 // The model of names is the model of codes plus its names, in label order;

@@ -3,7 +3,6 @@
 // file must be byte for byte the one the core writes, the -v accuracy the one
 // cross_validate gives, the predictions those of predict_label.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,19 +23,15 @@
 #include "support/capture_output.h"
 #include "support/golden_usage.h"
 #include "support/sample_data.h"
-#include "support/scratch_folder.h"
 #include "support/solver_types.h"
+#include "support/tool_folder.h"
 
 namespace {
 
-struct tool_result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-class command_line_tools : public ::testing::Test {
+class command_line_tools : public tool_folder {
  protected:
+  command_line_tools() : tool_folder("kelp_tools_test") {}
+
   void SetUp() override {
     // Two classes, and three (labels 1, 2, 3 from the sample number).
     owned_samples two = owned_samples::random(120, 12, 5, 5);
@@ -46,23 +41,10 @@ class command_line_tools : public ::testing::Test {
     write_samples("three.svm", three.set);
   }
 
-  std::string path(const std::string& name) const { return scratch_.path(name); }
-  void write(const std::string& name, const std::string& text) const {
-    std::ofstream(path(name), std::ios::binary) << text;
-  }
   void write_samples(const std::string& name, const sample_set& set) const {
     std::string error;
     ASSERT_TRUE(write_svmlight_file(path(name).c_str(), set, &error)) << error;
   }
-  std::string read(const std::string& name) const { return file_contents(path(name)); }
-  // Runs the tool inside the scratch folder; file names are relative to it.
-  tool_result run(const char* tool, const std::string& arguments) const {
-    std::string command =
-        "cd '" + folder_ + "' && '" + tool + "' " + arguments + " >tool.out 2>tool.err </dev/null";
-    int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read("tool.out"), read("tool.err")};
-  }
-
   // The data as the core sees it through the reader.
   svmlight_data load(const std::string& name, double bias) const {
     svmlight_data data;
@@ -70,9 +52,6 @@ class command_line_tools : public ::testing::Test {
     EXPECT_TRUE(read_svmlight_file(path(name).c_str(), bias, &data, &error)) << error;
     return data;
   }
-
-  scratch_folder scratch_{"kelp_tools_test"};
-  const std::string folder_ = scratch_.name();
 };
 
 struct option_case {

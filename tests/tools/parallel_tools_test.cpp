@@ -3,9 +3,7 @@
 // progress text and the same -v accuracy, and the file is the one the core's
 // parallel mode writes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,13 +15,15 @@
 #include "core/training.h"
 #include "solvers/progress.h"
 #include "support/sample_data.h"
-#include "support/scratch_folder.h"
 #include "support/solver_types.h"
+#include "support/tool_folder.h"
 
 namespace {
 
-class parallel_tools : public ::testing::Test {
+class parallel_tools : public tool_folder {
  protected:
+  parallel_tools() : tool_folder("kelp_parallel_tools") {}
+
   void SetUp() override {
     owned_samples data = owned_samples::random(240, 15, 6, 13);
     // Four classes, in mixed order.
@@ -32,20 +32,12 @@ class parallel_tools : public ::testing::Test {
     ASSERT_TRUE(write_svmlight_file(path("four.svm").c_str(), data.set, &error)) << error;
   }
 
-  std::string path(const std::string& name) const { return scratch_.path(name); }
-  std::string read(const std::string& name) const { return file_contents(path(name)); }
   // kelp-train in the scratch folder; returns its standard output.
   std::string train(const std::string& arguments) const {
-    const std::string command = "cd '" + folder_ + "' && '" KELP_TRAIN_TOOL "' " + arguments +
-                                " >tool.out 2>tool.err </dev/null";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << arguments << ": " << read("tool.err");
-    return read("tool.out");
+    const tool_result trained = run(KELP_TRAIN_TOOL, arguments);
+    EXPECT_EQ(trained.status, 0) << arguments << ": " << trained.err;
+    return trained.out;
   }
-
-  scratch_folder scratch_{"kelp_parallel_tools"};
-  const std::string folder_ = scratch_.name();
 };
 
 TEST_F(parallel_tools, every_thread_count_writes_the_same_model_and_prints_the_same_text) {
