@@ -102,6 +102,78 @@ TEST(InstanceWeights, ToleranceAndLowestCostCountWeightsAsCopies) {
   EXPECT_EQ(derived_lowest_cost(&longest_left.set), derived_lowest_cost(&kept.set));
 }
 
+// The first-order condition of the weighted problem, written out here from
+// the loss formulas rather than taken from the objectives the solver
+// minimises: column k of a trust-region type minimises
+//   f(w) = 1/2 |w|^2 + sum_i C_i loss(y_i w.x_i),  C_i = side's cost x weight_i,
+// so its gradient w + sum_i C_i y_i loss'(m_i) x_i vanishes there; f is
+// 1-strongly convex, so a small gradient pins w. The weights are unequal,
+// non-integer and include 0, and a class factor makes the sides' costs differ.
+// (At eps 1e-10 the runs end when a step's reduction falls below 1e-12 |f|,
+// with |grad f| near 1e-7 |grad f(0)|: hence the bound 1e-6.)
+TEST(InstanceWeights, PrimalTypesReachTheMinimumOfTheWeightedObjective) {
+  const struct {
+    int type;
+    double (*slope)(double m);  // loss'(m)
+  } losses[] = {
+      {L2_LR, [](double m) { return -1 / (1 + std::exp(m)); }},
+      {L2LOSS_SVM, [](double m) { return m < 1 ? -2 * (1 - m) : 0.0; }},
+      {L2_LS, [](double m) { return -2 * (1 - m); }},
+      {L2_EXP, [](double m) { return -std::exp(-m); }},
+  };
+  int factor_labels[] = {1};
+  double factors[] = {2.5};
+  const double C = 0.7;
+  auto class_cost = [&](int label) { return label == 1 ? C * factors[0] : C; };
+  for (const owned_samples& data : {three_classes(90, 13), owned_samples::random(80, 8, 4, 17)}) {
+    owned_samples by_weight(data);
+    for (int i = 0; i < data.set.count; ++i)
+      by_weight.weights.push_back(i % 9 == 4 ? 0 : 0.2 + 0.35 * ((i * 5) % 8));
+    by_weight.link();
+    const sample_set& set = by_weight.set;
+    for (const auto& loss : losses) {
+      for (const execution& run : {serial, parallel}) {
+        SCOPED_TRACE(testing::Message() << "type " << loss.type << ", " << set.count << " samples"
+                                        << (run.parallel() ? " -n 3" : ""));
+        const solver_params params{loss.type, 1e-10, C, 1, factor_labels, factors};
+        classifier_ptr model;
+        {
+          std::srand(1);
+          captured_stream quiet;
+          model.reset(train_classifier({&set, &params, run}));
+        }
+        const int columns = weight_columns(model->nr_class, loss.type);
+        for (int k = 0; k < columns; ++k) {
+          // One column scores label[0] against label[1] at their class costs;
+          // one-versus-rest puts the other classes at the plain C.
+          const double positive_cost = class_cost(model->label[k]);
+          const double negative_cost = columns == 1 ? class_cost(model->label[1]) : C;
+          std::vector<double> w(set.feature_count);
+          for (int j = 0; j < set.feature_count; ++j) w[j] = model->w[j * columns + k];
+          std::vector<double> gradient = w, at_zero(set.feature_count, 0.0);
+          for (int i = 0; i < set.count; ++i) {
+            const double y = set.labels[i] == model->label[k] ? 1 : -1;
+            const double cost = (y > 0 ? positive_cost : negative_cost) * set.weights[i];
+            const double by = cost * y * loss.slope(y * row_dot(set, i, w.data()));
+            const double by_at_zero = cost * y * loss.slope(0);
+            const std::vector<double> x = dense_row(set, i);
+            for (int j = 0; j < set.feature_count; ++j) {
+              gradient[j] += by * x[j];
+              at_zero[j] += by_at_zero * x[j];
+            }
+          }
+          double norm = 0, norm_at_zero = 0;
+          for (int j = 0; j < set.feature_count; ++j) {
+            norm += gradient[j] * gradient[j];
+            norm_at_zero += at_zero[j] * at_zero[j];
+          }
+          EXPECT_LE(std::sqrt(norm), 1e-6 * std::sqrt(norm_at_zero)) << "column " << k;
+        }
+      }
+    }
+  }
+}
+
 // Weights of 1 change no bit of a cross-validation (folds, draws, fold
 // trainings); given_folds_test.cpp checks that each fold trains with its own
 // instances' weights.

@@ -75,6 +75,11 @@ double score(const sample_set& set, int i, const std::vector<double>& w, int k, 
   return s;
 }
 
+// C_i: the cost of the sample's class, times its weight when the set has weights.
+double cost_of(const sample_set& set, const std::vector<double>& costs, int i) {
+  return costs[set.labels[i]] * (set.weights ? set.weights[i] : 1);
+}
+
 double half_squared_norm(const std::vector<double>& w) {
   double s = 0;
   for (double v : w) s += v * v;
@@ -89,7 +94,7 @@ double primal_objective(const sample_set& set, int k, const std::vector<double>&
     double worst = 0;
     for (int m = 0; m < k; ++m)
       if (m != y) worst = std::max(worst, 1 + score(set, i, w, k, m) - score(set, i, w, k, y));
-    loss += costs[y] * worst;
+    loss += cost_of(set, costs, i) * worst;
   }
   return half_squared_norm(w) + loss;
 }
@@ -124,7 +129,7 @@ double largest_violation(const sample_set& set, int k, const std::vector<double>
       const double g = score(set, i, r.w, k, m) + (m != y);
       const double a = r.alpha[i * k + m];
       high = std::max(high, g);
-      if (a < (m == y ? costs[y] : 0.0)) low = std::min(low, g);
+      if (a < (m == y ? cost_of(set, costs, i) : 0.0)) low = std::min(low, g);
     }
     largest = std::max(largest, high - low);
   }
@@ -143,7 +148,7 @@ void expect_optimal(const sample_set& set, int k, const std::vector<double>& cos
       sum += a;
       nonzero += a != 0;
       if (m == set.labels[i]) {
-        EXPECT_LE(a, costs[m]) << "sample " << i;
+        EXPECT_LE(a, cost_of(set, costs, i)) << "sample " << i;
       } else {
         EXPECT_LE(a, 0.0) << "sample " << i << " class " << m;
       }
@@ -211,7 +216,7 @@ std::vector<double> projected_dual_solve(const sample_set& set, int k,
         const double gradient = score(set, i, w, k, y) - score(set, i, w, k, m) - 1;
         slice.push_back(point[i * k + m] - gradient / lipschitz);
       }
-      project_capped(slice, costs[y]);
+      project_capped(slice, cost_of(set, costs, i));
       for (int m = 0, q = 0; m < k; ++m)
         if (m != y) next[i * k + m] = slice[q++];
     }
@@ -255,17 +260,31 @@ TEST(CrammerSinger, ReachesTheOptimumWithFeasibleDualsAndASmallGap) {
 }
 
 TEST(CrammerSinger, AgreesWithAnIndependentProjectedDualSolve) {
-  owned_samples data = make_problem(8, 2, 3, 3, 1);
-  const std::vector<double> costs = {1, 0.5, 2};
-  const std::vector<double> oracle_alpha = projected_dual_solve(data.set, 3, costs, 200000);
-  const std::vector<double> oracle_w = weights_of(data.set, 3, oracle_alpha);
-  const double oracle_dual = dual_objective(data.set, 3, oracle_alpha);
-  ASSERT_NEAR(primal_objective(data.set, 3, costs, oracle_w), -oracle_dual, 1e-9);
+  struct {
+    const char* name;
+    std::vector<double> weights;  // empty: none
+  } cases[] = {
+      {"class costs only", {}},
+      // Each sample's box is its class cost times its weight.
+      {"unequal non-integer weights", {0.3, 2.7, 1.4, 0.55, 1.9, 0.8, 2.2, 1.1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    owned_samples data = make_problem(8, 2, 3, 3, 1);
+    data.weights = c.weights;
+    data.link();
+    const std::vector<double> costs = {1, 0.5, 2};
+    const std::vector<double> oracle_alpha = projected_dual_solve(data.set, 3, costs, 200000);
+    const std::vector<double> oracle_w = weights_of(data.set, 3, oracle_alpha);
+    const double oracle_dual = dual_objective(data.set, 3, oracle_alpha);
+    ASSERT_NEAR(primal_objective(data.set, 3, costs, oracle_w), -oracle_dual, 1e-9);
 
-  solve_result r = run(data.set, 3, costs, 1e-9);
-  // The primal is 1-strongly convex, so |w - w*|^2 <= 2 (P(w) - P*): w is unique.
-  for (std::size_t j = 0; j < oracle_w.size(); ++j) EXPECT_NEAR(r.w[j], oracle_w[j], 1e-6) << j;
-  EXPECT_NEAR(dual_objective(data.set, 3, r.alpha), oracle_dual, 1e-9);
+    solve_result r = run(data.set, 3, costs, 1e-9);
+    // The primal is 1-strongly convex, so |w - w*|^2 <= 2 (P(w) - P*): w is unique.
+    for (std::size_t j = 0; j < oracle_w.size(); ++j) EXPECT_NEAR(r.w[j], oracle_w[j], 1e-6) << j;
+    EXPECT_NEAR(dual_objective(data.set, 3, r.alpha), oracle_dual, 1e-9);
+    EXPECT_NEAR(primal_objective(data.set, 3, costs, r.w), -oracle_dual, 1e-8);
+  }
 }
 
 // The exact minimiser of 1/2 A |beta|^2 + coef.beta over beta_t <= C_t,

@@ -62,7 +62,8 @@ struct dense_dual {
     for (int i = 0; i < set.count; ++i) {
       x.push_back(dense_row(set, i));
       y.push_back(set.labels[i] > 0 ? 1 : -1);
-      cost.push_back(y.back() > 0 ? cp : cn);
+      // C_i: the side's cost, times the sample's weight when there are weights.
+      cost.push_back((y.back() > 0 ? cp : cn) * (set.weights ? set.weights[i] : 1));
       diagonal.push_back(loss == hinge ? 0 : 0.5 / cost.back());
       upper.push_back(loss == hinge ? cost.back() : infinity);
     }
@@ -134,23 +135,40 @@ struct dense_dual {
 
 const char* loss_name(dual_loss type) { return type == hinge ? "hinge" : "squared hinge"; }
 
+// The set with unequal, non-integer weights in [0.3, 2.7] (the dual solver is
+// never given a zero weight), so that each C_i differs from its side's cost.
+owned_samples with_weights(owned_samples data) {
+  for (int i = 0; i < data.set.count; ++i) data.weights.push_back(0.3 + 0.24 * ((i * 7) % 11));
+  data.link();
+  return data;
+}
+
 TEST(SolveSvmDual, ReachesTheDualOptimumWithASmallDualityGap) {
   struct {
     dual_loss type;
     double cp, cn;
     int l, n, nonzeros;
     unsigned seed;
+    bool weighted = false;
   } cases[] = {
-      {squared_hinge, 1, 1, 80, 12, 5, 1},     {squared_hinge, 4, 0.25, 80, 12, 5, 2},
-      {squared_hinge, 0.05, 2, 120, 30, 8, 3}, {hinge, 1, 1, 80, 12, 5, 4},
-      {hinge, 4, 0.25, 80, 12, 5, 5},          {hinge, 0.05, 2, 120, 30, 8, 6},
+      {squared_hinge, 1, 1, 80, 12, 5, 1},
+      {squared_hinge, 4, 0.25, 80, 12, 5, 2},
+      {squared_hinge, 0.05, 2, 120, 30, 8, 3},
+      {hinge, 1, 1, 80, 12, 5, 4},
+      {hinge, 4, 0.25, 80, 12, 5, 5},
+      {hinge, 0.05, 2, 120, 30, 8, 6},
       {hinge, 100, 100, 60, 40, 10, 7},  // large costs: many alphas strictly inside (0, C)
+      {squared_hinge, 4, 0.25, 80, 12, 5, 8, true},
+      {hinge, 4, 0.25, 80, 12, 5, 9, true},
+      {hinge, 0.05, 2, 120, 30, 8, 10, true},
   };
   const double eps = 1e-6;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(loss_name(c.type)) + " Cp " + std::to_string(c.cp) + " Cn " +
-                 std::to_string(c.cn) + " seed " + std::to_string(c.seed));
+                 std::to_string(c.cn) + " seed " + std::to_string(c.seed) +
+                 (c.weighted ? " weighted" : ""));
     owned_samples data = owned_samples::random(c.l, c.n, c.nonzeros, c.seed, 0.1);
+    if (c.weighted) data = with_weights(data);
     dual_run run = run_dual(data.set, eps, c.cp, c.cn, c.type);
     dense_dual dual(data.set, c.cp, c.cn, c.type);
 
@@ -204,12 +222,20 @@ TEST(SolveSvmDual, AgreesWithProjectedGradientOnATinyDual) {
   struct {
     dual_loss type;
     double cp, cn;
-  } cases[] = {{squared_hinge, 1, 1}, {squared_hinge, 3, 0.2}, {hinge, 1, 1}, {hinge, 0.3, 2}};
+    std::vector<double> weights;  // empty: none
+  } cases[] = {{squared_hinge, 1, 1, {}},
+               {squared_hinge, 3, 0.2, {}},
+               {hinge, 1, 1, {}},
+               {hinge, 0.3, 2, {}},
+               {squared_hinge, 3, 0.2, {0.3, 2.7, 1.4, 0.55, 1.9, 0.8}},
+               {hinge, 0.3, 2, {2.7, 0.3, 0.8, 1.9, 0.55, 1.4}}};
   for (double bias : {-1.0, 1.0})
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(loss_name(c.type)) + " Cp " + std::to_string(c.cp) + " bias " +
-                   std::to_string(bias));
+                   std::to_string(bias) + (c.weights.empty() ? "" : " weighted"));
       owned_samples data = owned_samples::from_dense(rows, labels, bias);
+      data.weights = c.weights;
+      data.link();
       dual_run run = run_dual(data.set, 1e-12, c.cp, c.cn, c.type);
       dense_dual dual(data.set, c.cp, c.cn, c.type);
       std::vector<double> alpha = dual.solve_by_projected_gradient(50000);
