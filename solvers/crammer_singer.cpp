@@ -324,7 +324,7 @@ double crammer_singer_solver::primal_objective(const double* w, double half_squa
     double loss = 0;
     for (int m = 0; m < nr_class; ++m)
       if (m != y) loss = std::max(loss, 1 + score[m] - score[y]);
-    value += class_costs[y] * loss;
+    value += own_cost(*samples, class_costs, i) * loss;
   }
   return value;
 }

@@ -125,7 +125,8 @@ TEST(InstanceWeights, PrimalTypesReachTheMinimumOfTheWeightedObjective) {
   double factors[] = {2.5};
   const double C = 0.7;
   auto class_cost = [&](int label) { return label == 1 ? C * factors[0] : C; };
-  for (const owned_samples& data : {three_classes(90, 13), owned_samples::random(80, 8, 4, 17)}) {
+  for (const owned_samples& data :
+       {three_classes(90, 13, 1.5), owned_samples::random(80, 8, 4, 17)}) {
     owned_samples by_weight(data);
     for (int i = 0; i < data.set.count; ++i)
       by_weight.weights.push_back(i % 9 == 4 ? 0 : 0.2 + 0.35 * ((i * 5) % 8));

@@ -284,6 +284,7 @@ TEST(CrammerSinger, AgreesWithAnIndependentProjectedDualSolve) {
     for (std::size_t j = 0; j < oracle_w.size(); ++j) EXPECT_NEAR(r.w[j], oracle_w[j], 1e-6) << j;
     EXPECT_NEAR(dual_objective(data.set, 3, r.alpha), oracle_dual, 1e-9);
     EXPECT_NEAR(primal_objective(data.set, 3, costs, r.w), -oracle_dual, 1e-8);
+    expect_optimal(data.set, 3, costs, r, 1e-8);
   }
 }
 
