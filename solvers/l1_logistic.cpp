@@ -1,0 +1,372 @@
+#include "solvers/l1_logistic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "solvers/interrupt.h"
+#include "solvers/non_finite.h"
+
+// Writing p_i = 1 / (1 + exp(-w.x_i)) and t_i = 1 for a positive sample, 0
+// for a negative one, sample i's loss log(1 + exp(-y_i w.x_i)) has the
+// derivative p_i - t_i and the curvature p_i (1 - p_i) in w.x_i, so
+//
+//   g_j = sum_i C_i (p_i - t_i) x_ij,   H_jj = sum_i D_i x_ij^2,  D_i = C_i p_i (1 - p_i),
+//
+// and the model's partial derivative at d is g_j + sum_i D_i x_ij (X d)_i.
+// The coordinate's sub-problem, min over z of G z + 1/2 H z^2 + |u + z| with
+// u = w_j + d_j, is a soft threshold:
+//
+//   z = -(G + 1) / H  if G + 1 <= H u,   -(G - 1) / H  if G - 1 >= H u,   -u  otherwise.
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+// Keeps H_jj > 0 for a column whose samples all sit where the loss is flat
+// (or an empty one), where the soft threshold would divide by 0.
+constexpr double curvature_floor = 1e-12;
+constexpr int inner_pass_limit = 100;
+constexpr double inner_tolerance_factor = 0.1;
+constexpr int line_search_limit = 20;
+constexpr double armijo_sigma = 0.01;
+// A coordinate step smaller than this moves nothing worth the pass over its column.
+constexpr double step_threshold = 1e-12;
+
+// exp(-|m|) from m and e = exp(m), without another exp: 1/e or e.
+inline double exp_minus_abs(double m, double e) { return m >= 0 ? 1 / e : e; }
+
+// log(1 + exp(-y m)), exact where exp(m) overflows or underflows.
+inline double sample_loss(bool positive, double m, double e) {
+  const double margin = positive ? m : -m;
+  return std::log1p(exp_minus_abs(m, e)) + std::max(0.0, -margin);
+}
+
+// 1 / (1 + exp(-m)), likewise.
+inline double probability(double m, double e) { return m >= 0 ? 1 / (1 + 1 / e) : e / (1 + e); }
+
+// The violation of feature j's optimality condition: its entry of the
+// minimum-norm subgradient (in magnitude) for partial derivative g at u.
+inline double violation(double g, double u) {
+  if (u > 0) return std::fabs(g + 1);
+  if (u < 0) return std::fabs(g - 1);
+  return std::max(std::fabs(g) - 1, 0.0);
+}
+
+inline double soft_threshold_step(double G, double H, double u) {
+  if (G + 1 <= H * u) return -(G + 1) / H;
+  if (G - 1 >= H * u) return -(G - 1) / H;
+  return -u;
+}
+
+double subgradient_norm_at_zero(const sample_set& set, const column_view& view,
+                                double positive_cost, double negative_cost) {
+  std::vector<double> g(static_cast<std::size_t>(set.feature_count));
+  l1_logistic_gradient_at_zero(set, view, positive_cost, negative_cost, g.data());
+  double norm = 0;
+  for (double value : g) norm += violation(value, 0);
+  return norm;
+}
+
+void require_finite(double f, double v_norm) {
+  if (!std::isfinite(f)) throw non_finite_error("the objective's value is not a finite number");
+  if (!std::isfinite(v_norm))
+    throw non_finite_error("the objective's gradient is not a finite number");
+}
+
+class newton_solve {
+ public:
+  newton_solve(const solve_context& context, const sample_set& set, const column_view& view,
+               double positive_cost, double negative_cost, double* w)
+      : context(context),
+        view(view),
+        l(set.count),
+        n(set.feature_count),
+        w(w),
+        positive(static_cast<std::size_t>(l)),
+        cost(static_cast<std::size_t>(l)),
+        wx(static_cast<std::size_t>(l), 0.0),
+        exp_wx(static_cast<std::size_t>(l)),
+        curvature(static_cast<std::size_t>(l)),
+        xd(static_cast<std::size_t>(l)),
+        trial_exp(static_cast<std::size_t>(l)),
+        g(static_cast<std::size_t>(n)),
+        h(static_cast<std::size_t>(n)),
+        d(static_cast<std::size_t>(n)),
+        active(static_cast<std::size_t>(n)),
+        inner_order(static_cast<std::size_t>(n)) {
+    for (int i = 0; i < l; ++i) {
+      positive[i] = set.labels[i] > 0;
+      cost[i] = sample_cost(set, i, positive_cost, negative_cost);
+    }
+    for (int j = 0; j < n; ++j) {
+      active[j] = j;
+      if (w[j] == 0) continue;
+      for (std::size_t e = view.begin(j); e < view.end(j); ++e)
+        wx[view.samples[e]] += w[j] * view.values[e];
+    }
+    for (int i = 0; i < l; ++i) exp_wx[i] = std::exp(wx[i]);
+  }
+
+  l1_logistic_summary run(double eps, double v0_norm, int iteration_limit);
+
+ private:
+  double objective() const;
+  // g, H and the violations of the active features at w; shrinks those
+  // inside the bound by more than shrink_margin. Returns |v|_1 over the
+  // features left and sets largest_violation.
+  double examine_features(double shrink_margin, double& largest_violation);
+  // d and X d for the model at w, to the tolerance; returns the passes.
+  int inner_solve(double tolerance);
+  // The step along d; returns its size, 0 when the line search failed.
+  double line_search();
+
+  const solve_context& context;
+  const column_view& view;
+  const int l, n;
+  double* w;
+  std::vector<char> positive;
+  std::vector<double> cost, wx, exp_wx, curvature, xd, trial_exp;
+  std::vector<double> g, h, d;
+  std::vector<int> active;  // the first active_count are not shrunk
+  std::vector<int> inner_order;
+  int active_count = 0;
+  double largest_violation_old = infinity;
+};
+
+double newton_solve::objective() const {
+  double f = 0;
+  for (int j = 0; j < n; ++j) f += std::fabs(w[j]);
+  for (int i = 0; i < l; ++i)
+    if (cost[i] != 0) f += cost[i] * sample_loss(positive[i], wx[i], exp_wx[i]);
+  return f;
+}
+
+double newton_solve::examine_features(double shrink_margin, double& largest_violation) {
+  std::vector<double>& ratio = trial_exp;  // free until the line search
+  for (int i = 0; i < l; ++i) {
+    const double p = probability(wx[i], exp_wx[i]);
+    ratio[i] = cost[i] * (p - (positive[i] ? 1 : 0));
+    curvature[i] = cost[i] * p * (1 - p);
+  }
+  double norm = 0;
+  largest_violation = 0;
+  for (int s = 0; s < active_count;) {
+    const int j = active[s];
+    double gj = 0, hj = curvature_floor;
+    for (std::size_t e = view.begin(j); e < view.end(j); ++e) {
+      const int i = view.samples[e];
+      const double x = view.values[e];
+      gj += ratio[i] * x;
+      hj += curvature[i] * x * x;
+    }
+    g[j] = gj;
+    h[j] = hj;
+    if (w[j] == 0 && std::fabs(gj) < 1 - shrink_margin) {
+      --active_count;
+      std::swap(active[s], active[active_count]);
+      continue;
+    }
+    const double v = violation(gj, w[j]);
+    norm += v;
+    largest_violation = std::max(largest_violation, v);
+    ++s;
+  }
+  return norm;
+}
+
+int newton_solve::inner_solve(double tolerance) {
+  for (int s = 0; s < active_count; ++s) d[active[s]] = 0;
+  std::fill(xd.begin(), xd.end(), 0.0);
+  std::copy(active.begin(), active.begin() + active_count, inner_order.begin());
+  int inner_active = active_count;
+  double largest_old = infinity;
+  int passes = 0;
+  while (passes < inner_pass_limit) {
+    context.throw_if_interrupted();
+    context.shuffle_prefix(inner_order.data(), inner_active);
+    double norm = 0, largest = 0;
+    for (int s = 0; s < inner_active;) {
+      const int j = inner_order[s];
+      double G = g[j];
+      for (std::size_t e = view.begin(j); e < view.end(j); ++e) {
+        const int i = view.samples[e];
+        G += curvature[i] * view.values[e] * xd[i];
+      }
+      const double u = w[j] + d[j];
+      if (u == 0 && std::fabs(G) < 1 - largest_old / l) {
+        --inner_active;
+        std::swap(inner_order[s], inner_order[inner_active]);
+        continue;
+      }
+      const double v = violation(G, u);
+      norm += v;
+      largest = std::max(largest, v);
+      const double z = soft_threshold_step(G, h[j], u);
+      // A step to zero lands there exactly: d_j + z rounds, and a weight left
+      // at 1e-17 has the violation |g_j +- 1| and a step below the threshold,
+      // which stalled the solve.
+      const bool to_zero = z == -u;
+      if (std::fabs(z) > step_threshold || (to_zero && u != 0)) {
+        const double change = to_zero ? -w[j] - d[j] : z;
+        d[j] = to_zero ? -w[j] : d[j] + z;
+        for (std::size_t e = view.begin(j); e < view.end(j); ++e)
+          xd[view.samples[e]] += change * view.values[e];
+      }
+      ++s;
+    }
+    ++passes;
+    if (norm <= tolerance) {
+      if (inner_active == active_count) break;
+      inner_active = active_count;
+      largest_old = infinity;
+    } else {
+      largest_old = largest;
+    }
+  }
+  return passes;
+}
+
+double newton_solve::line_search() {
+  // The first-order decrease the Armijo test asks a fraction of.
+  double decrease = 0;
+  double l1_now = 0;
+  for (int s = 0; s < active_count; ++s) {
+    const int j = active[s];
+    decrease += g[j] * d[j] + std::fabs(w[j] + d[j]) - std::fabs(w[j]);
+    l1_now += std::fabs(w[j]);
+  }
+  // A model minimiser that does not descend: nothing left to gain at this precision.
+  if (!(decrease < 0)) return 0;
+  double step = 1;
+  for (int trial = 0; trial < line_search_limit; ++trial, step /= 2) {
+    double change = -l1_now;
+    for (int s = 0; s < active_count; ++s) {
+      const int j = active[s];
+      change += std::fabs(w[j] + step * d[j]);
+    }
+    for (int i = 0; i < l; ++i) {
+      if (xd[i] == 0) {
+        trial_exp[i] = exp_wx[i];
+        continue;
+      }
+      const double m = wx[i] + step * xd[i];
+      trial_exp[i] = std::exp(m);
+      // Differences per sample: the change is tiny against the loss near the
+      // optimum, and the sum of the losses would cancel its digits away.
+      if (cost[i] != 0)
+        change += cost[i] * (sample_loss(positive[i], m, trial_exp[i]) -
+                             sample_loss(positive[i], wx[i], exp_wx[i]));
+    }
+    if (change <= armijo_sigma * step * decrease) {
+      for (int s = 0; s < active_count; ++s) {
+        const int j = active[s];
+        w[j] += step * d[j];
+      }
+      for (int i = 0; i < l; ++i) wx[i] += step * xd[i];
+      exp_wx.swap(trial_exp);
+      return step;
+    }
+  }
+  return 0;
+}
+
+l1_logistic_summary newton_solve::run(double eps, double v0_norm, int iteration_limit) {
+  l1_logistic_summary summary;
+  summary.tolerance = eps;
+  summary.reason = stop_reason::iteration_limit;
+  active_count = n;
+  double f = objective();
+  double v_norm = 0;
+  while (true) {
+    context.throw_if_interrupted();
+    double largest = 0;
+    v_norm = examine_features(largest_violation_old / l, largest);
+    require_finite(f, v_norm);
+    if (v_norm <= eps * v0_norm) {
+      if (active_count == n) {
+        summary.reason = stop_reason::tolerance_met;
+        break;
+      }
+      // The shrunk features were a guess: the solve ends on a check of all.
+      active_count = n;
+      largest_violation_old = infinity;
+      continue;
+    }
+    if (summary.iterations >= iteration_limit) break;
+    largest_violation_old = largest;
+    const int passes = inner_solve(inner_tolerance_factor * v_norm);
+    summary.inner_steps += passes;
+    const double step = line_search();
+    context.emit(text_channel::progress, "iter %3d f %.6e |v| %.3e active %d CD %d step %g\n",
+                 summary.iterations + 1, f, v_norm, active_count, passes, step);
+    if (step == 0) {
+      summary.reason = stop_reason::reduction_negligible;
+      break;
+    }
+    ++summary.iterations;
+    f = objective();
+  }
+  summary.objective = objective();
+  summary.optimality = v0_norm > 0 ? v_norm / v0_norm : 0;
+  for (int j = 0; j < n; ++j)
+    if (w[j] != 0) ++summary.nonzero_weights;
+  return summary;
+}
+
+void report(const solve_context& context, const l1_logistic_summary& summary) {
+  context.emit(text_channel::progress, "\noptimization finished, #iter = %d\n", summary.iterations);
+  if (summary.reason == stop_reason::iteration_limit)
+    context.emit(text_channel::progress, "Warning: reaching max number of iterations\n");
+  if (summary.reason == stop_reason::reduction_negligible)
+    context.emit(text_channel::progress, "Warning: line search fails\n");
+  context.emit(text_channel::progress, "Objective value = %lf\n", summary.objective);
+  context.emit(text_channel::progress, "#nonzeros = %d\n", summary.nonzero_weights);
+}
+
+}  // namespace
+
+void l1_logistic_gradient_at_zero(const sample_set& set, const column_view& view,
+                                  double positive_cost, double negative_cost, double* g) {
+  for (int j = 0; j < set.feature_count; ++j) {
+    double sum = 0;
+    for (std::size_t e = view.begin(j); e < view.end(j); ++e) {
+      const int i = view.samples[e];
+      const double factor = set.labels[i] > 0 ? -0.5 : 0.5;
+      sum += sample_cost(set, i, positive_cost, negative_cost) * factor * view.values[e];
+    }
+    g[j] = sum;
+  }
+}
+
+double l1_logistic_start_cost(const sample_set& set, const column_view& view, double positive_cost,
+                              double negative_cost) {
+  std::vector<double> g(static_cast<std::size_t>(set.feature_count));
+  l1_logistic_gradient_at_zero(set, view, positive_cost, negative_cost, g.data());
+  double largest = 0;
+  for (double value : g) largest = std::max(largest, std::fabs(value));
+  return largest > 0 ? 1 / largest : infinity;
+}
+
+l1_logistic_summary solve_l1_logistic(const solve_context& context, const sample_set& set,
+                                      const column_view& view, double positive_cost,
+                                      double negative_cost, double eps, double* w,
+                                      int iteration_limit) {
+  const double v0_norm = subgradient_norm_at_zero(set, view, positive_cost, negative_cost);
+  l1_logistic_summary summary;
+  if (!std::isfinite(v0_norm))
+    throw non_finite_error("the objective's gradient is not a finite number");
+  if (v0_norm == 0) {
+    // Every |g_j(0)| <= 1: 0 meets the optimality conditions, and F is convex.
+    std::fill(w, w + set.feature_count, 0.0);
+    summary.tolerance = eps;
+    summary.objective = 0;
+    for (int i = 0; i < set.count; ++i)
+      summary.objective += sample_cost(set, i, positive_cost, negative_cost) * std::log(2.0);
+  } else {
+    newton_solve solve(context, set, view, positive_cost, negative_cost, w);
+    summary = solve.run(eps, v0_norm, iteration_limit);
+  }
+  report(context, summary);
+  return summary;
+}
