@@ -14,6 +14,7 @@
 
 #include "core/svmlight_reader.h"
 #include "solvers/interrupt.h"
+#include "solvers/non_finite.h"
 #include "support/contexts.h"
 #include "support/sample_data.h"
 
@@ -268,6 +269,15 @@ TEST(L1Logistic, WarmStarts) {
   EXPECT_LE(std::fabs(warm.summary.objective - cold.summary.objective),
             1e-5 * cold.summary.objective);
   EXPECT_LT(warm.summary.iterations, cold.summary.iterations);
+  // From far on the wrong side, where the loss is nearly linear and full
+  // Newton steps overshoot: the line search has to cut them.
+  std::vector<double> wrong = cold.w;
+  for (double& value : wrong) value *= -5;
+  const run back = solve(set, {1, 1}, 1e-4, wrong);
+  EXPECT_EQ(back.summary.reason, stop_reason::tolerance_met);
+  EXPECT_LE(std::fabs(back.summary.objective - cold.summary.objective),
+            1e-5 * cold.summary.objective);
+  EXPECT_NE(back.text.find("step 0.5"), std::string::npos) << back.text;
 }
 
 TEST(L1Logistic, EmptySetGivesZero) {
@@ -333,12 +343,22 @@ TEST(L1Logistic, SeededRunRepeatsAndReportsItsEnd) {
 
 bool always() { return true; }
 
-TEST(L1Logistic, StopsWhenAsked) {
+TEST(L1Logistic, EndsOnRequestAndOnOverflow) {
   const owned_samples data = weighted_set(50, 10, 2);
+  const column_view view = make_column_view(data.set);
   std::vector<double> w(data.set.feature_count, 0.0);
-  EXPECT_THROW(solve_l1_logistic(polled_context<always>(), data.set, make_column_view(data.set), 1,
-                                 1, 0.01, w.data()),
+  EXPECT_THROW(solve_l1_logistic(polled_context<always>(), data.set, view, 1, 1, 0.01, w.data()),
                interrupted_error);
+  // A gradient of 1e300 x 1e10 at 0 has no finite subgradient to measure against.
+  const owned_samples huge = owned_samples::from_dense({{1e10}, {-1e10}}, {1, -1});
+  std::vector<double> w1(1, 0.0);
+  try {
+    solve_l1_logistic(solve_context(), huge.set, make_column_view(huge.set), 1e300, 1e300, 0.01,
+                      w1.data());
+    ADD_FAILURE() << "no error";
+  } catch (const non_finite_error& error) {
+    EXPECT_STREQ(error.what(), "the objective's gradient is not a finite number");
+  }
 }
 
 }  // namespace
