@@ -74,8 +74,8 @@
 //   "Warning: reaching max number of iterations\n" at the limit,
 //   "Warning: line search fails\n" on reduction_negligible,
 //   "Objective value = %lf\n" and "#nonzeros = %d\n".
-//   Work arrays: 6 doubles a sample and 4 a feature, allocated before the
-//   first iteration (std::bad_alloc). A request to stop throws
+//   Work arrays: 6 doubles and a byte a sample, 3 doubles and 2 ints a
+//   feature, allocated before the first iteration (std::bad_alloc). A request to stop throws
 //   interrupted_error with w at the last accepted iterate. non_finite_error
 //   "the objective's value is not a finite number" (or "... gradient ...")
 //   when F or |v| is not finite at the start or at an accepted iterate.
