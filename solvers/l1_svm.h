@@ -58,7 +58,7 @@
 // THE CALLER PROVIDES
 //   set      read only, borrowed: labels, weights (or none); its rows are not
 //            read, columns (column_view.h, make_column_view(set)) stands for them
-//   w        samples->feature_count doubles: the start (a warm start, e.g. the
+//   w        columns.feature_count (= set.feature_count) doubles: the start (a warm start, e.g. the
 //            optimum at the previous cost of a path; all zeros for a cold one),
 //            overwritten with the result
 //   eps      > 0, the relative tolerance above
@@ -77,9 +77,9 @@
 //     "Warning: reaching max number of iterations\n"  (when N reached 1000)
 //     "Objective value = %lf\n"
 //     "#nonzeros/#features = %d/%d\n"
-//   went to the context's progress channel. Working memory: a double and a
-//   sign per sample and an int and a double per feature, allocated before the
-//   first pass (a failed allocation throws std::bad_alloc with w untouched). A
+//   went to the context's progress channel. Working memory: three doubles per
+//   sample (C_i, y_i, b_i) and an int and a double per feature, allocated
+//   before the first pass (a failed allocation throws std::bad_alloc with w untouched). A
 //   request to stop throws interrupted_error at the start of a pass, w then as
 //   the passes before left it. non_finite_error (solvers/non_finite.h): "the
 //   objective's curvature is not a finite number" before the first pass when
