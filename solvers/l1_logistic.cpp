@@ -108,7 +108,7 @@ class newton_solve {
     for (int i = 0; i < l; ++i) exp_wx[i] = std::exp(wx[i]);
   }
 
-  l1_logistic_summary run(double eps, double v0_norm, int iteration_limit);
+  solve_summary run(double eps, double v0_norm, int iteration_limit);
 
  private:
   double objective() const;
@@ -271,8 +271,8 @@ double newton_solve::line_search() {
   return 0;
 }
 
-l1_logistic_summary newton_solve::run(double eps, double v0_norm, int iteration_limit) {
-  l1_logistic_summary summary;
+solve_summary newton_solve::run(double eps, double v0_norm, int iteration_limit) {
+  solve_summary summary;
   summary.tolerance = eps;
   summary.reason = stop_reason::iteration_limit;
   active_count = n;
@@ -314,7 +314,7 @@ l1_logistic_summary newton_solve::run(double eps, double v0_norm, int iteration_
   return summary;
 }
 
-void report(const solve_context& context, const l1_logistic_summary& summary) {
+void report(const solve_context& context, const solve_summary& summary) {
   context.emit(text_channel::progress, "\noptimization finished, #iter = %d\n", summary.iterations);
   if (summary.reason == stop_reason::iteration_limit)
     context.emit(text_channel::progress, "Warning: reaching max number of iterations\n");
@@ -348,12 +348,11 @@ double l1_logistic_start_cost(const sample_set& set, const column_view& view, do
   return largest > 0 ? 1 / largest : infinity;
 }
 
-l1_logistic_summary solve_l1_logistic(const solve_context& context, const sample_set& set,
-                                      const column_view& view, double positive_cost,
-                                      double negative_cost, double eps, double* w,
-                                      int iteration_limit) {
+solve_summary solve_l1_logistic(const solve_context& context, const sample_set& set,
+                                const column_view& view, double positive_cost, double negative_cost,
+                                double eps, double* w, int iteration_limit) {
   const double v0_norm = subgradient_norm_at_zero(set, view, positive_cost, negative_cost);
-  l1_logistic_summary summary;
+  solve_summary summary;
   if (!std::isfinite(v0_norm))
     throw non_finite_error("the objective's gradient is not a finite number");
   if (v0_norm == 0) {

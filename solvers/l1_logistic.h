@@ -89,14 +89,10 @@
 constexpr double l1_logistic_default_eps = 0.01;
 constexpr int l1_logistic_iteration_limit = 1000;
 
-struct l1_logistic_summary : solve_summary {
-  int nonzero_weights = 0;
-};
-
-l1_logistic_summary solve_l1_logistic(const solve_context& context, const sample_set& set,
-                                      const column_view& view, double positive_cost,
-                                      double negative_cost, double eps, double* w,
-                                      int iteration_limit = l1_logistic_iteration_limit);
+solve_summary solve_l1_logistic(const solve_context& context, const sample_set& set,
+                                const column_view& view, double positive_cost, double negative_cost,
+                                double eps, double* w,
+                                int iteration_limit = l1_logistic_iteration_limit);
 
 // g (set.feature_count doubles) = grad L at w = 0: g_j = sum_i C_i (1/2 - [y_i = +1]) x_ij.
 void l1_logistic_gradient_at_zero(const sample_set& set, const column_view& view,

@@ -167,7 +167,7 @@ owned_samples one_class_set() {
 
 struct run {
   std::vector<double> w;
-  l1_logistic_summary summary;
+  solve_summary summary;
   std::string text;
 };
 
