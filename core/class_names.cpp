@@ -80,7 +80,8 @@ int code_of_name(const classifier* model, const std::string& name) {
   return 0;
 }
 
-std::vector<int> codes_of_names(const classifier* model, const std::vector<std::string>& names) {
+std::vector<int> codes_of_names(const classifier* model, const std::vector<std::string>& names,
+                                int* unknown_code) {
   std::vector<std::pair<std::string, int>> classes;
   std::vector<int> labels;
   for (int k = 0; k < model->nr_class && model->class_names != nullptr; ++k) {
@@ -91,6 +92,7 @@ std::vector<int> codes_of_names(const classifier* model, const std::vector<std::
   std::sort(labels.begin(), labels.end());
   int unknown = 0;  // fewer than 2^31 classes leave one free below 0
   while (std::binary_search(labels.begin(), labels.end(), unknown)) --unknown;
+  if (unknown_code != nullptr) *unknown_code = unknown;
   std::vector<int> codes(names.size(), unknown);
   for (std::size_t i = 0; i < names.size(); ++i) {
     const auto place = std::lower_bound(classes.begin(), classes.end(), names[i],
@@ -99,4 +101,14 @@ std::vector<int> codes_of_names(const classifier* model, const std::vector<std::
     if (place != classes.end() && place->first == names[i]) codes[i] = place->second;
   }
   return codes;
+}
+
+names_by_code::names_by_code(const classifier* model) {
+  for (int k = 0; model->class_names != nullptr && k < model->nr_class; ++k)
+    names_.emplace(model->label[k], model->class_names[k]);
+}
+
+const std::string& names_by_code::operator()(int code) const {
+  const auto found = names_.find(code);
+  return found == names_.end() ? none_ : found->second;
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "solvers/records.h"
@@ -56,4 +57,19 @@ std::string name_of_code(const classifier* model, int code);
 // rather than a scan per name (a test file of many rows). A name no class has
 // gets a code no class has (0, unless a class of a hand-written file is coded
 // 0), so that it is never predicted and always counted wrong.
-std::vector<int> codes_of_names(const classifier* model, const std::vector<std::string>& names);
+// unknown_code, when not null, receives that code.
+std::vector<int> codes_of_names(const classifier* model, const std::vector<std::string>& names,
+                                int* unknown_code = nullptr);
+
+// name_of_code for many codes (the predictions of a test set): the model's
+// names by code, looked up instead of scanned.
+class names_by_code {
+ public:
+  explicit names_by_code(const classifier* model);
+  // "" for a code no class has.
+  const std::string& operator()(int code) const;
+
+ private:
+  std::unordered_map<int, std::string> names_;
+  std::string none_;
+};

@@ -241,17 +241,6 @@ bool read_class_names(file_reader& in, int count, std::vector<std::string>* name
   return true;
 }
 
-// Hands the names over to the model, the slots zeroed first so that
-// release_classifier frees a partial copy.
-void attach_names(classifier* model, const std::vector<std::string>& names) {
-  model->class_names = allocate_array<char*>(names.size());
-  std::memset(model->class_names, 0, names.size() * sizeof(char*));
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    model->class_names[k] = allocate_array<char>(names[k].size() + 1);
-    std::memcpy(model->class_names[k], names[k].c_str(), names[k].size() + 1);
-  }
-}
-
 // One sigmoid line: a value per weight column, of the type and class count
 // read so far.
 bool read_sigmoid_line(file_reader& in, const char* key, const classifier* model,
@@ -348,7 +337,7 @@ bool read_header(file_reader& in, classifier* model) {
   if (named && static_cast<int>(names.size()) != model->nr_class)
     return in.reject("model file has %d class names for nr_class %d\n",
                      static_cast<int>(names.size()), model->nr_class);
-  if (named) attach_names(model, names);
+  if (named) set_class_names(model, names);
   return take_sigmoids(in, model, sigmoid_parts, sigmoid_seen);
 }
 

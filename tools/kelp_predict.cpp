@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/atomic_file.h"
@@ -157,13 +156,7 @@ std::size_t write_predictions(const prediction_run& run, batch_scores scores) {
   // written as their names, and the label 0 of a model without classes as the
   // empty name (name_of_code's rule).
   const bool named = model->class_names != nullptr;
-  std::unordered_map<int, std::string> names;
-  for (int k = 0; named && k < model->nr_class; ++k)
-    names.emplace(model->label[k], model->class_names[k]);
-  const auto name_of = [&](int label) {
-    const auto found = names.find(label);
-    return found == names.end() ? std::string() : found->second;
-  };
+  const names_by_code name_of(model);
   if (scores != batch_scores::none && named)
     write_score_header(
         output,

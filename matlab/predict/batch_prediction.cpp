@@ -78,22 +78,19 @@ bool read_given_labels(const mxArray* given, std::size_t n, const classifier* mo
   if (!*labelled) return check_labels(given, n, labelled);
   std::vector<std::string> names;
   if (!read_name_labels(given, n, &names)) return false;
+  int unknown;
+  const std::vector<int> codes = codes_of_names(model, names, &unknown);
   values->resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const int code = code_of_name(model, names[i]);
-    (*values)[i] = code != 0 ? code : std::numeric_limits<double>::quiet_NaN();
-  }
+  for (std::size_t i = 0; i < n; ++i)
+    (*values)[i] = codes[i] != unknown ? codes[i] : std::numeric_limits<double>::quiet_NaN();
   return true;
 }
 
 // The names of the predicted codes, as a column of predict's first output.
 mxArray* predicted_names(const classifier* model, const std::vector<int>& codes) {
-  std::vector<std::string> names(codes.size());
+  const names_by_code name_of(model);
   std::vector<const char*> texts(codes.size());
-  for (std::size_t i = 0; i < codes.size(); ++i) {
-    names[i] = name_of_code(model, codes[i]);
-    texts[i] = names[i].c_str();
-  }
+  for (std::size_t i = 0; i < codes.size(); ++i) texts[i] = name_of(codes[i]).c_str();
   return name_column(texts);
 }
 
