@@ -19,8 +19,9 @@ int class_count(const sample_set* samples) {
   return static_cast<int>(labels.size());
 }
 
-std::string what_is_refused(const sample_set* samples) {
-  return "the weight and work vectors of " + std::to_string(samples->feature_count) + " features";
+std::string what_is_refused(const sample_set* samples, const column_view_memory& view) {
+  return "the weight and work vectors of " + std::to_string(samples->feature_count) + " features" +
+         view.named;
 }
 
 bool fits(double bytes) { return memory_refusal(bytes, "").empty(); }
@@ -50,10 +51,13 @@ parallel_plan plan_parallel_training(const solve_context& context, const sample_
   const int nr_class = class_count(samples);
   const int problems = problem_count(nr_class, type);
   const int blocks = run.parallel() && is_primal_type(type) ? row_block_count(*samples) : 0;
-  const double weights = training_dense_bytes(n, nr_class, type, 0);
+  // Each training builds its own samples by feature (the L1 types): held
+  // with its weights.
+  const column_view_memory view = training_column_view(samples, type);
+  const double weights = training_dense_bytes(n, nr_class, type, 0) + view.bytes;
   const double problem = training_dense_bytes(n, nr_class, type, 1, blocks) - weights;
   if (!run.parallel()) {
-    require_memory(held_bytes + weights + problem, what_is_refused(samples));
+    require_memory(held_bytes + weights + problem, what_is_refused(samples, view));
     return {1, 1};
   }
   const int nr_thread = run.nr_thread;
@@ -71,7 +75,7 @@ parallel_plan plan_parallel_training(const solve_context& context, const sample_
   }
   const int wanted_problems = problems_beside(1);
   const int fitting = tasks_that_fit(wanted_problems, held_bytes + weights, problem);
-  if (fitting == 0) require_memory(held_bytes + weights + problem, what_is_refused(samples));
+  if (fitting == 0) require_memory(held_bytes + weights + problem, what_is_refused(samples, view));
   if (wanted > 1 || fitting < wanted_problems)
     say_fewer(context, nr_thread, 1, wanted, fitting, wanted_problems);
   return {1, fitting};

@@ -138,7 +138,7 @@ const solver_kind_info* two_class_kind(int solver_type) {
 void solve_two_class(const solve_context& context, const sample_set* samples,
                      const solver_params* params, double* w, double positive_cost,
                      double negative_cost, int nr_thread, family_start* start,
-                     solve_summary* summary) {
+                     solve_summary* summary, const column_view* columns = nullptr) {
   const solver_kind_info* kind = two_class_kind(params->solver_type);
   if (kind == nullptr) {
     context.emit(text_channel::warning, "Error: unknown solver_type\n");
@@ -153,7 +153,8 @@ void solve_two_class(const solve_context& context, const sample_set* samples,
           : nullptr);
   const double costs[] = {positive_cost, negative_cost};
   const double tolerance = two_class_tolerance(samples, kind->type, params->eps);
-  const solve_problem problem{samples, 2, costs, params->C, tolerance, blocks.get(), &context};
+  const solve_problem problem{samples,      2,        costs,  params->C, tolerance,
+                              blocks.get(), &context, columns};
   naming_the_cost(params->C, std::min(positive_cost, negative_cost),
                   std::max(positive_cost, negative_cost), [&] {
                     const solve_summary solved = kind->solve(*kind, problem, start, w);
@@ -183,7 +184,8 @@ void solve_all_classes(const solve_context& context, const solver_kind_info& kin
 // Parallel one-versus-rest tasks each hold a column and a solver's work
 // vectors, so only as many run at once as fit (core/parallel_memory.h),
 // unless the caller planned them with its own.
-int planned_problems(const training_request& request, int nr_class, int problems) {
+int planned_problems(const training_request& request, int nr_class, int problems,
+                     bool columns_needed) {
   const sample_set* samples = request.samples;
   const solver_params* params = request.params;
   const bool parallel = request.run.parallel();
@@ -194,10 +196,13 @@ int planned_problems(const training_request& request, int nr_class, int problems
   problems_at_once = parallel ? std::min(problems_at_once, problems) : 1;
   const int block_vectors =
       parallel && is_primal_type(params->solver_type) ? row_block_count(*samples) : 0;
-  require_memory(
-      training_dense_bytes(samples->feature_count, nr_class, params->solver_type, problems_at_once,
-                           block_vectors),
-      "the weight and work vectors of " + std::to_string(samples->feature_count) + " features");
+  const column_view_memory view =
+      columns_needed ? training_column_view(samples, params->solver_type) : column_view_memory{};
+  require_memory(training_dense_bytes(samples->feature_count, nr_class, params->solver_type,
+                                      problems_at_once, block_vectors) +
+                     view.bytes,
+                 "the weight and work vectors of " + std::to_string(samples->feature_count) +
+                     " features" + view.named);
   return problems_at_once;
 }
 
@@ -276,7 +281,12 @@ classifier* train_classifier(const training_request& request) {
   malloc_array<int> labels(labels_out), starts(starts_out), sizes(sizes_out);
 
   const int problems = problem_count(nr_class, params->solver_type);
-  const int problems_at_once = planned_problems(request, nr_class, problems);
+  const solver_kind_info* kind = find_solver_kind(params->solver_type);
+  // The L1 types sweep the samples by feature: one view serves every problem
+  // of the training, and every cost of a search (kept with its starts).
+  const bool l1 = kind != nullptr && kind->family == solver_family::l1_coordinate_descent;
+  const bool columns_needed = l1 && (warm == nullptr || !warm->columns);
+  const int problems_at_once = planned_problems(request, nr_class, problems, columns_needed);
 
   model->nr_class = nr_class;
   model->label = allocate_array<int>(nr_class);
@@ -288,7 +298,12 @@ classifier* train_classifier(const training_request& request) {
   working_set work(samples, grouped_order.get(), kept);
   const std::size_t n = static_cast<std::size_t>(samples->feature_count);
 
-  const solver_kind_info* kind = find_solver_kind(params->solver_type);
+  std::unique_ptr<column_view> own_columns;
+  if (columns_needed) own_columns.reset(new column_view(make_column_view(work.set)));
+  if (columns_needed && warm != nullptr) warm->columns = std::move(own_columns);
+  const column_view* columns = !l1           ? nullptr
+                               : own_columns ? own_columns.get()
+                                             : warm->columns.get();
   if (warm != nullptr && warm->problems.empty() && kind != nullptr) {
     for (int problem = 0; problem < problems; ++problem)
       warm->problems.push_back(kind->new_start());
@@ -317,7 +332,7 @@ classifier* train_classifier(const training_request& request) {
     std::unique_ptr<task_random_source> source(parallel ? new task_random_source(context, 0)
                                                         : nullptr);
     solve_two_class(source ? source->context() : context, &work.set, params, model->w, costs[0],
-                    costs[1], nr_thread, start_for(0), summary_for(0));
+                    costs[1], nr_thread, start_for(0), summary_for(0), columns);
   } else if (!parallel) {
     model->w = allocate_array<double>(n * nr_class);
     std::vector<double> column(n);
@@ -325,7 +340,7 @@ classifier* train_classifier(const training_request& request) {
       work.label_one_side(starts[i], starts[i] + sizes[i]);
       // The rest of the classes are one side together: they share the plain C.
       solve_two_class(context, &work.set, params, column.data(), costs[i], params->C, 0,
-                      start_for(i), summary_for(i));
+                      start_for(i), summary_for(i), columns);
       for (std::size_t j = 0; j < n; ++j) model->w[j * nr_class + i] = column[j];
     }
   } else {
@@ -344,7 +359,7 @@ classifier* train_classifier(const training_request& request) {
                            samples->bias, work.weights.get()};
       std::vector<double> column(n);
       solve_two_class(source.context(), &set, params, column.data(), costs[i], params->C, nr_thread,
-                      start_for(i), summary_for(i));
+                      start_for(i), summary_for(i), columns);
       for (std::size_t j = 0; j < n; ++j) w[j * nr_class + i] = column[j];
     });
   }

@@ -72,6 +72,7 @@
 #include <memory>
 #include <vector>
 
+#include "solvers/column_view.h"
 #include "solvers/records.h"
 #include "solvers/solve_problem.h"
 
@@ -105,6 +106,9 @@ execution execution_of_threads(int nr_thread);
 // must be used with one sample set and one solver type only.
 struct warm_starts {
   std::vector<std::unique_ptr<family_start>> problems;  // empty before the first call
+  // The L1 types' samples by feature, built by the first call: the set is the
+  // same at every cost, so a search builds it once per fold.
+  std::unique_ptr<column_view> columns;
 };
 
 // One training.

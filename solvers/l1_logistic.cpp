@@ -273,7 +273,7 @@ double newton_solve::line_search() {
 
 solve_summary newton_solve::run(double eps, double v0_norm, int iteration_limit) {
   solve_summary summary;
-  summary.tolerance = eps;
+  summary.tolerance = eps * v0_norm;  // absolute, as the other families report it
   summary.reason = stop_reason::iteration_limit;
   active_count = n;
   double f = objective();
@@ -358,7 +358,7 @@ solve_summary solve_l1_logistic(const solve_context& context, const sample_set& 
   if (v0_norm == 0) {
     // Every |g_j(0)| <= 1: 0 meets the optimality conditions, and F is convex.
     std::fill(w, w + set.feature_count, 0.0);
-    summary.tolerance = eps;
+    summary.tolerance = 0;
     summary.objective = 0;
     for (int i = 0; i < set.count; ++i)
       summary.objective += sample_cost(set, i, positive_cost, negative_cost) * std::log(2.0);

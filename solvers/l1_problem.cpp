@@ -23,7 +23,9 @@ solve_summary solve_l1_problem(const solver_kind_info& kind, const solve_problem
     std::copy(series->w.begin(), series->w.end(), w);
   else
     std::fill(w, w + n, 0.0);
-  const column_view view = make_column_view(set);
+  column_view own;
+  if (problem.columns == nullptr) own = make_column_view(set);
+  const column_view& view = problem.columns != nullptr ? *problem.columns : own;
   const solve_summary summary = kind.l1_solver(*problem.context, set, view, problem.costs[0],
                                                problem.costs[1], problem.tolerance, w);
   if (series != nullptr) series->w.assign(w, w + n);

@@ -185,7 +185,11 @@ double violation_at_zero(const sample_set& set, const column_view& columns, doub
   std::vector<double> gradient(static_cast<std::size_t>(columns.feature_count));
   l1_svm_loss_gradient_at_zero(set, columns, positive_cost, negative_cost, gradient.data());
   double sum = 0;
-  for (double g : gradient) sum += violation(0, g);
+  for (double g : gradient) {
+    // violation() clips a NaN to 0: passed on here, so the caller sees it.
+    if (!std::isfinite(g)) return g;
+    sum += violation(0, g);
+  }
   return sum;
 }
 
@@ -218,7 +222,12 @@ solve_summary solve_l1_svm(const solve_context& context, const sample_set& set,
                            double eps, double* w) {
   const int n = columns.feature_count;
   solve_summary summary;
-  summary.tolerance = eps * violation_at_zero(set, columns, positive_cost, negative_cost);
+  const double at_zero = violation_at_zero(set, columns, positive_cost, negative_cost);
+  // A NaN or infinite cost would otherwise stop at once on a NaN tolerance
+  // and hand back w as a model.
+  if (!std::isfinite(at_zero))
+    throw non_finite_error("the objective's gradient is not a finite number");
+  summary.tolerance = eps * at_zero;
   if (summary.tolerance == 0) {
     // Every |L'_j(0)| <= 1: w = 0 meets the optimality conditions exactly,
     // and any other start would need an infinitely precise solve to reach a

@@ -8,6 +8,7 @@
 #include "solvers/solve_summary.h"
 
 class row_block_executor;
+struct column_view;
 
 struct solve_problem {
   // A two-class problem is labelled +1/-1; a multi-class one (a row whose
@@ -22,6 +23,8 @@ struct solve_problem {
   double tolerance;              // handed to the solver as it is
   row_block_executor* blocks;    // the trust-region products' row blocks; nullptr: serial
   const solve_context* context;  // the solve's text, draws and interrupt poll; not null
+  // The samples by feature, for the L1 family; nullptr: the entry builds its own.
+  const column_view* columns = nullptr;
 };
 
 // A family's state carried from one solve of a problem to the next solve of

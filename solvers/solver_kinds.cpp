@@ -52,10 +52,10 @@ const solver_kind_info solver_kinds[] = {
      solve_trust_region_problem, new_trust_region_start, objective_of<l2_exp_fun>, dual_loss::hinge,
      nullptr},
     {L1_LR, "L1_LR", "L1-regularized logistic regression", solver_family::l1_coordinate_descent,
-     0.01, true, column_rule::one_for_two_classes, 0, problem_shape::one_against_rest,
+     0.01, true, column_rule::one_for_two_classes, 4, problem_shape::one_against_rest,
      solve_l1_problem, new_l1_start, nullptr, dual_loss::hinge, l1_logistic_entry},
     {L1_L2LOSS_SVM, "L1_L2LOSS_SVM", "L1-regularized L2-loss support vector machines",
-     solver_family::l1_coordinate_descent, 0.01, false, column_rule::one_for_two_classes, 0,
+     solver_family::l1_coordinate_descent, 0.01, false, column_rule::one_for_two_classes, 2,
      problem_shape::one_against_rest, solve_l1_problem, new_l1_start, nullptr, dual_loss::hinge,
      solve_l1_svm},
 };
