@@ -82,7 +82,13 @@ parallel_plan plan_parallel_training(const solve_context& context, const sample_
 }
 
 double warm_start_bytes(const sample_set* samples, int solver_type, int fold_count) {
-  if (!is_primal_type(solver_type)) return 0;  // the dual types keep per-sample values only
+  const column_view_memory view = training_column_view(samples, solver_type);
+  if (!is_primal_type(solver_type) && view.bytes == 0)
+    return 0;  // the dual types keep per-sample values only
   const int problems = problem_count(class_count(samples), solver_type);
-  return 2.0 * fold_count * problems * samples->feature_count * sizeof(double);
+  const double weights = static_cast<double>(samples->feature_count) * sizeof(double);
+  if (view.bytes == 0) return 2.0 * fold_count * problems * weights;
+  // The L1 types: each problem's last weights, and each fold's samples by
+  // feature, which together hold every entry fold_count - 1 times.
+  return fold_count * problems * weights + std::max(1, fold_count - 1) * view.bytes;
 }

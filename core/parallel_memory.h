@@ -50,5 +50,6 @@ parallel_plan plan_parallel_training(const solve_context& context, const sample_
                                      const solver_params* params, int trainings,
                                      const execution& run, double held_bytes = 0);
 
-// What the search over C holds all along for the warm starts of its folds.
+// What the search over C holds all along for the warm starts of its folds
+// (for the L1 types with the samples by feature each fold keeps).
 double warm_start_bytes(const sample_set* samples, int solver_type, int fold_count);
