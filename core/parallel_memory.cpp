@@ -8,6 +8,7 @@
 #include "core/memory_check.h"
 #include "solvers/progress.h"
 #include "solvers/row_blocks.h"
+#include "solvers/solver_kinds.h"
 
 namespace {
 
@@ -78,7 +79,14 @@ parallel_plan plan_parallel_training(const solve_context& context, const sample_
 }
 
 double warm_start_bytes(const sample_set* samples, int solver_type, int fold_count) {
-  if (!is_primal_type(solver_type)) return 0;  // the dual types keep per-sample values only
+  const solver_kind_info* kind = find_solver_kind(solver_type);
+  // Weight-length vectors a problem's start keeps: two for the trust region,
+  // the last weights for the L1 types; the dual types keep per-sample values
+  // only.
+  double vectors = 0;
+  if (kind != nullptr && kind->family == solver_family::trust_region) vectors = 2;
+  if (kind != nullptr && kind->family == solver_family::l1_coordinate_descent) vectors = 1;
+  if (vectors == 0) return 0;
   const int problems = problem_count(class_count(samples), solver_type);
-  return 2.0 * fold_count * problems * samples->feature_count * sizeof(double);
+  return vectors * fold_count * problems * samples->feature_count * sizeof(double);
 }
