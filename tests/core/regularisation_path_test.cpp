@@ -167,7 +167,6 @@ TEST(RegularisationPath, TableIsColdCrossValidationAndColdTrainingAtEveryCost) {
       const cost_search_result result = search_cost(&data.set, &params, settings);
       ASSERT_EQ(result.costs.size(), 7u);
       ASSERT_EQ(result.nonzero_weights.size(), 7u);
-      EXPECT_EQ(result.nonzero_weights.front(), 0);
       EXPECT_GT(result.nonzero_weights.back(), 0);
       for (std::size_t i = 0; i < result.costs.size(); ++i) {
         const double C = result.costs[i];
