@@ -23,7 +23,9 @@
 // weights) would otherwise hold its w = 0 start and a cost or two, so it runs
 // at least a factor 1024 above C0 wherever C0 lies, as 1:1024 does from 1.
 // A set on which no cost moves w from 0 (C0 = +infinity) has no path and is
-// refused (cost_grid_problem), whatever the ends given.
+// refused (cost_grid_problem), whatever the ends given. At C0 itself the
+// largest |C0 dL/dw_j| is 1 only up to rounding, so a solver may still move a
+// weight or two there by a negligible amount.
 // A grid of more than max_grid_costs costs is refused (cost_grid_problem).
 //
 // THE SEARCH. The folds are drawn once (draw_folds), or are the caller's own
@@ -41,7 +43,8 @@
 // the previous weights or an extrapolation through the last two, still
 // stopping at eps relative to the gradient at 0; the dual types and
 // Crammer-Singer from the previous dual variables scaled by the ratio of the
-// costs and clipped to the new bounds). The first cost is a cold solve. The results agree with a
+// costs and clipped to the new bounds; the L1 types from the previous
+// weights). The first cost is a cold solve. The results agree with a
 // cold -v run at each cost within the solvers' tolerance, not bit for bit.
 // Given folds (settings.folds) have no warm starts: every cost trains each
 // fold cold from a call's draws (start_fold_draws), so that the table equals
@@ -64,7 +67,8 @@
 //
 // PARALLEL MODE. The folds of each cost run as tasks
 // (run_each_fold), each problem of a fold drawing from task_random_source of
-// its index within the fold's, so the results and the text are the same for
+// its index within the fold's (an L1 type's whole-set training is the task
+// after the last fold), so the results and the text are the same for
 // every thread count. Only as many folds and classes run at once as fit in
 // the physical memory beside every fold's warm starts, in the serial mode
 // too (core/parallel_memory.h).
