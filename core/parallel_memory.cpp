@@ -8,6 +8,7 @@
 #include "core/memory_check.h"
 #include "solvers/progress.h"
 #include "solvers/row_blocks.h"
+#include "solvers/solver_kinds.h"
 
 namespace {
 
@@ -82,13 +83,19 @@ parallel_plan plan_parallel_training(const solve_context& context, const sample_
 }
 
 double warm_start_bytes(const sample_set* samples, int solver_type, int fold_count) {
-  const column_view_memory view = training_column_view(samples, solver_type);
-  if (!is_primal_type(solver_type) && view.bytes == 0)
-    return 0;  // the dual types keep per-sample values only
+  const solver_kind_info* kind = find_solver_kind(solver_type);
+  // Weight-length vectors a problem's start keeps: two for the trust region,
+  // the last weights for the L1 types; the dual types keep per-sample values
+  // only.
+  double vectors = 0;
+  if (kind != nullptr && kind->family == solver_family::trust_region) vectors = 2;
+  if (kind != nullptr && kind->family == solver_family::l1_coordinate_descent) vectors = 1;
+  if (vectors == 0) return 0;
   const int problems = problem_count(class_count(samples), solver_type);
-  const double weights = static_cast<double>(samples->feature_count) * sizeof(double);
-  if (view.bytes == 0) return 2.0 * fold_count * problems * weights;
-  // The L1 types: each problem's last weights, and each fold's samples by
-  // feature, which together hold every entry fold_count - 1 times.
-  return fold_count * problems * weights + std::max(1, fold_count - 1) * view.bytes;
+  // The L1 trainings also keep their samples by feature: the folds' parts
+  // (and the whole set, when it is one of the trainings) hold every entry
+  // trainings - 1 times.
+  const column_view_memory view = training_column_view(samples, solver_type);
+  return vectors * fold_count * problems * samples->feature_count * sizeof(double) +
+         std::max(1, fold_count - 1) * view.bytes;
 }

@@ -77,23 +77,6 @@ struct working_set {
   }
 };
 
-// C for every class, multiplied by each factor naming its label.
-std::vector<double> class_costs(const solve_context& context, const solver_params* params,
-                                int nr_class, const int* labels) {
-  std::vector<double> costs(nr_class, params->C);
-  for (int i = 0; i < params->weight_count; ++i) {
-    const int* found = std::find(labels, labels + nr_class, params->weight_labels[i]);
-    if (found == labels + nr_class) {
-      context.emit(text_channel::warning,
-                   "warning: class label %d specified in weight is not found\n",
-                   params->weight_labels[i]);
-      continue;
-    }
-    costs[found - labels] *= params->weights[i];
-  }
-  return costs;
-}
-
 // Runs one solve; a value it could not go on from is reported with the cost
 // it ran at, so that -C and -v name the failing cost, and with the class
 // costs when the factors made them differ from C.
@@ -252,6 +235,22 @@ const solve_context& context_of(const training_request& request) {
   return request.context != nullptr ? *request.context : root;
 }
 
+std::vector<double> class_costs(const solve_context& context, const solver_params* params,
+                                int nr_class, const int* labels) {
+  std::vector<double> costs(nr_class, params->C);
+  for (int i = 0; i < params->weight_count; ++i) {
+    const int* found = std::find(labels, labels + nr_class, params->weight_labels[i]);
+    if (found == labels + nr_class) {
+      context.emit(text_channel::warning,
+                   "warning: class label %d specified in weight is not found\n",
+                   params->weight_labels[i]);
+      continue;
+    }
+    costs[found - labels] *= params->weights[i];
+  }
+  return costs;
+}
+
 execution execution_of_threads(int nr_thread) {
   if (nr_thread == 0) return execution{};
   return execution{execution_mode::parallel, nr_thread};
@@ -364,6 +363,12 @@ classifier* train_classifier(const training_request& request) {
     });
   }
   return model.release();
+}
+
+long long nonzero_weight_count(const classifier* model) {
+  const long long entries = static_cast<long long>(weight_rows(model->nr_feature, model->bias)) *
+                            weight_columns(model->nr_class, model->params.solver_type);
+  return entries - std::count(model->w, model->w + entries, 0.0);
 }
 
 double two_class_tolerance(const sample_set* samples, int solver_type, double eps) {

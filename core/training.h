@@ -147,6 +147,15 @@ const solve_context& context_of(const training_request& request);
 // The result is released with release_classifier.
 classifier* train_classifier(const training_request& request);
 
+// C for every class (labels, nr_class of them), multiplied by each factor
+// naming its label; a factor whose label is not among them is ignored with a
+// warning on context's warning channel.
+std::vector<double> class_costs(const solve_context& context, const solver_params* params,
+                                int nr_class, const int* labels);
+
+// The entries of model's weight matrix that are not 0, every column counted.
+long long nonzero_weight_count(const classifier* model);
+
 // Allocates class_labels, class_starts and class_sizes (malloc; the caller
 // frees them) and fills the caller's grouped_order of samples->count ints:
 // the sample numbers class by class, each class keeping the set's order, class

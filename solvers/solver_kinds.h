@@ -67,6 +67,12 @@ using l1_solver_entry = solve_summary (*)(const solve_context& context, const sa
                                           const column_view& view, double positive_cost,
                                           double negative_cost, double eps, double* w);
 
+// The L1 family's start of a regularisation path for one problem labelled
+// +1/-1 with those cost factors: the smallest C whose optimum is not w = 0,
+// +infinity when no C moves w (l1_logistic_start_cost, l1_svm_smallest_cost).
+using l1_start_cost_entry = double (*)(const sample_set& set, const column_view& view,
+                                       double positive_factor, double negative_factor);
+
 // How many weight columns a model of nr_class classes has.
 enum class column_rule {
   one_for_two_classes,  // a single column scores the first label against the second
@@ -89,9 +95,10 @@ struct solver_kind_info {
   start_entry new_start;
   // The per-type choice the family's entry reads; the other families' rows
   // leave it null (objective) or at hinge (loss), unread.
-  objective_entry objective;  // trust region: the primal objective
-  dual_loss loss;             // two-class dual: the loss
-  l1_solver_entry l1_solver;  // L1 coordinate descent: the solver of the type's loss
+  objective_entry objective;          // trust region: the primal objective
+  dual_loss loss;                     // two-class dual: the loss
+  l1_solver_entry l1_solver;          // L1 coordinate descent: the solver of the type's loss
+  l1_start_cost_entry l1_start_cost;  // L1 coordinate descent: where the type's -C path starts
 };
 
 extern const solver_kind_info solver_kinds[];

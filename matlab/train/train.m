@@ -38,6 +38,16 @@
 %     messages and the warnings are printed in the command window (evalc
 %     captures them); the solvers' progress goes to the process's standard
 %     output.
+%     Types 7 and 8 (L1) search a regularisation path instead: the low end,
+%     when not given, is C0 = 1 / max_j |dL/dw_j at w = 0|, the first cost
+%     at which a weight leaves 0 (with the -wi factors and 'Weights'; for
+%     several classes the smallest over the one-versus-rest problems); the
+%     high end, when not given, is the larger of 1024 and 1024 * C0. Each
+%     cost starts from the weights of the cost before, with 'Folds' too.
+%     table gains a third column, the non-zero weights (all columns) of the
+%     model trained on all of X at that cost, and the line reads
+%     "C = 0.5: cross-validation accuracy = 87.5%, non-zero weights = 12".
+%     Data on which no cost moves w from 0 are refused with a message.
 %
 % INPUTS
 %   y        the labels: one whole number per instance (a label such as 2.5
@@ -82,7 +92,8 @@
 %            'Folds', f) equals, bit for bit, training on X(f ~= k, :) and
 %            predicting X(f == k, :) for each k, every type (each fold
 %            draws the random numbers a call of its own would); -C then
-%            trains each cost cold, so its table is that of such a loop.
+%            trains each cost cold, so its table is that of such a loop
+%            (types 7 and 8: warm, within the tolerance of such a loop).
 %            With -b 1 they are the calibration's folds (see -b); without
 %            -v, -C or -b 1 they mean cross-validation over them, with the
 %            outputs of -v; -v n may be given, but must equal their number.
@@ -147,8 +158,10 @@
 %               blocks, one random stream per class and per fold). Only
 %               as many folds and classes run at once as fit in the
 %               machine's memory, which a warning line then says
-%   -q          quiet: no solver progress, no -C lines; messages and warnings
-%               still show [progress printed]
+%   -q          quiet: no solver progress, no -C lines, no count of non-zero
+%               weights after a training of type 7 or 8 ("Non-zero weights:
+%               12 of 300"); messages and warnings still show [progress
+%               printed]
 %   -o file     kelp-train's file of out-of-fold results: refused here
 %               ("unknown option -o"); train returns them as outputs instead
 %
