@@ -94,11 +94,17 @@ const option_row option_table[] = {
     {'C', option_kind::cost_range, trainings, 0, {nullptr, nullptr, nullptr, nullptr}, 0,
      "-C [low:high] : search C over low, 2*low, ..., high by cross validation (the folds of -v n,\n"
      "\tdefault 5; low derived from the data and high 1024 unless given); no model file is "
-     "written\n",
+     "written\n"
+     "\t-s {l1 types}: a path from the first cost with a non-zero weight up to max(1024, "
+     "1024*low),\n"
+     "\teach cost warm-started and printed with its non-zero weights\n",
      "-C [low:high]: search C over low, 2*low, ..., high by cross validation (the folds of -v n, "
      "default 5;\n"
      "\tlow derived from the data and high 1024 unless given); best = [C, accuracy], [best, "
-     "table] = train(...)\n"},
+     "table] = train(...)\n"
+     "\t-s {l1 types}: a path from the first cost with a non-zero weight up to max(1024, "
+     "1024*low), each cost\n"
+     "\twarm-started, the table's third column its non-zero weights\n"},
     // Platt's sigmoids for the types without probabilities of their own.
     {'b', option_kind::whole, trainings, 0,
      {[](target t) { return &t.training->probability; }, nullptr, nullptr, nullptr},
