@@ -8,6 +8,7 @@
 
 #include "solvers/dual_progress.h"
 #include "solvers/interrupt.h"
+#include "solvers/l1_blocks.h"
 #include "solvers/non_finite.h"
 
 // The one-dimensional problem. Along feature j, with phi(b) = max(0, b)^2 and
@@ -61,14 +62,18 @@ struct sample_state {
   std::vector<double> b;
 };
 
+// The scatter reads only the columns of w's non-zeros: a sparse warm start
+// costs little, so it stays outside the blocks.
 sample_state initial_state(const sample_set& set, const column_view& columns, double positive_cost,
-                           double negative_cost, const double* w) {
+                           double negative_cost, const double* w, l1_blocks& blocks) {
   const auto l = static_cast<std::size_t>(set.count);
   sample_state state{std::vector<double>(l), std::vector<double>(l), std::vector<double>(l, 1.0)};
-  for (int i = 0; i < set.count; ++i) {
-    state.cost[i] = sample_cost(set, i, positive_cost, negative_cost);
-    state.sign[i] = set.labels[i] > 0 ? 1 : -1;
-  }
+  blocks.each([&](int first, int last) {
+    for (int i = first; i < last; ++i) {
+      state.cost[i] = sample_cost(set, i, positive_cost, negative_cost);
+      state.sign[i] = set.labels[i] > 0 ? 1 : -1;
+    }
+  });
   for (int j = 0; j < columns.feature_count; ++j) {
     if (w[j] == 0) continue;
     for (std::size_t e = columns.begin(j); e < columns.end(j); ++e) {
@@ -80,19 +85,23 @@ sample_state initial_state(const sample_set& set, const column_view& columns, do
 }
 
 // sum_i C_i x_ij^2 per column: the line search's curvature bound.
-std::vector<double> column_curvatures(const column_view& columns, const sample_state& state) {
+std::vector<double> column_curvatures(const column_view& columns, const sample_state& state,
+                                      l1_blocks& blocks) {
   std::vector<double> curvature(static_cast<std::size_t>(columns.feature_count));
-  for (int j = 0; j < columns.feature_count; ++j) {
-    double sum = 0;
-    for (std::size_t e = columns.begin(j); e < columns.end(j); ++e) {
-      const double x = columns.values[e];
-      sum += state.cost[columns.samples[e]] * x * x;
+  blocks.each_range(columns.feature_count, [&](int first, int last) {
+    for (int j = first; j < last; ++j) {
+      double sum = 0;
+      for (std::size_t e = columns.begin(j); e < columns.end(j); ++e) {
+        const double x = columns.values[e];
+        sum += state.cost[columns.samples[e]] * x * x;
+      }
+      curvature[j] = sum;
     }
-    // An overflowed column (values near 1e155) would make every step 0 or NaN.
+  });
+  // An overflowed column (values near 1e155) would make every step 0 or NaN.
+  for (double sum : curvature)
     if (!std::isfinite(sum))
       throw non_finite_error("the objective's curvature is not a finite number");
-    curvature[j] = sum;
-  }
   return curvature;
 }
 
@@ -163,12 +172,10 @@ void line_search(const column_view& columns, sample_state& state, int j, double 
   }
 }
 
-double objective_value(const sample_state& state, const double* w, int n) {
+double objective_value(const sample_state& state, const double* w, int n, l1_blocks& blocks) {
   double value = 0;
   for (int j = 0; j < n; ++j) value += std::fabs(w[j]);
-  for (std::size_t i = 0; i < state.b.size(); ++i)
-    value += state.cost[i] * squared_hinge(state.b[i]);
-  return value;
+  return value + blocks.sum([&](int i) { return state.cost[i] * squared_hinge(state.b[i]); });
 }
 
 void report(const solve_context& context, const solve_summary& summary, int n) {
@@ -179,11 +186,27 @@ void report(const solve_context& context, const solve_summary& summary, int n) {
   context.emit(text_channel::progress, "#nonzeros/#features = %d/%d\n", summary.nonzero_weights, n);
 }
 
+// dL/dw_j at w = 0 for features first .. last - 1.
+void loss_gradient_at_zero(const sample_set& set, const column_view& columns, double positive_cost,
+                           double negative_cost, int first, int last, double* gradient) {
+  for (int j = first; j < last; ++j) {
+    double sum = 0;
+    for (std::size_t e = columns.begin(j); e < columns.end(j); ++e) {
+      const int i = columns.samples[e];
+      const double y = set.labels[i] > 0 ? 1 : -1;
+      sum += sample_cost(set, i, positive_cost, negative_cost) * y * columns.values[e];
+    }
+    gradient[j] = -2 * sum;
+  }
+}
+
 // The subgradient 1-norm at w = 0 under the solve's costs.
 double violation_at_zero(const sample_set& set, const column_view& columns, double positive_cost,
-                         double negative_cost) {
+                         double negative_cost, l1_blocks& blocks) {
   std::vector<double> gradient(static_cast<std::size_t>(columns.feature_count));
-  l1_svm_loss_gradient_at_zero(set, columns, positive_cost, negative_cost, gradient.data());
+  blocks.each_range(columns.feature_count, [&](int first, int last) {
+    loss_gradient_at_zero(set, columns, positive_cost, negative_cost, first, last, gradient.data());
+  });
   double sum = 0;
   for (double g : gradient) sum += violation(0, g);
   return sum;
@@ -193,15 +216,8 @@ double violation_at_zero(const sample_set& set, const column_view& columns, doub
 
 void l1_svm_loss_gradient_at_zero(const sample_set& set, const column_view& columns,
                                   double positive_cost, double negative_cost, double* gradient) {
-  for (int j = 0; j < columns.feature_count; ++j) {
-    double sum = 0;
-    for (std::size_t e = columns.begin(j); e < columns.end(j); ++e) {
-      const int i = columns.samples[e];
-      const double y = set.labels[i] > 0 ? 1 : -1;
-      sum += sample_cost(set, i, positive_cost, negative_cost) * y * columns.values[e];
-    }
-    gradient[j] = -2 * sum;
-  }
+  loss_gradient_at_zero(set, columns, positive_cost, negative_cost, 0, columns.feature_count,
+                        gradient);
 }
 
 double l1_svm_smallest_cost(const sample_set& set, const column_view& columns,
@@ -215,23 +231,24 @@ double l1_svm_smallest_cost(const sample_set& set, const column_view& columns,
 
 solve_summary solve_l1_svm(const solve_context& context, const sample_set& set,
                            const column_view& columns, double positive_cost, double negative_cost,
-                           double eps, double* w) {
+                           double eps, double* w, row_block_executor* executor) {
   const int n = columns.feature_count;
+  l1_blocks blocks(set.count, executor);
   solve_summary summary;
-  summary.tolerance = eps * violation_at_zero(set, columns, positive_cost, negative_cost);
+  summary.tolerance = eps * violation_at_zero(set, columns, positive_cost, negative_cost, blocks);
   if (summary.tolerance == 0) {
     // Every |L'_j(0)| <= 1: w = 0 meets the optimality conditions exactly,
     // and any other start would need an infinitely precise solve to reach a
     // relative tolerance of 0.
     std::fill(w, w + n, 0.0);
-    summary.objective =
-        objective_value(initial_state(set, columns, positive_cost, negative_cost, w), w, n);
+    summary.objective = objective_value(
+        initial_state(set, columns, positive_cost, negative_cost, w, blocks), w, n, blocks);
     report(context, summary, n);
     return summary;
   }
 
-  sample_state state = initial_state(set, columns, positive_cost, negative_cost, w);
-  const std::vector<double> curvature = column_curvatures(columns, state);
+  sample_state state = initial_state(set, columns, positive_cost, negative_cost, w, blocks);
+  const std::vector<double> curvature = column_curvatures(columns, state, blocks);
   std::vector<int> order(static_cast<std::size_t>(n));
   for (int j = 0; j < n; ++j) order[j] = j;
 
@@ -278,7 +295,7 @@ solve_summary solve_l1_svm(const solve_context& context, const sample_set& set,
     }
   }
 
-  summary.objective = objective_value(state, w, n);
+  summary.objective = objective_value(state, w, n, blocks);
   if (!std::isfinite(summary.objective))
     throw non_finite_error("the objective's value is not a finite number");
   summary.nonzero_weights =

@@ -63,6 +63,9 @@
 //            overwritten with the result
 //   eps      > 0, the relative tolerance above
 //   positive_cost, negative_cost  Cp and Cn, >= 0 and finite
+//   blocks   where the blocks of samples and features run (l1_blocks.h);
+//            nullptr: inline. The result is the same bits either way, and for
+//            every thread count; the sweep itself is sequential
 //   context  where the text goes and what is polled once a pass; its
 //            random_source is drawn exactly `active` times at the start of each
 //            pass by shuffle_prefix (solve_context.h), so a seeded run repeats.
@@ -89,6 +92,7 @@
 
 #include "solvers/column_view.h"
 #include "solvers/records.h"
+#include "solvers/row_block_executor.h"
 #include "solvers/solve_context.h"
 #include "solvers/solve_summary.h"
 
@@ -98,7 +102,7 @@ constexpr int l1_svm_pass_limit = 1000;
 // Trains one two-class problem from the incoming w; see above.
 solve_summary solve_l1_svm(const solve_context& context, const sample_set& set,
                            const column_view& columns, double positive_cost, double negative_cost,
-                           double eps, double* w);
+                           double eps, double* w, row_block_executor* blocks = nullptr);
 
 // dL/dw_j at w = 0 for every column j, into gradient (columns.feature_count
 // doubles): with b_i = 1 throughout, -2 sum_i C_i y_i x_ij.

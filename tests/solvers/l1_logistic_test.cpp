@@ -182,7 +182,7 @@ run solve(const sample_set& set, costs c, double eps, std::vector<double> start 
   const solve_context context = context_with_sink({append, &result.text});
   const column_view view = make_column_view(set);
   result.summary = solve_l1_logistic(context, set, view, c.positive, c.negative, eps,
-                                     result.w.data(), iteration_limit);
+                                     result.w.data(), nullptr, iteration_limit);
   return result;
 }
 
