@@ -21,7 +21,7 @@
 //   coordinate's step in closed form (a soft threshold), keeping X d up to
 //   date. The inner loop stops once the 1-norm of q's minimum-norm
 //   subgradient is at most 0.1 times the outer one (at d = 0 the two are the
-//   same), or after 100 passes. The step w + s d takes the largest s of 1,
+//   same), or after 30 passes. The step w + s d takes the largest s of 1,
 //   1/2, 1/4, ... (at most 20 trials) with the Armijo decrease
 //
 //     F(w + s d) - F(w) <= 0.01 s (grad L.d + |w + d|_1 - |w|_1).
@@ -33,7 +33,8 @@
 //   more than the previous iteration's largest violation over l, |g_j| <
 //   1 - M / l, is left out of the next iterations (the inner loop shrinks the
 //   same way against its own passes). When the shrunk problem meets the
-//   tolerance every feature is brought back, and the solve ends only on an
+//   tolerance, or its |v|_1 has fallen to a tenth of the last check of all
+//   features, every feature is brought back, and the solve ends only on an
 //   iteration whose check covered all features.
 //
 // STOPPING RULE

@@ -51,6 +51,12 @@ constexpr double sigma = 0.01;
 constexpr double step_factor = 0.5;
 constexpr int line_search_trials = 20;
 constexpr double curvature_floor = 1e-12;
+// The stop asks the subgradient to fall to a quarter of eps relative to
+// w = 0: the squared hinge's objective gap goes as the square of the
+// subgradient, and at eps itself -e 1e-4 left the names rows up to 1.1e-5
+// from the optimum (0.7e-6 at a quarter, over 12 draws' orders), and -e 0.01
+// ten times further than the logistic type's Newton steps.
+constexpr double tolerance_share = 0.25;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 double squared_hinge(double b) { return b > 0 ? b * b : 0; }
@@ -235,7 +241,8 @@ solve_summary solve_l1_svm(const solve_context& context, const sample_set& set,
   const int n = columns.feature_count;
   l1_blocks blocks(set.count, executor);
   solve_summary summary;
-  summary.tolerance = eps * violation_at_zero(set, columns, positive_cost, negative_cost, blocks);
+  summary.tolerance =
+      eps * tolerance_share * violation_at_zero(set, columns, positive_cost, negative_cost, blocks);
   if (summary.tolerance == 0) {
     // Every |L'_j(0)| <= 1: w = 0 meets the optimality conditions exactly,
     // and any other start would need an infinitely precise solve to reach a

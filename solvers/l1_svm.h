@@ -34,8 +34,11 @@
 //     v_j = |L'_j + 1| at w_j > 0,  |L'_j - 1| at w_j < 0,  max(0, |L'_j| - 1) at w_j = 0,
 //
 //   summed over a full pass (each v_j taken when the sweep reaches feature j,
-//   as its step is computed), at most eps times its value at w = 0 (from a warm
-//   start too, so that a warm start stops where a cold one would). The 1-norm
+//   as its step is computed), at most eps / 4 times its value at w = 0 (from a
+//   warm start too, so that a warm start stops where a cold one would). The
+//   quarter: the objective's gap goes as the square of the subgradient here,
+//   and at eps itself -e 1e-4 met a 1e-5 relative gap only narrowly; at eps / 4
+//   the gap at each -e is that of the logistic type's. The 1-norm
 //   rather than the 2-norm: a single badly placed feature among 10^5 counts
 //   for what it is, not for its square root. 0.01 is the default tolerance of
 //   the type. When the value at w = 0 is 0 (every |L'_j(0)| <= 1: the costs are
@@ -73,8 +76,8 @@
 // ON RETURN
 //   w holds the last pass's weights. The summary (solve_summary.h) holds the
 //   passes, F(w) as the objective, the number of non-zero weights, the last
-//   pass's subgradient 1-norm as the optimality and eps times its value at
-//   w = 0 as the tolerance; it has no duality gap. Progress marks ("." every
+//   pass's subgradient 1-norm as the optimality and eps / 4 times its value
+//   at w = 0 as the tolerance; it has no duality gap. Progress marks ("." every
 //   10 passes, "*" at each reset, dual_progress.h) and the closing lines
 //     "\noptimization finished, #iter = N\n"
 //     "Warning: reaching max number of iterations\n"  (when N reached 1000)
