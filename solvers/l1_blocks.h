@@ -4,17 +4,19 @@
 // SAMPLE BLOCKS. The l samples are cut into B consecutive blocks, block b
 // covering floor(b l / B) .. floor((b + 1) l / B) - 1, with
 //
-//   B = max(1, min(64, l / 1024))
+//   B = max(1, min(64, l / 4096))
 //
 // a constant of the data, never of the thread count. sum(term) adds each
 // block's samples left to right, then the block sums in block order (0 + s_0
 // + s_1 + ...). Serial and parallel modes use the same blocks (the serial
-// mode runs them inline, in order), so -n never changes a bit of the weights.
+// mode runs them inline, in order): under the same draws of the sweeps'
+// orders the weights are the same bits in both modes.
 // The coordinate-descent solvers only ever reduce scalars over samples, never
 // a weight-length vector, so B costs B doubles, not the B partial vectors of
-// the trust-region types' row blocks. 1024 samples a block keep the pool's
-// hand-over small against the per-sample work (an exp or two); 64 blocks keep
-// 15 threads evenly busy.
+// the trust-region types' row blocks. 4096 samples a block: on the names rows
+// (6402) blocks of 1024 on 15 threads took 20% longer than inline, the hand-over
+// outweighing an exp or two a sample; a set below 8192 samples is one block,
+// run inline. 64 blocks keep 15 threads evenly busy.
 //
 // FEATURE RANGES. each_range(count, body) splits 0 .. count - 1 into B ranges
 // for work whose result per item does not depend on the others (a column's
@@ -27,7 +29,7 @@
 #include "solvers/row_block_executor.h"
 
 inline int l1_block_count(int sample_count) {
-  return std::max(1, std::min(64, sample_count / 1024));
+  return std::max(1, std::min(64, sample_count / 4096));
 }
 
 class l1_blocks {

@@ -214,6 +214,10 @@ double newton_solve::examine_features(double shrink_margin, double& largest_viol
   return norm;
 }
 
+// Sequential in every mode: each coordinate's step reads the X d its
+// predecessors left. On a generated 10^5 x 10^4 set it is 75 to 80% of a
+// solve at -e 0.01 and 1e-3, so the blocks around it gain a solve at most a
+// fifth on 15 threads (measured: 0.51 s to 0.37 s at 0.01).
 int newton_solve::inner_solve(double tolerance) {
   for (int s = 0; s < active_count; ++s) d[active[s]] = 0;
   std::fill(xd.begin(), xd.end(), 0.0);

@@ -64,7 +64,7 @@ void append_text(void* context, text_channel, const char* text, std::size_t leng
 // Several blocks, unequal weights and a bias column, so the sums have
 // something to round.
 owned_samples blocked_set() {
-  owned_samples data = owned_samples::random(5 * 1024 + 37, 120, 10, 31);
+  owned_samples data = owned_samples::random(5 * 4096 + 37, 120, 10, 31);
   data.weights.resize(data.labels.size());
   for (std::size_t i = 0; i < data.weights.size(); ++i) data.weights[i] = 0.25 + (i * 7 % 11) / 4.0;
   data.link();
