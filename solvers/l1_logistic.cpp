@@ -33,10 +33,6 @@ constexpr double curvature_floor = 1e-12;
 // cap of 10 made the outer steps too many at 1e-6.
 constexpr int inner_pass_limit = 30;
 constexpr double inner_tolerance_factor = 0.1;
-// A check of every feature once the shrunk problem's subgradient has fallen
-// to this share of the last check's (the names rows at -e 1e-5: 30% fewer
-// inner passes than a check at eps alone).
-constexpr double recheck_share = 0.1;
 constexpr int line_search_limit = 20;
 constexpr double armijo_sigma = 0.01;
 // A coordinate step smaller than this moves nothing worth the pass over its column.
@@ -323,26 +319,22 @@ solve_summary newton_solve::run(double eps, double v0_norm, int iteration_limit)
   active_count = n;
   double f = objective();
   double v_norm = 0;
-  double v_norm_of_all = infinity;  // at the last check of every feature
   while (true) {
     context.throw_if_interrupted();
     double largest = 0;
-    const bool all = active_count == n && largest_violation_old == infinity;
     v_norm = examine_features(largest_violation_old / l, largest);
     require_finite(f, v_norm);
-    if (all) v_norm_of_all = v_norm;
-    // The shrunk features were a guess: the solve ends on a check of all, and
-    // the guess is checked again whenever the shrunk problem has come a long
-    // way since the last check. Features shrunk early, far from the optimum,
-    // can belong to its support; found only once the shrunk problem met eps,
-    // they cost the iterations spent on the wrong support (on the names rows
-    // at -e 1e-4, 14 of 20).
-    const bool met = v_norm <= eps * v0_norm;
-    if (met && all) {
-      summary.reason = stop_reason::tolerance_met;
-      break;
-    }
-    if (!all && (met || v_norm <= recheck_share * v_norm_of_all)) {
+    if (v_norm <= eps * v0_norm) {
+      if (active_count == n) {
+        summary.reason = stop_reason::tolerance_met;
+        break;
+      }
+      // The shrunk features were a guess: the solve ends on a check of all.
+      // Checked only here, not earlier as well: the features it brings back
+      // carry the solve past eps, and that is the margin of -e 1e-4 (on the
+      // names rows at most 0.8e-6 from the optimum over 12 draws; a check as
+      // soon as the shrunk problem had come tenfold, which stops right at
+      // eps, left up to 1.2e-5).
       active_count = n;
       largest_violation_old = infinity;
       continue;

@@ -33,8 +33,7 @@
 //   more than the previous iteration's largest violation over l, |g_j| <
 //   1 - M / l, is left out of the next iterations (the inner loop shrinks the
 //   same way against its own passes). When the shrunk problem meets the
-//   tolerance, or its |v|_1 has fallen to a tenth of the last check of all
-//   features, every feature is brought back, and the solve ends only on an
+//   tolerance every feature is brought back, and the solve ends only on an
 //   iteration whose check covered all features.
 //
 // STOPPING RULE
