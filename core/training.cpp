@@ -12,6 +12,7 @@
 #include "core/owned.h"
 #include "core/parallel_memory.h"
 #include "core/task_random.h"
+#include "solvers/l1_blocks.h"
 #include "solvers/non_finite.h"
 #include "solvers/row_blocks.h"
 #include "solvers/solver_kinds.h"
@@ -127,12 +128,14 @@ void solve_two_class(const solve_context& context, const sample_set* samples,
     context.emit(text_channel::warning, "Error: unknown solver_type\n");
     return;
   }
-  // Only the trust-region products run by row blocks, on no more threads
-  // than blocks: -n 1024 would otherwise start 1024 threads for at most 64
-  // blocks.
+  // Only the trust-region products and the L1 types' sums run by blocks, on
+  // no more threads than blocks: -n 1024 would otherwise start 1024 threads
+  // for at most 64 blocks.
+  const bool l1 = kind->family == solver_family::l1_coordinate_descent;
   std::unique_ptr<pool_blocks> blocks(
-      nr_thread > 0 && is_primal_type(kind->type)
-          ? new pool_blocks(context, std::min(nr_thread, row_block_count(*samples)))
+      nr_thread > 0 && (is_primal_type(kind->type) || l1)
+          ? new pool_blocks(context, std::min(nr_thread, l1 ? l1_block_count(samples->count)
+                                                            : row_block_count(*samples)))
           : nullptr);
   const double costs[] = {positive_cost, negative_cost};
   const double tolerance = two_class_tolerance(samples, kind->type, params->eps);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "solvers/interrupt.h"
+#include "solvers/l1_blocks.h"
 #include "solvers/non_finite.h"
 
 // Writing p_i = 1 / (1 + exp(-w.x_i)) and t_i = 1 for a positive sample, 0
@@ -26,7 +27,11 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // Keeps H_jj > 0 for a column whose samples all sit where the loss is flat
 // (or an empty one), where the soft threshold would divide by 0.
 constexpr double curvature_floor = 1e-12;
-constexpr int inner_pass_limit = 100;
+// Past the first tens of passes the inner loop gains little on correlated
+// columns: on the names rows and a generated 10^5 x 10^4 set, 30 took 20 to
+// 50% less time than 100 to the same objective at -e 1e-3 and 1e-4, and a
+// cap of 10 made the outer steps too many at 1e-6.
+constexpr int inner_pass_limit = 30;
 constexpr double inner_tolerance_factor = 0.1;
 constexpr int line_search_limit = 20;
 constexpr double armijo_sigma = 0.01;
@@ -59,10 +64,26 @@ inline double soft_threshold_step(double G, double H, double u) {
   return -u;
 }
 
+// g_j for features first .. last - 1 (see l1_logistic_gradient_at_zero).
+void gradient_at_zero(const sample_set& set, const column_view& view, double positive_cost,
+                      double negative_cost, int first, int last, double* g) {
+  for (int j = first; j < last; ++j) {
+    double sum = 0;
+    for (std::size_t e = view.begin(j); e < view.end(j); ++e) {
+      const int i = view.samples[e];
+      const double factor = set.labels[i] > 0 ? -0.5 : 0.5;
+      sum += sample_cost(set, i, positive_cost, negative_cost) * factor * view.values[e];
+    }
+    g[j] = sum;
+  }
+}
+
 double subgradient_norm_at_zero(const sample_set& set, const column_view& view,
-                                double positive_cost, double negative_cost) {
+                                double positive_cost, double negative_cost, l1_blocks& blocks) {
   std::vector<double> g(static_cast<std::size_t>(set.feature_count));
-  l1_logistic_gradient_at_zero(set, view, positive_cost, negative_cost, g.data());
+  blocks.each_range(set.feature_count, [&](int first, int last) {
+    gradient_at_zero(set, view, positive_cost, negative_cost, first, last, g.data());
+  });
   double norm = 0;
   for (double value : g) norm += violation(value, 0);
   return norm;
@@ -77,9 +98,10 @@ void require_finite(double f, double v_norm) {
 class newton_solve {
  public:
   newton_solve(const solve_context& context, const sample_set& set, const column_view& view,
-               double positive_cost, double negative_cost, double* w)
+               double positive_cost, double negative_cost, double* w, l1_blocks& blocks)
       : context(context),
         view(view),
+        blocks(blocks),
         l(set.count),
         n(set.feature_count),
         w(w),
@@ -95,23 +117,27 @@ class newton_solve {
         d(static_cast<std::size_t>(n)),
         active(static_cast<std::size_t>(n)),
         inner_order(static_cast<std::size_t>(n)) {
-    for (int i = 0; i < l; ++i) {
-      positive[i] = set.labels[i] > 0;
-      cost[i] = sample_cost(set, i, positive_cost, negative_cost);
-    }
+    // The scatter reads only the columns of w's non-zeros: a sparse warm
+    // start costs little, so it stays outside the blocks.
     for (int j = 0; j < n; ++j) {
       active[j] = j;
       if (w[j] == 0) continue;
       for (std::size_t e = view.begin(j); e < view.end(j); ++e)
         wx[view.samples[e]] += w[j] * view.values[e];
     }
-    for (int i = 0; i < l; ++i) exp_wx[i] = std::exp(wx[i]);
+    blocks.each([&](int first, int last) {
+      for (int i = first; i < last; ++i) {
+        positive[i] = set.labels[i] > 0;
+        cost[i] = sample_cost(set, i, positive_cost, negative_cost);
+        exp_wx[i] = std::exp(wx[i]);
+      }
+    });
   }
 
   solve_summary run(double eps, double v0_norm, int iteration_limit);
 
  private:
-  double objective() const;
+  double objective();
   // g, H and the violations of the active features at w; shrinks those
   // inside the bound by more than shrink_margin. Returns |v|_1 over the
   // features left and sets largest_violation.
@@ -123,6 +149,7 @@ class newton_solve {
 
   const solve_context& context;
   const column_view& view;
+  l1_blocks& blocks;
   const int l, n;
   double* w;
   std::vector<char> positive;
@@ -134,34 +161,42 @@ class newton_solve {
   double largest_violation_old = infinity;
 };
 
-double newton_solve::objective() const {
+double newton_solve::objective() {
   double f = 0;
   for (int j = 0; j < n; ++j) f += std::fabs(w[j]);
-  for (int i = 0; i < l; ++i)
-    if (cost[i] != 0) f += cost[i] * sample_loss(positive[i], wx[i], exp_wx[i]);
-  return f;
+  return f + blocks.sum([&](int i) {
+    return cost[i] != 0 ? cost[i] * sample_loss(positive[i], wx[i], exp_wx[i]) : 0.0;
+  });
 }
 
 double newton_solve::examine_features(double shrink_margin, double& largest_violation) {
   std::vector<double>& ratio = trial_exp;  // free until the line search
-  for (int i = 0; i < l; ++i) {
-    const double p = probability(wx[i], exp_wx[i]);
-    ratio[i] = cost[i] * (p - (positive[i] ? 1 : 0));
-    curvature[i] = cost[i] * p * (1 - p);
-  }
+  blocks.each([&](int first, int last) {
+    for (int i = first; i < last; ++i) {
+      const double p = probability(wx[i], exp_wx[i]);
+      ratio[i] = cost[i] * (p - (positive[i] ? 1 : 0));
+      curvature[i] = cost[i] * p * (1 - p);
+    }
+  });
+  blocks.each_range(active_count, [&](int first, int last) {
+    for (int s = first; s < last; ++s) {
+      const int j = active[s];
+      double gj = 0, hj = curvature_floor;
+      for (std::size_t e = view.begin(j); e < view.end(j); ++e) {
+        const int i = view.samples[e];
+        const double x = view.values[e];
+        gj += ratio[i] * x;
+        hj += curvature[i] * x * x;
+      }
+      g[j] = gj;
+      h[j] = hj;
+    }
+  });
   double norm = 0;
   largest_violation = 0;
   for (int s = 0; s < active_count;) {
     const int j = active[s];
-    double gj = 0, hj = curvature_floor;
-    for (std::size_t e = view.begin(j); e < view.end(j); ++e) {
-      const int i = view.samples[e];
-      const double x = view.values[e];
-      gj += ratio[i] * x;
-      hj += curvature[i] * x * x;
-    }
-    g[j] = gj;
-    h[j] = hj;
+    const double gj = g[j];
     if (w[j] == 0 && std::fabs(gj) < 1 - shrink_margin) {
       --active_count;
       std::swap(active[s], active[active_count]);
@@ -175,6 +210,10 @@ double newton_solve::examine_features(double shrink_margin, double& largest_viol
   return norm;
 }
 
+// Sequential in every mode: each coordinate's step reads the X d its
+// predecessors left. On a generated 10^5 x 10^4 set it is 75 to 80% of a
+// solve at -e 0.01 and 1e-3, so the blocks around it gain a solve at most a
+// fifth on 15 threads (measured: 0.51 s to 0.37 s at 0.01).
 int newton_solve::inner_solve(double tolerance) {
   for (int s = 0; s < active_count; ++s) d[active[s]] = 0;
   std::fill(xd.begin(), xd.end(), 0.0);
@@ -245,25 +284,27 @@ double newton_solve::line_search() {
       const int j = active[s];
       change += std::fabs(w[j] + step * d[j]);
     }
-    for (int i = 0; i < l; ++i) {
+    change += blocks.sum([&](int i) {
       if (xd[i] == 0) {
         trial_exp[i] = exp_wx[i];
-        continue;
+        return 0.0;
       }
       const double m = wx[i] + step * xd[i];
       trial_exp[i] = std::exp(m);
       // Differences per sample: the change is tiny against the loss near the
       // optimum, and the sum of the losses would cancel its digits away.
-      if (cost[i] != 0)
-        change += cost[i] * (sample_loss(positive[i], m, trial_exp[i]) -
-                             sample_loss(positive[i], wx[i], exp_wx[i]));
-    }
+      if (cost[i] == 0) return 0.0;
+      return cost[i] * (sample_loss(positive[i], m, trial_exp[i]) -
+                        sample_loss(positive[i], wx[i], exp_wx[i]));
+    });
     if (change <= armijo_sigma * step * decrease) {
       for (int s = 0; s < active_count; ++s) {
         const int j = active[s];
         w[j] += step * d[j];
       }
-      for (int i = 0; i < l; ++i) wx[i] += step * xd[i];
+      blocks.each([&](int first, int last) {
+        for (int i = first; i < last; ++i) wx[i] += step * xd[i];
+      });
       exp_wx.swap(trial_exp);
       return step;
     }
@@ -289,6 +330,11 @@ solve_summary newton_solve::run(double eps, double v0_norm, int iteration_limit)
         break;
       }
       // The shrunk features were a guess: the solve ends on a check of all.
+      // Checked only here, not earlier as well: the features it brings back
+      // carry the solve past eps, and that is the margin of -e 1e-4 (on the
+      // names rows at most 0.8e-6 from the optimum over 12 draws; a check as
+      // soon as the shrunk problem had come tenfold, which stops right at
+      // eps, left up to 1.2e-5).
       active_count = n;
       largest_violation_old = infinity;
       continue;
@@ -328,15 +374,7 @@ void report(const solve_context& context, const solve_summary& summary) {
 
 void l1_logistic_gradient_at_zero(const sample_set& set, const column_view& view,
                                   double positive_cost, double negative_cost, double* g) {
-  for (int j = 0; j < set.feature_count; ++j) {
-    double sum = 0;
-    for (std::size_t e = view.begin(j); e < view.end(j); ++e) {
-      const int i = view.samples[e];
-      const double factor = set.labels[i] > 0 ? -0.5 : 0.5;
-      sum += sample_cost(set, i, positive_cost, negative_cost) * factor * view.values[e];
-    }
-    g[j] = sum;
-  }
+  gradient_at_zero(set, view, positive_cost, negative_cost, 0, set.feature_count, g);
 }
 
 double l1_logistic_start_cost(const sample_set& set, const column_view& view, double positive_cost,
@@ -350,8 +388,10 @@ double l1_logistic_start_cost(const sample_set& set, const column_view& view, do
 
 solve_summary solve_l1_logistic(const solve_context& context, const sample_set& set,
                                 const column_view& view, double positive_cost, double negative_cost,
-                                double eps, double* w, int iteration_limit) {
-  const double v0_norm = subgradient_norm_at_zero(set, view, positive_cost, negative_cost);
+                                double eps, double* w, row_block_executor* executor,
+                                int iteration_limit) {
+  l1_blocks blocks(set.count, executor);
+  const double v0_norm = subgradient_norm_at_zero(set, view, positive_cost, negative_cost, blocks);
   solve_summary summary;
   if (!std::isfinite(v0_norm))
     throw non_finite_error("the objective's gradient is not a finite number");
@@ -363,7 +403,7 @@ solve_summary solve_l1_logistic(const solve_context& context, const sample_set& 
     for (int i = 0; i < set.count; ++i)
       summary.objective += sample_cost(set, i, positive_cost, negative_cost) * std::log(2.0);
   } else {
-    newton_solve solve(context, set, view, positive_cost, negative_cost, w);
+    newton_solve solve(context, set, view, positive_cost, negative_cost, w, blocks);
     summary = solve.run(eps, v0_norm, iteration_limit);
   }
   report(context, summary);

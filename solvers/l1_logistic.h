@@ -21,7 +21,7 @@
 //   coordinate's step in closed form (a soft threshold), keeping X d up to
 //   date. The inner loop stops once the 1-norm of q's minimum-norm
 //   subgradient is at most 0.1 times the outer one (at d = 0 the two are the
-//   same), or after 100 passes. The step w + s d takes the largest s of 1,
+//   same), or after 30 passes. The step w + s d takes the largest s of 1,
 //   1/2, 1/4, ... (at most 20 trials) with the Armijo decrease
 //
 //     F(w + s d) - F(w) <= 0.01 s (grad L.d + |w + d|_1 - |w|_1).
@@ -53,6 +53,9 @@
 //   eps        > 0, the tolerance above
 //   w          room for set.feature_count doubles: in, the start (a warm start,
 //              e.g. the optimum at the previous cost of a path); out, the result
+//   blocks     where the blocks of samples and features run (l1_blocks.h);
+//              nullptr: inline. The result is the same bits either way, and
+//              for every thread count
 //   iteration_limit  most Newton steps
 //   context    where the text goes, the draws of the shuffles (shuffle_prefix,
 //              the active features once per inner pass, so a seeded run
@@ -83,6 +86,7 @@
 
 #include "solvers/column_view.h"
 #include "solvers/records.h"
+#include "solvers/row_block_executor.h"
 #include "solvers/solve_context.h"
 #include "solvers/solve_summary.h"
 
@@ -91,7 +95,7 @@ constexpr int l1_logistic_iteration_limit = 1000;
 
 solve_summary solve_l1_logistic(const solve_context& context, const sample_set& set,
                                 const column_view& view, double positive_cost, double negative_cost,
-                                double eps, double* w,
+                                double eps, double* w, row_block_executor* blocks = nullptr,
                                 int iteration_limit = l1_logistic_iteration_limit);
 
 // g (set.feature_count doubles) = grad L at w = 0: g_j = sum_i C_i (1/2 - [y_i = +1]) x_ij.

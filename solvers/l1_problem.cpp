@@ -26,8 +26,9 @@ solve_summary solve_l1_problem(const solver_kind_info& kind, const solve_problem
   column_view own;
   if (problem.columns == nullptr) own = make_column_view(set);
   const column_view& view = problem.columns != nullptr ? *problem.columns : own;
-  const solve_summary summary = kind.l1_solver(*problem.context, set, view, problem.costs[0],
-                                               problem.costs[1], problem.tolerance, w);
+  const solve_summary summary =
+      kind.l1_solver(*problem.context, set, view, problem.costs[0], problem.costs[1],
+                     problem.tolerance, w, problem.blocks);
   if (series != nullptr) series->w.assign(w, w + n);
   return summary;
 }
@@ -36,6 +37,6 @@ std::unique_ptr<family_start> new_l1_start() { return std::unique_ptr<family_sta
 
 solve_summary l1_logistic_entry(const solve_context& context, const sample_set& set,
                                 const column_view& view, double positive_cost, double negative_cost,
-                                double eps, double* w) {
-  return solve_l1_logistic(context, set, view, positive_cost, negative_cost, eps, w);
+                                double eps, double* w, row_block_executor* blocks) {
+  return solve_l1_logistic(context, set, view, positive_cost, negative_cost, eps, w, blocks);
 }

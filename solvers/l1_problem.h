@@ -18,4 +18,4 @@ std::unique_ptr<family_start> new_l1_start();
 // The rows' solvers, in the shape l1_solver_entry asks for.
 solve_summary l1_logistic_entry(const solve_context& context, const sample_set& set,
                                 const column_view& view, double positive_cost, double negative_cost,
-                                double eps, double* w);
+                                double eps, double* w, row_block_executor* blocks);

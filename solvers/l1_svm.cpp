@@ -8,6 +8,7 @@
 
 #include "solvers/dual_progress.h"
 #include "solvers/interrupt.h"
+#include "solvers/l1_blocks.h"
 #include "solvers/non_finite.h"
 
 // The one-dimensional problem. Along feature j, with phi(b) = max(0, b)^2 and
@@ -50,6 +51,12 @@ constexpr double sigma = 0.01;
 constexpr double step_factor = 0.5;
 constexpr int line_search_trials = 20;
 constexpr double curvature_floor = 1e-12;
+// The stop asks the subgradient to fall to a quarter of eps relative to
+// w = 0: the squared hinge's objective gap goes as the square of the
+// subgradient, and at eps itself -e 1e-4 left the names rows up to 1.1e-5
+// from the optimum (0.7e-6 at a quarter, over 12 draws' orders), and -e 0.01
+// ten times further than the logistic type's Newton steps.
+constexpr double tolerance_share = 0.25;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 double squared_hinge(double b) { return b > 0 ? b * b : 0; }
@@ -61,14 +68,18 @@ struct sample_state {
   std::vector<double> b;
 };
 
+// The scatter reads only the columns of w's non-zeros: a sparse warm start
+// costs little, so it stays outside the blocks.
 sample_state initial_state(const sample_set& set, const column_view& columns, double positive_cost,
-                           double negative_cost, const double* w) {
+                           double negative_cost, const double* w, l1_blocks& blocks) {
   const auto l = static_cast<std::size_t>(set.count);
   sample_state state{std::vector<double>(l), std::vector<double>(l), std::vector<double>(l, 1.0)};
-  for (int i = 0; i < set.count; ++i) {
-    state.cost[i] = sample_cost(set, i, positive_cost, negative_cost);
-    state.sign[i] = set.labels[i] > 0 ? 1 : -1;
-  }
+  blocks.each([&](int first, int last) {
+    for (int i = first; i < last; ++i) {
+      state.cost[i] = sample_cost(set, i, positive_cost, negative_cost);
+      state.sign[i] = set.labels[i] > 0 ? 1 : -1;
+    }
+  });
   for (int j = 0; j < columns.feature_count; ++j) {
     if (w[j] == 0) continue;
     for (std::size_t e = columns.begin(j); e < columns.end(j); ++e) {
@@ -80,19 +91,23 @@ sample_state initial_state(const sample_set& set, const column_view& columns, do
 }
 
 // sum_i C_i x_ij^2 per column: the line search's curvature bound.
-std::vector<double> column_curvatures(const column_view& columns, const sample_state& state) {
+std::vector<double> column_curvatures(const column_view& columns, const sample_state& state,
+                                      l1_blocks& blocks) {
   std::vector<double> curvature(static_cast<std::size_t>(columns.feature_count));
-  for (int j = 0; j < columns.feature_count; ++j) {
-    double sum = 0;
-    for (std::size_t e = columns.begin(j); e < columns.end(j); ++e) {
-      const double x = columns.values[e];
-      sum += state.cost[columns.samples[e]] * x * x;
+  blocks.each_range(columns.feature_count, [&](int first, int last) {
+    for (int j = first; j < last; ++j) {
+      double sum = 0;
+      for (std::size_t e = columns.begin(j); e < columns.end(j); ++e) {
+        const double x = columns.values[e];
+        sum += state.cost[columns.samples[e]] * x * x;
+      }
+      curvature[j] = sum;
     }
-    // An overflowed column (values near 1e155) would make every step 0 or NaN.
+  });
+  // An overflowed column (values near 1e155) would make every step 0 or NaN.
+  for (double sum : curvature)
     if (!std::isfinite(sum))
       throw non_finite_error("the objective's curvature is not a finite number");
-    curvature[j] = sum;
-  }
   return curvature;
 }
 
@@ -163,12 +178,10 @@ void line_search(const column_view& columns, sample_state& state, int j, double 
   }
 }
 
-double objective_value(const sample_state& state, const double* w, int n) {
+double objective_value(const sample_state& state, const double* w, int n, l1_blocks& blocks) {
   double value = 0;
   for (int j = 0; j < n; ++j) value += std::fabs(w[j]);
-  for (std::size_t i = 0; i < state.b.size(); ++i)
-    value += state.cost[i] * squared_hinge(state.b[i]);
-  return value;
+  return value + blocks.sum([&](int i) { return state.cost[i] * squared_hinge(state.b[i]); });
 }
 
 void report(const solve_context& context, const solve_summary& summary, int n) {
@@ -179,11 +192,27 @@ void report(const solve_context& context, const solve_summary& summary, int n) {
   context.emit(text_channel::progress, "#nonzeros/#features = %d/%d\n", summary.nonzero_weights, n);
 }
 
+// dL/dw_j at w = 0 for features first .. last - 1.
+void loss_gradient_at_zero(const sample_set& set, const column_view& columns, double positive_cost,
+                           double negative_cost, int first, int last, double* gradient) {
+  for (int j = first; j < last; ++j) {
+    double sum = 0;
+    for (std::size_t e = columns.begin(j); e < columns.end(j); ++e) {
+      const int i = columns.samples[e];
+      const double y = set.labels[i] > 0 ? 1 : -1;
+      sum += sample_cost(set, i, positive_cost, negative_cost) * y * columns.values[e];
+    }
+    gradient[j] = -2 * sum;
+  }
+}
+
 // The subgradient 1-norm at w = 0 under the solve's costs.
 double violation_at_zero(const sample_set& set, const column_view& columns, double positive_cost,
-                         double negative_cost) {
+                         double negative_cost, l1_blocks& blocks) {
   std::vector<double> gradient(static_cast<std::size_t>(columns.feature_count));
-  l1_svm_loss_gradient_at_zero(set, columns, positive_cost, negative_cost, gradient.data());
+  blocks.each_range(columns.feature_count, [&](int first, int last) {
+    loss_gradient_at_zero(set, columns, positive_cost, negative_cost, first, last, gradient.data());
+  });
   double sum = 0;
   for (double g : gradient) {
     // violation() clips a NaN to 0: passed on here, so the caller sees it.
@@ -197,15 +226,8 @@ double violation_at_zero(const sample_set& set, const column_view& columns, doub
 
 void l1_svm_loss_gradient_at_zero(const sample_set& set, const column_view& columns,
                                   double positive_cost, double negative_cost, double* gradient) {
-  for (int j = 0; j < columns.feature_count; ++j) {
-    double sum = 0;
-    for (std::size_t e = columns.begin(j); e < columns.end(j); ++e) {
-      const int i = columns.samples[e];
-      const double y = set.labels[i] > 0 ? 1 : -1;
-      sum += sample_cost(set, i, positive_cost, negative_cost) * y * columns.values[e];
-    }
-    gradient[j] = -2 * sum;
-  }
+  loss_gradient_at_zero(set, columns, positive_cost, negative_cost, 0, columns.feature_count,
+                        gradient);
 }
 
 double l1_svm_smallest_cost(const sample_set& set, const column_view& columns,
@@ -219,28 +241,29 @@ double l1_svm_smallest_cost(const sample_set& set, const column_view& columns,
 
 solve_summary solve_l1_svm(const solve_context& context, const sample_set& set,
                            const column_view& columns, double positive_cost, double negative_cost,
-                           double eps, double* w) {
+                           double eps, double* w, row_block_executor* executor) {
   const int n = columns.feature_count;
+  l1_blocks blocks(set.count, executor);
   solve_summary summary;
-  const double at_zero = violation_at_zero(set, columns, positive_cost, negative_cost);
+  const double at_zero = violation_at_zero(set, columns, positive_cost, negative_cost, blocks);
   // A NaN or infinite cost would otherwise stop at once on a NaN tolerance
   // and hand back w as a model.
   if (!std::isfinite(at_zero))
     throw non_finite_error("the objective's gradient is not a finite number");
-  summary.tolerance = eps * at_zero;
+  summary.tolerance = eps * tolerance_share * at_zero;
   if (summary.tolerance == 0) {
     // Every |L'_j(0)| <= 1: w = 0 meets the optimality conditions exactly,
     // and any other start would need an infinitely precise solve to reach a
     // relative tolerance of 0.
     std::fill(w, w + n, 0.0);
-    summary.objective =
-        objective_value(initial_state(set, columns, positive_cost, negative_cost, w), w, n);
+    summary.objective = objective_value(
+        initial_state(set, columns, positive_cost, negative_cost, w, blocks), w, n, blocks);
     report(context, summary, n);
     return summary;
   }
 
-  sample_state state = initial_state(set, columns, positive_cost, negative_cost, w);
-  const std::vector<double> curvature = column_curvatures(columns, state);
+  sample_state state = initial_state(set, columns, positive_cost, negative_cost, w, blocks);
+  const std::vector<double> curvature = column_curvatures(columns, state, blocks);
   std::vector<int> order(static_cast<std::size_t>(n));
   for (int j = 0; j < n; ++j) order[j] = j;
 
@@ -287,7 +310,7 @@ solve_summary solve_l1_svm(const solve_context& context, const sample_set& set,
     }
   }
 
-  summary.objective = objective_value(state, w, n);
+  summary.objective = objective_value(state, w, n, blocks);
   if (!std::isfinite(summary.objective))
     throw non_finite_error("the objective's value is not a finite number");
   summary.nonzero_weights =

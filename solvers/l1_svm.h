@@ -34,8 +34,11 @@
 //     v_j = |L'_j + 1| at w_j > 0,  |L'_j - 1| at w_j < 0,  max(0, |L'_j| - 1) at w_j = 0,
 //
 //   summed over a full pass (each v_j taken when the sweep reaches feature j,
-//   as its step is computed), at most eps times its value at w = 0 (from a warm
-//   start too, so that a warm start stops where a cold one would). The 1-norm
+//   as its step is computed), at most eps / 4 times its value at w = 0 (from a
+//   warm start too, so that a warm start stops where a cold one would). The
+//   quarter: the objective's gap goes as the square of the subgradient here,
+//   and at eps itself -e 1e-4 met a 1e-5 relative gap only narrowly; at eps / 4
+//   the gap at each -e is that of the logistic type's. The 1-norm
 //   rather than the 2-norm: a single badly placed feature among 10^5 counts
 //   for what it is, not for its square root. 0.01 is the default tolerance of
 //   the type. When the value at w = 0 is 0 (every |L'_j(0)| <= 1: the costs are
@@ -63,6 +66,9 @@
 //            overwritten with the result
 //   eps      > 0, the relative tolerance above
 //   positive_cost, negative_cost  Cp and Cn, >= 0 and finite
+//   blocks   where the blocks of samples and features run (l1_blocks.h);
+//            nullptr: inline. The result is the same bits either way, and for
+//            every thread count; the sweep itself is sequential
 //   context  where the text goes and what is polled once a pass; its
 //            random_source is drawn exactly `active` times at the start of each
 //            pass by shuffle_prefix (solve_context.h), so a seeded run repeats.
@@ -70,8 +76,8 @@
 // ON RETURN
 //   w holds the last pass's weights. The summary (solve_summary.h) holds the
 //   passes, F(w) as the objective, the number of non-zero weights, the last
-//   pass's subgradient 1-norm as the optimality and eps times its value at
-//   w = 0 as the tolerance; it has no duality gap. Progress marks ("." every
+//   pass's subgradient 1-norm as the optimality and eps / 4 times its value
+//   at w = 0 as the tolerance; it has no duality gap. Progress marks ("." every
 //   10 passes, "*" at each reset, dual_progress.h) and the closing lines
 //     "\noptimization finished, #iter = N\n"
 //     "Warning: reaching max number of iterations\n"  (when N reached 1000)
@@ -89,6 +95,7 @@
 
 #include "solvers/column_view.h"
 #include "solvers/records.h"
+#include "solvers/row_block_executor.h"
 #include "solvers/solve_context.h"
 #include "solvers/solve_summary.h"
 
@@ -98,7 +105,7 @@ constexpr int l1_svm_pass_limit = 1000;
 // Trains one two-class problem from the incoming w; see above.
 solve_summary solve_l1_svm(const solve_context& context, const sample_set& set,
                            const column_view& columns, double positive_cost, double negative_cost,
-                           double eps, double* w);
+                           double eps, double* w, row_block_executor* blocks = nullptr);
 
 // dL/dw_j at w = 0 for every column j, into gradient (columns.feature_count
 // doubles): with b_i = 1 throughout, -2 sum_i C_i y_i x_ij.

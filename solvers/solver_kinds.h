@@ -65,7 +65,8 @@ using objective_entry = std::unique_ptr<function> (*)(const sample_set* samples,
 // the samples by feature in view, from w and into it (l1_logistic.h, l1_svm.h).
 using l1_solver_entry = solve_summary (*)(const solve_context& context, const sample_set& set,
                                           const column_view& view, double positive_cost,
-                                          double negative_cost, double eps, double* w);
+                                          double negative_cost, double eps, double* w,
+                                          row_block_executor* blocks);
 
 // The L1 family's start of a regularisation path for one problem labelled
 // +1/-1 with those cost factors: the smallest C whose optimum is not w = 0,

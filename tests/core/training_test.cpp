@@ -237,7 +237,7 @@ TEST(TrainTwoClass, RunsTheSolverOfItsTypeWithTheTwoClassTolerance) {
     } else if (kind.family == solver_family::l1_coordinate_descent) {
       // The L1 rule is relative to its own value at 0: eps as it is.
       const column_view view = make_column_view(data.set);
-      kind.l1_solver(solve_context(), data.set, view, 2, 0.5, eps, direct.data());
+      kind.l1_solver(solve_context(), data.set, view, 2, 0.5, eps, direct.data(), nullptr);
     } else {
       ASSERT_EQ(kind.family, solver_family::trust_region);
       std::unique_ptr<function> f = kind.objective(&data.set, 2, 0.5, nullptr);

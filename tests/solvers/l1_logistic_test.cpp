@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/svmlight_reader.h"
+#include "core/task_random.h"
 #include "solvers/interrupt.h"
 #include "solvers/non_finite.h"
 #include "support/contexts.h"
@@ -182,7 +183,7 @@ run solve(const sample_set& set, costs c, double eps, std::vector<double> start 
   const solve_context context = context_with_sink({append, &result.text});
   const column_view view = make_column_view(set);
   result.summary = solve_l1_logistic(context, set, view, c.positive, c.negative, eps,
-                                     result.w.data(), iteration_limit);
+                                     result.w.data(), nullptr, iteration_limit);
   return result;
 }
 
@@ -228,6 +229,25 @@ TEST(L1Logistic, ReachesTheIndependentOptimum) {
   expect_matches_oracle(weighted.set, {3, 1.5}, "generated, weights and bias");
   const owned_samples one_class = one_class_set();
   expect_matches_oracle(one_class.set, {2, 2}, "one class");
+}
+
+// At -e 1e-4 the names rows are within 1e-5 of the optimum with room to
+// spare under every order of the sweeps, not only under one draw.
+TEST(L1Logistic, MeetsTheGapWithMarginUnderEveryDraw) {
+  const names_rows names(400);
+  const sample_set& set = names.data.samples;
+  const costs c{8, 8};
+  const double best = objective(set, c, oracle_minimum(set, c));
+  const column_view view = make_column_view(set);
+  for (int seed = 0; seed < 12; ++seed) {
+    std::vector<double> w(static_cast<std::size_t>(set.feature_count), 0.0);
+    task_random_source source(solve_context(), seed);
+    solve_context context = source.context();
+    std::string text;
+    context.sink = {append, &text};
+    const solve_summary s = solve_l1_logistic(context, set, view, 8, 8, 1e-4, w.data());
+    EXPECT_LE(s.objective - best, 2.5e-6 * best) << "draws of task " << seed;
+  }
 }
 
 TEST(L1Logistic, ZeroExactlyUpToTheStartCostAndNotAbove) {

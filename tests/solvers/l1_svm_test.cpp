@@ -259,8 +259,8 @@ TEST(L1Svm, ReachesTheIndependentOptimumAndItsOwnOptimalityConditions) {
     const char* name;
     problem p;
   } cases[] = {
-      // The hardest row: correlated n-grams at a high cost, 7e-6 from the
-      // optimum under these draws (up to 1.1e-5 under others).
+      // The hardest row: correlated n-grams at a high cost (every draw's
+      // order: the test below).
       {"names, 300 rows", {&names.data.samples, 4, 4}},
       {"names, unequal sides", {&names.data.samples, 0.5, 2}},
       {"weighted, bias", {&weighted.set, 1, 3}},
@@ -282,8 +282,21 @@ TEST(L1Svm, ReachesTheIndependentOptimumAndItsOwnOptimalityConditions) {
     // the result it is met too (the pass's own measure is taken as the sweep
     // goes, so allow it a little).
     const double at_zero = p.violation_sum(std::vector<double>(p.n(), 0.0));
-    EXPECT_NEAR(r.summary.tolerance, 1e-4 * at_zero, 1e-12 * at_zero);
-    EXPECT_LE(p.violation_sum(r.w), 2e-4 * at_zero);
+    EXPECT_NEAR(r.summary.tolerance, 0.25e-4 * at_zero, 1e-12 * at_zero);
+    EXPECT_LE(p.violation_sum(r.w), 0.5e-4 * at_zero);
+  }
+}
+
+// At -e 1e-4 the correlated names columns at a high cost are within 1e-5 of
+// the optimum with room to spare under every order of the sweep, not only
+// under one lucky draw (at a stop on eps itself 2 of these 12 missed).
+TEST(L1Svm, MeetsTheGapWithMarginUnderEveryDraw) {
+  const names_rows names(300, -1);
+  const problem p{&names.data.samples, 4, 4};
+  const double f_best = p.objective(oracle(p, 1e-9));
+  for (int seed = 0; seed < 12; ++seed) {
+    const run r = solve(p, 1e-4, {}, seed);
+    EXPECT_LE(r.summary.objective - f_best, 2.5e-6 * f_best) << "draws of task " << seed;
   }
 }
 
