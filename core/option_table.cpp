@@ -45,7 +45,7 @@ const option_row option_table[] = {
      "\t-s {dual types}\n"
      "\t\tDual maximal violation <= eps\n"
      "\t-s {l1 types}\n"
-     "\t\t|g(w)|_1 <= eps*|g(0)|_1, g the minimum-norm subgradient of the L1 objective\n",
+     "\t\t|g(w)|_1 <= eps*|g(0)|_1 (-s 8: eps/4), g the minimum-norm subgradient\n",
      // train's lines were written for types 0 to 4 and name only those.
      "-e epsilon : set tolerance of termination criterion\n"
      "\t-s 0 and 2\n"
@@ -54,8 +54,8 @@ const option_row option_table[] = {
      "\t-s 1, 3, and 4\n"
      "\t\tDual maximal violation <= eps; similar to dunvik (default 0.01)\n"
      "\t-s {l1 types}\n"
-     "\t\t|g(w)|_1 <= eps*|g(0)|_1, g the minimum-norm subgradient of the L1 objective "
-     "(default 0.01)\n"},
+     "\t\t|g(w)|_1 <= eps*|g(0)|_1 (-s 8: eps/4), g the minimum-norm subgradient (default "
+     "0.01)\n"},
     {'B', option_kind::real, trainings, 0,
      {nullptr, [](target t) { return &t.training->bias; }, nullptr, nullptr},
      1,

@@ -7,6 +7,7 @@
 
 #include "solvers/interrupt.h"
 #include "solvers/l1_blocks.h"
+#include "solvers/l1_subgradient.h"
 #include "solvers/non_finite.h"
 
 // Writing p_i = 1 / (1 + exp(-w.x_i)) and t_i = 1 for a positive sample, 0
@@ -50,14 +51,6 @@ inline double sample_loss(bool positive, double m, double e) {
 // 1 / (1 + exp(-m)), likewise.
 inline double probability(double m, double e) { return m >= 0 ? 1 / (1 + 1 / e) : e / (1 + e); }
 
-// The violation of feature j's optimality condition: its entry of the
-// minimum-norm subgradient (in magnitude) for partial derivative g at u.
-inline double violation(double g, double u) {
-  if (u > 0) return std::fabs(g + 1);
-  if (u < 0) return std::fabs(g - 1);
-  return std::max(std::fabs(g) - 1, 0.0);
-}
-
 inline double soft_threshold_step(double G, double H, double u) {
   if (G + 1 <= H * u) return -(G + 1) / H;
   if (G - 1 >= H * u) return -(G - 1) / H;
@@ -85,7 +78,7 @@ double subgradient_norm_at_zero(const sample_set& set, const column_view& view,
     gradient_at_zero(set, view, positive_cost, negative_cost, first, last, g.data());
   });
   double norm = 0;
-  for (double value : g) norm += violation(value, 0);
+  for (double value : g) norm += l1_violation_at_zero(value);
   return norm;
 }
 
@@ -202,7 +195,7 @@ double newton_solve::examine_features(double shrink_margin, double& largest_viol
       std::swap(active[s], active[active_count]);
       continue;
     }
-    const double v = violation(gj, w[j]);
+    const double v = l1_violation(w[j], gj);
     norm += v;
     largest_violation = std::max(largest_violation, v);
     ++s;
@@ -238,7 +231,7 @@ int newton_solve::inner_solve(double tolerance) {
         std::swap(inner_order[s], inner_order[inner_active]);
         continue;
       }
-      const double v = violation(G, u);
+      const double v = l1_violation(u, G);
       norm += v;
       largest = std::max(largest, v);
       const double z = soft_threshold_step(G, h[j], u);
@@ -360,14 +353,15 @@ solve_summary newton_solve::run(double eps, double v0_norm, int iteration_limit)
   return summary;
 }
 
-void report(const solve_context& context, const solve_summary& summary) {
+void report(const solve_context& context, const solve_summary& summary, int n) {
   context.emit(text_channel::progress, "\noptimization finished, #iter = %d\n", summary.iterations);
   if (summary.reason == stop_reason::iteration_limit)
     context.emit(text_channel::progress, "Warning: reaching max number of iterations\n");
   if (summary.reason == stop_reason::reduction_negligible)
     context.emit(text_channel::progress, "Warning: line search fails\n");
   context.emit(text_channel::progress, "Objective value = %lf\n", summary.objective);
-  context.emit(text_channel::progress, "#nonzeros = %d\n", summary.nonzero_weights);
+  // The same closing line as the L1 SVM's.
+  context.emit(text_channel::progress, "#nonzeros/#features = %d/%d\n", summary.nonzero_weights, n);
 }
 
 }  // namespace
@@ -406,6 +400,6 @@ solve_summary solve_l1_logistic(const solve_context& context, const sample_set& 
     newton_solve solve(context, set, view, positive_cost, negative_cost, w, blocks);
     summary = solve.run(eps, v0_norm, iteration_limit);
   }
-  report(context, summary);
+  report(context, summary, set.feature_count);
   return summary;
 }

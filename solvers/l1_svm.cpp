@@ -9,6 +9,7 @@
 #include "solvers/dual_progress.h"
 #include "solvers/interrupt.h"
 #include "solvers/l1_blocks.h"
+#include "solvers/l1_subgradient.h"
 #include "solvers/non_finite.h"
 
 // The one-dimensional problem. Along feature j, with phi(b) = max(0, b)^2 and
@@ -130,13 +131,6 @@ derivatives column_derivatives(const column_view& columns, const sample_state& s
   return {2 * first, std::max(2 * second, curvature_floor)};
 }
 
-// The minimum-norm subgradient's magnitude at w_j with loss derivative g.
-double violation(double w_j, double g) {
-  if (w_j > 0) return std::fabs(g + 1);
-  if (w_j < 0) return std::fabs(g - 1);
-  return std::max(0.0, std::fabs(g) - 1);
-}
-
 // The model's minimiser along j (see the top of the file).
 double newton_direction(double w_j, const derivatives& d) {
   if (d.first + 1 <= d.second * w_j) return -(d.first + 1) / d.second;
@@ -214,11 +208,7 @@ double violation_at_zero(const sample_set& set, const column_view& columns, doub
     loss_gradient_at_zero(set, columns, positive_cost, negative_cost, first, last, gradient.data());
   });
   double sum = 0;
-  for (double g : gradient) {
-    // violation() clips a NaN to 0: passed on here, so the caller sees it.
-    if (!std::isfinite(g)) return g;
-    sum += violation(0, g);
-  }
+  for (double g : gradient) sum += l1_violation_at_zero(g);
   return sum;
 }
 
@@ -286,7 +276,7 @@ solve_summary solve_l1_svm(const solve_context& context, const sample_set& set,
         std::swap(order[s], order[active]);
         continue;
       }
-      const double v = violation(w[j], g.first);
+      const double v = l1_violation(w[j], g.first);
       largest = std::max(largest, v);
       norm += v;
       const double d = newton_direction(w[j], g);

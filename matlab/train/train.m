@@ -127,8 +127,9 @@
 %   -e epsilon  stopping tolerance [0.01 for every type]: types 0, 2, 5, 6
 %               stop when |f'(w)|_2 <= eps*min(pos,neg)/l*|f'(w0)|_2; types
 %               1, 3, 4 when the largest dual violation is <= eps; types 7,
-%               8 when |g(w)|_1 <= eps*|g(0)|_1, g the minimum-norm
-%               subgradient of the objective (0 exactly at the optimum)
+%               8 when |g(w)|_1 <= eps*|g(0)|_1 (type 8: eps/4, so that
+%               -e 1e-4 ends within 1e-5 of the optimum as for type 7), g
+%               the minimum-norm subgradient (0 exactly at the optimum)
 %   -B bias     adds a bias feature of this value to every instance; below 0
 %               adds none [1]. Its weight is penalised as the others are
 %               (in ||w||^2, and in ||w||_1 for types 7 and 8)

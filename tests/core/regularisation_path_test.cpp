@@ -104,6 +104,16 @@ TEST(RegularisationPath, StartsAtTheFirstCostWhoseOptimumIsNotZero) {
       const double start = path_start_cost(&data->set, &params);
       EXPECT_NEAR(start, start_cost_by_hand(data->set, type, label, 3), 1e-12 * start);
       EXPECT_EQ(trained_nonzeros(data->set, params, start * (1 - 1e-6)), 0);
+      // At C0 itself the largest |g_j| is 1 up to rounding: w = 0, met, not a
+      // failed line search after a solve toward a violation of 1e-14.
+      EXPECT_EQ(trained_nonzeros(data->set, params, start), 0);
+      std::vector<solve_summary> at_start;
+      params.C = start;
+      classifier_ptr(train_classifier(
+          under(quiet, {&data->set, &params, execution{}, nullptr, 0, &at_start})));
+      for (const solve_summary& summary : at_start)
+        EXPECT_EQ(summary.reason, stop_reason::tolerance_met);
+      params.C = 1;
       EXPECT_GT(trained_nonzeros(data->set, params, start * (1 + 1e-3)), 0);
 
       const std::vector<double> grid = cost_grid(&data->set, &params, {5, 0, 0, execution{}});

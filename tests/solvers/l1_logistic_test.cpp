@@ -344,8 +344,8 @@ TEST(L1Logistic, SeededRunRepeatsAndReportsItsEnd) {
 
   const run full = solve(data.set, {3, 1.5}, 1e-4);
   char closing[100];
-  std::snprintf(closing, sizeof closing, "Objective value = %lf\n#nonzeros = %d\n",
-                full.summary.objective, full.summary.nonzero_weights);
+  std::snprintf(closing, sizeof closing, "Objective value = %lf\n#nonzeros/#features = %d/%d\n",
+                full.summary.objective, full.summary.nonzero_weights, data.set.feature_count);
   EXPECT_NE(full.text.find("\noptimization finished, #iter = " +
                            std::to_string(full.summary.iterations) + "\n" + closing),
             std::string::npos)
