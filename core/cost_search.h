@@ -24,8 +24,9 @@
 // at least a factor 1024 above C0 wherever C0 lies, as 1:1024 does from 1.
 // A set on which no cost moves w from 0 (C0 = +infinity) has no path and is
 // refused (cost_grid_problem), whatever the ends given. At C0 itself the
-// largest |C0 dL/dw_j| is 1 only up to rounding, so a solver may still move a
-// weight or two there by a negligible amount.
+// largest |C0 dL/dw_j| is 1 only up to rounding; the solvers count a
+// violation that small as none (solvers/l1_subgradient.h), so the first cost
+// gives w = 0.
 // A grid of more than max_grid_costs costs is refused (cost_grid_problem).
 //
 // THE SEARCH. The folds are drawn once (draw_folds), or are the caller's own
