@@ -2,8 +2,10 @@
 #
 # Turns l1_results_SIZE.csv, l1_path_SIZE.csv and machine_l1_SIZE.txt
 # (run_l1.sh) into l1_results.md, a chart of gap against time per dataset
-# (l1_SIZE_DATASET_gap.png) and the non-zeros of the path against C for names
-# (l1_SIZE_names_nonzeros.png), gnuplot as report.py.
+# (l1_DATASET_gap.png) and the non-zeros of the path against C for names
+# (l1_names_nonzeros.png), each from the largest run that has the dataset
+# (gnuplot, as report.py), and the tables of the README's L1 subsection,
+# between its two markers.
 #
 # Reference optimum f* of a dataset: the smallest L1-logistic objective any
 # run reached (the tightest runs of kelp and glmnet are among them; which one
@@ -104,7 +106,11 @@ plot {', '.join(lines)}
 """ + "\n".join(blocks) + "\n")
 
 
-def one_cost(here, size, dataset, group, md):
+summary_cost = []  # (dataset, contestant, cells) of the largest run, for the README
+summary_path = []  # (dataset, contestant, seconds, ratio, best C, its accuracy, note)
+
+
+def one_cost(here, size, dataset, group, md, summarise):
     best = min(group, key=lambda r: r["objective"])
     for r in group:
         r["gap"] = (r["objective"] - best["objective"]) / abs(best["objective"])
@@ -135,6 +141,8 @@ def one_cost(here, size, dataset, group, md):
                 cell += f" (**{ratio:.2f}**, aim ≤ {aim:g}: {'met' if ratio <= aim else 'missed'})"
             cells.append(cell + f", {run['nonzeros']} nz, {run['accuracy']:.2f}%")
         md.append(f"| {who} | " + " | ".join(cells) + " |")
+        if summarise:
+            summary_cost.append((dataset, who, cells))
     md.append("")
     tight = {who: min(runs, key=lambda r: r["objective"]) for who, runs in by_who.items()}
     md.append("Tightest runs: " + "; ".join(
@@ -151,11 +159,12 @@ def one_cost(here, size, dataset, group, md):
     md.append("")
     md.append("</details>")
     md.append("")
-    png = f"l1_{size}_{dataset}_gap.png"
-    plot_gaps(here, png, f"L1 logistic regression (-s 7), C = 1, dataset {dataset}: relative objective gap "
-              "against training time", by_who)
-    md.append(f"![gap against time, {dataset}]({png})")
-    md.append("")
+    if summarise:  # one chart a dataset, from its largest run
+        png = f"l1_{dataset}_gap.png"
+        plot_gaps(here, png, f"L1 logistic regression (-s 7), C = 1, dataset {dataset} ({size} run): relative "
+                  "objective gap against training time", by_who)
+        md.append(f"![gap against time, {dataset}]({png})")
+        md.append("")
     squared = [r for r in group if r["type"] == 8]
     if squared:
         own = min(r["objective"] for r in squared)
@@ -169,7 +178,7 @@ def one_cost(here, size, dataset, group, md):
         md.append("")
 
 
-def path_section(here, size, dataset, runs, md):
+def path_section(here, size, dataset, runs, md, summarise):
     by_who = {}
     for r in runs:
         by_who.setdefault(r["contestant"], []).append(r)
@@ -191,6 +200,9 @@ def path_section(here, size, dataset, runs, md):
         note = f" ({missing} highest costs not reached: glmnet did not converge)" if missing else ""
         md.append(f"| {who} | {rs[0]['tolerance']} | {fmt_time(rs[0]['seconds'])}{note} | {ratio} | "
                   f"{top['cost']:.6g} | {top['accuracy']:.2f}% |")
+        if summarise:
+            summary_path.append((dataset, who, f"{fmt_time(rs[0]['seconds'])}{note}", ratio,
+                                 f"{top['cost']:.4g}", f"{top['accuracy']:.2f}%", top["nonzeros"]))
     md.append("")
     names = list(by_who)
     md.append("| C | " + " | ".join(f"{w}: CV accuracy, non-zeros" for w in names) + " |")
@@ -203,8 +215,8 @@ def path_section(here, size, dataset, runs, md):
             cells.append(f"{rs[k]['accuracy']:.2f}%, {rs[k]['nonzeros']:g}" if reached else "not reached")
         md.append(f"| {r['cost']:.6g} | " + " | ".join(cells) + " |")
     md.append("")
-    if dataset == "names":
-        png = f"l1_{size}_names_nonzeros.png"
+    if dataset == "names" and summarise:
+        png = "l1_names_nonzeros.png"
         plot_nonzeros(here, png, "names, L1 logistic regression: non-zero weights against C on the path",
                       {w: rs for w, rs in by_who.items() if w != "cv.glmnet"}, dims.get(dataset, 0))
         md.append(f"![non-zeros against C, names]({png})")
@@ -229,6 +241,7 @@ def main():
           "the core's cost search (`peers_path`, what `kelp-train -C` runs), glmnet's one lasso path per fold "
           "(warm-started down the lambdas) plus the prediction of the fold, and `cv.glmnet` as one call.", ""]
     sizes = [s for s in ("large", "small") if os.path.exists(os.path.join(here, f"l1_results_{s}.csv"))]
+    summarised = set()
     for size in sizes:
         runs = load(os.path.join(here, f"l1_results_{size}.csv"))
         path_file = os.path.join(here, f"l1_path_{size}.csv")
@@ -248,12 +261,49 @@ def main():
             group = [r for r in runs if r["dataset"] == dataset]
             md.append(f"### Dataset `{dataset}`")
             md.append("")
-            one_cost(here, size, dataset, group, md)
+            # The README shows the largest run's generated set and names from the largest run that has it.
+            summarise = dataset not in summarised and (dataset == "names" or size == sizes[0])
+            summarised.add(dataset)
+            one_cost(here, size, dataset, group, md, summarise)
             mine = [r for r in paths if r["dataset"] == dataset]
             if mine:
-                path_section(here, size, dataset, mine, md)
+                path_section(here, size, dataset, mine, md, summarise)
     with open(os.path.join(here, "l1_results.md"), "w") as f:
         f.write("\n".join(md) + "\n")
+    readme_summary(here, sizes[0])
+
+
+# The README's L1 tables, between its two markers, from the largest run here.
+BEGIN, END = "<!-- run_l1.sh tables: begin -->", "<!-- run_l1.sh tables: end -->"
+
+
+def readme_summary(here, size):
+    out = [BEGIN, "", "One cost, C = 1: each contestant's fastest run within the gap, in "
+           "brackets kelp's time ÷ glmnet's (the issue's aim: ≤ 0.5 on one thread, ≤ 0.1 on every core), then "
+           "the non-zero weights and the test accuracy of that run:", "",
+           "| dataset | contestant | " + " | ".join(f"gap ≤ {t:g}" for t in TARGETS) + " |",
+           "|---" * (len(TARGETS) + 2) + "|"]
+    for dataset, who, cells in summary_cost:
+        short = [c.replace(" (**", " (").replace("**,", ",").replace(", aim ≤ 0.5: ", ", ")
+                 .replace(", aim ≤ 0.1: ", ", ") for c in cells]
+        out.append(f"| `{dataset}` | {who} | " + " | ".join(short) + " |")
+    if summary_path:
+        out += ["", "The path, 20 costs C0 … 2¹⁹ C0 on 5 given folds, one thread: the whole search's time, kelp's "
+                "time ÷ the peer's (aim ≤ 0.5 against glmnet's path), the best cost and its cross-validation "
+                "accuracy (mean non-zeros of its fold models):", "",
+                "| dataset | contestant | whole path | kelp ÷ it | best C | CV accuracy (non-zeros) |",
+                "|---|---|---|---|---|---|"]
+        for dataset, who, seconds, ratio, cost, accuracy, nonzeros in summary_path:
+            out.append(f"| `{dataset}` | {who} | {seconds} | {ratio.replace('**', '')} | {cost} | "
+                       f"{accuracy} ({nonzeros:g}) |")
+    out += ["", END]
+    readme = os.path.join(here, "..", "..", "README.md")
+    text = open(readme).read()
+    if BEGIN in text and END in text:
+        head, rest = text.split(BEGIN, 1)
+        text = head + "\n".join(out) + rest.split(END, 1)[1]
+        with open(readme, "w") as f:
+            f.write(text)
 
 
 if __name__ == "__main__":
