@@ -99,9 +99,9 @@ set logscale xy
 set xlabel 'C'
 set ylabel 'non-zero weights (mean over the 5 fold models; 0 drawn at 0.5)'
 set grid
-set key top left
+set key bottom right
 set arrow from graph 0, first {features} to graph 1, first {features} nohead dt 3
-set label 'all {features} weights' at graph 0.02, first {features} offset 0, 0.8
+set label 'all {features} weights' at graph 0.02, first {features} offset 0, -0.8
 plot {', '.join(lines)}
 """ + "\n".join(blocks) + "\n")
 
@@ -111,10 +111,10 @@ summary_path = []  # (dataset, contestant, seconds, ratio, best C, its accuracy,
 
 
 def one_cost(here, size, dataset, group, md, summarise):
-    best = min(group, key=lambda r: r["objective"])
-    for r in group:
-        r["gap"] = (r["objective"] - best["objective"]) / abs(best["objective"])
     lasso = [r for r in group if r["type"] == 7]
+    best = min(lasso, key=lambda r: r["objective"])
+    for r in lasso:
+        r["gap"] = (r["objective"] - best["objective"]) / abs(best["objective"])
     by_who = {}
     for r in lasso:
         by_who.setdefault(r["who"], []).append(r)
@@ -190,10 +190,12 @@ def path_section(here, size, dataset, runs, md, summarise):
     ours = kelp[0]["seconds"] if kelp else None
     for who, rs in by_who.items():
         reached = [r for r in rs if r["accuracy"] is not None]
-        top = max(reached, key=lambda r: r["accuracy"])  # first maximum: the smaller C
         missing = len(rs) - len(reached)
+        top = max(reached, key=lambda r: r["accuracy"])  # first maximum: the smaller C
         ratio = ""
-        if ours and not who.startswith("kelp"):
+        if ours and missing and not who.startswith("kelp"):
+            ratio = f"{ours / rs[0]['seconds']:.2f} (not comparable: a shorter path)"
+        elif ours and not who.startswith("kelp"):
             value = ours / rs[0]["seconds"]
             ratio = f"**{value:.2f}**" + (f" (aim ≤ {PATH_AIM:g}: {'met' if value <= PATH_AIM else 'missed'})"
                                            if who == "glmnet-path" else "")
@@ -251,9 +253,9 @@ def main():
         machine = os.path.join(here, f"machine_l1_{size}.txt")
         if os.path.exists(machine):
             for line in open(machine):
-                found = re.match(r"(\S+): C0 = \S+, (\d+) weights", line)
+                found = re.match(r"(\S+): C0 = (\S+), (\d+) weights", line)
                 if found:
-                    dims[found.group(1)] = int(found.group(2))
+                    dims[found.group(1)] = int(found.group(3))
             md.append("Machine and run: " + "; ".join(open(machine).read().strip().splitlines()) +
                       " (load: 1-, 5-, 15-minute).")
             md.append("")

@@ -90,6 +90,8 @@ scored() {
 
 for set in ${SETS-names $size}; do
   tr=$data/$set.train.bin te=$data/$set.test.bin
+  read -r low weights < <("$bin/peers_path" start "$tr")
+  echo "$set: C0 = $low, $weights weights" >> "$machine"
   into "$results" $set "$bin/peers_ours" "$tr" "$te" 7 $C $repeats $kelp_eps
   into "$results" $set "$bin/peers_ours" -n $threads "$tr" "$te" 7 $C $repeats $kelp_eps
   scored $set Rscript "$here/glmnet_driver.R" "$tr" 7 $C $repeats "$data/weights" $glmnet_thresh
@@ -110,10 +112,9 @@ folds = np.empty(rows, dtype=int)
 folds[np.random.default_rng(1).permutation(rows)] = np.arange(rows) % 5 + 1
 np.savetxt(sys.argv[2], folds, fmt="%d")
 EOF
-  read -r low weights < <("$bin/peers_path" start "$tr")
+  read -r low _ < <("$bin/peers_path" start "$tr")
   costs=$($python -c "print(' '.join(repr($low * 2**k) for k in range($path_costs)))")
   high=${costs##* }
-  echo "$set: C0 = $low, $weights weights" >> "$machine"
   into "$paths" $set "$bin/peers_path" "$tr" "$folds" 7 $path_eps "$low" "$high" $repeats
   into "$paths" $set Rscript "$here/glmnet_path.R" "$tr" "$folds" $path_thresh $repeats $costs
 done
