@@ -24,8 +24,8 @@
 # then returns the path up to the cost before; a larger maxit only spends
 # longer there. A cost that some fold did not reach has accuracy and
 # non-zeros NA. Prints one line a cost and contestant,
-#   contestant,7,THRESH,COST,SECONDS,CV_ACCURACY,MEAN_NONZEROS
-# SECONDS the whole path (best of REPEATS), MEAN_NONZEROS the non-zero weights
+#   contestant,7,THRESH,COST,SECONDS,CV_ACCURACY,NONZEROS
+# SECONDS the whole path (best of REPEATS), NONZEROS the non-zero weights
 # (bias column among them) averaged over the folds (cv.glmnet: of its whole-set fit).
 source(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))), "peer_data.R"))
 args <- commandArgs(trailingOnly = TRUE)

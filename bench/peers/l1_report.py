@@ -48,7 +48,7 @@ def number(text):  # glmnet_path.R's NA: a cost some fold did not reach
 def load_path(path):
     with open(path) as f:
         return [dict(row, cost=float(row["cost"]), seconds=float(row["seconds"]),
-                     accuracy=number(row["cv_accuracy"]), nonzeros=number(row["mean_nonzeros"]))
+                     accuracy=number(row["cv_accuracy"]), nonzeros=number(row["nonzeros"]))
                 for row in csv.DictReader(f)]
 
 

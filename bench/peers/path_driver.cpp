@@ -11,12 +11,13 @@
 // FOLDS (one positive number a line, as kelp-train -F reads them), with the
 // bias 1 as MATLAB's default. Prints one line a cost,
 //
-//   contestant,type,tolerance,cost,seconds,cv_accuracy,mean_nonzeros
+//   contestant,type,tolerance,cost,seconds,cv_accuracy,nonzeros
 //
 // seconds the whole search (best of REPEATS; data loading and conversion
-// outside the clock, the column views of the folds inside), mean_nonzeros the
-// non-zero weights (bias among them) of the fold models, averaged over the
-// folds. The contestant is kelp-path, or kelp-path-nTHREADS with -n.
+// outside the clock, the column views of the folds inside), nonzeros the
+// non-zero weights (bias among them) of the model the search trains on the
+// whole set at that cost, as cv.glmnet's nzero. The contestant is kelp-path,
+// or kelp-path-nTHREADS with -n.
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -108,22 +109,11 @@ int main(int argc, char** argv) {
   cost_search_settings settings{fold_count, std::atof(argv[5]), std::atof(argv[6]),
                                 execution_of_threads(nr_thread)};
   settings.folds = &split;
-  const std::vector<double> grid = cost_grid(&set, settings);
-  const std::string problem = cost_grid_problem(&set, settings);
+  const std::string problem = cost_grid_problem(&set, &params, settings);
   if (!problem.empty()) {
     std::fprintf(stderr, "peers_path: %s\n", problem.c_str());
     return 1;
   }
-  // One slot a cost and fold: the parallel mode calls from the folds' tasks.
-  std::vector<std::int64_t> nonzeros(grid.size() * fold_count, 0);
-  settings.fold_model = [&](int cost, int fold, const classifier& model) {
-    const std::int64_t length =
-        static_cast<std::int64_t>(weight_rows(model.nr_feature, model.bias)) *
-        weight_columns(model.nr_class, model.params.solver_type);
-    nonzeros[static_cast<size_t>(cost) * fold_count + fold] =
-        std::count_if(model.w, model.w + length, [](double v) { return v != 0; });
-  };
-
   quiet_stdout quiet;
   double best = INFINITY;
   cost_search_result result;
@@ -135,11 +125,8 @@ int main(int argc, char** argv) {
     best = std::min(best, elapsed);
     if (elapsed > long_run_seconds) break;
   }
-  for (size_t c = 0; c < result.costs.size(); ++c) {
-    double sum = 0;
-    for (int f = 0; f < fold_count; ++f) sum += static_cast<double>(nonzeros[c * fold_count + f]);
-    std::fprintf(quiet.results(), "%s,%d,%.3g,%.9g,%.6f,%.4f,%.1f\n", contestant.c_str(), type, eps,
-                 result.costs[c], best, result.accuracies[c], sum / fold_count);
-  }
+  for (size_t c = 0; c < result.costs.size(); ++c)
+    std::fprintf(quiet.results(), "%s,%d,%.3g,%.9g,%.6f,%.4f,%lld\n", contestant.c_str(), type, eps,
+                 result.costs[c], best, result.accuracies[c], result.nonzero_weights[c]);
   return 0;
 }

@@ -23,6 +23,10 @@
 #   THREADS    the all-cores runs' thread count (default: every core)
 #   SETS       the datasets of the one-cost runs (default: names SIZE)
 #   PATH_SETS  the datasets of the path (default: names SIZE)
+#   KELP_EPS   kelp's -e sweep (default: by SIZE below)
+#   KEEP_GLMNET=1  take glmnet's one-cost lines from the previous results file
+#              instead of rerunning glmnet (it does not change with kelp's
+#              commits; the large sweep alone takes it over an hour)
 set -euo pipefail
 size=${1:-small}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -49,6 +53,7 @@ case $size in
     ;;
   *) echo "usage: $0 small|large" >&2; exit 2 ;;
 esac
+kelp_eps=${KELP_EPS:-$kelp_eps}
 
 "$here/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELP_TESTS=OFF > /dev/null
@@ -69,8 +74,13 @@ started=$(date +%s)
   echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(getconf _NPROCESSORS_ONLN) cores"
   echo "load before: $(uptime | sed 's/.*load average: //')"
 } > "$machine"
+kept_glmnet=""
+if [ "${KEEP_GLMNET:-0}" = 1 ] && [ -f "$results" ]; then
+  kept_glmnet=$(grep ',glmnet,' "$results" || true)
+  echo "glmnet: the one-cost lines of the previous run, kept" >> "$machine"
+fi
 echo "dataset,contestant,type,tolerance,seconds,objective,test_accuracy,nonzeros" > "$results"
-echo "dataset,contestant,type,tolerance,cost,seconds,cv_accuracy,mean_nonzeros" > "$paths"
+echo "dataset,contestant,type,tolerance,cost,seconds,cv_accuracy,nonzeros" > "$paths"
 
 # into FILE DATASET COMMAND...: a driver's lines, tagged with the dataset.
 into() {
@@ -94,7 +104,11 @@ for set in ${SETS-names $size}; do
   echo "$set: C0 = $low, $weights weights" >> "$machine"
   into "$results" $set "$bin/peers_ours" "$tr" "$te" 7 $C $repeats $kelp_eps
   into "$results" $set "$bin/peers_ours" -n $threads "$tr" "$te" 7 $C $repeats $kelp_eps
-  scored $set Rscript "$here/glmnet_driver.R" "$tr" 7 $C $repeats "$data/weights" $glmnet_thresh
+  if [ "${KEEP_GLMNET:-0}" = 1 ]; then
+    grep "^$set,glmnet," <<<"$kept_glmnet" >> "$results" || true
+  else
+    scored $set Rscript "$here/glmnet_driver.R" "$tr" 7 $C $repeats "$data/weights" $glmnet_thresh
+  fi
   into "$results" $set "$bin/peers_ours" "$tr" "$te" 8 $C $repeats $kelp_eps
 done
 echo "one cost: $(( $(date +%s) - started )) s" >> "$machine"
