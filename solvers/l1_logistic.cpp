@@ -375,9 +375,7 @@ double l1_logistic_start_cost(const sample_set& set, const column_view& view, do
                               double negative_cost) {
   std::vector<double> g(static_cast<std::size_t>(set.feature_count));
   l1_logistic_gradient_at_zero(set, view, positive_cost, negative_cost, g.data());
-  double largest = 0;
-  for (double value : g) largest = std::max(largest, std::fabs(value));
-  return largest > 0 ? 1 / largest : infinity;
+  return l1_first_cost(g);
 }
 
 solve_summary solve_l1_logistic(const solve_context& context, const sample_set& set,

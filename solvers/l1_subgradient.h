@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 inline double l1_violation(double w_j, double g) {
   if (w_j > 0) return std::fabs(g + 1);
@@ -20,4 +22,13 @@ inline double l1_violation(double w_j, double g) {
 inline double l1_violation_at_zero(double g) {
   const double excess = std::fabs(g) - 1;
   return excess <= 1e-12 ? 0.0 : excess;
+}
+
+// The smallest cost whose optimum is not w = 0, from the loss gradient at 0
+// at a cost of 1: below 1 / max_j |g_j| every |C g_j| < 1 and w = 0 is optimal.
+// +infinity when every g_j is 0.
+inline double l1_first_cost(const std::vector<double>& gradient_at_zero) {
+  double largest = 0;
+  for (double g : gradient_at_zero) largest = std::max(largest, std::fabs(g));
+  return largest > 0 ? 1 / largest : std::numeric_limits<double>::infinity();
 }

@@ -224,9 +224,7 @@ double l1_svm_smallest_cost(const sample_set& set, const column_view& columns,
                             double positive_factor, double negative_factor) {
   std::vector<double> gradient(static_cast<std::size_t>(columns.feature_count));
   l1_svm_loss_gradient_at_zero(set, columns, positive_factor, negative_factor, gradient.data());
-  double largest = 0;
-  for (double g : gradient) largest = std::max(largest, std::fabs(g));
-  return largest > 0 ? 1 / largest : infinity;
+  return l1_first_cost(gradient);
 }
 
 solve_summary solve_l1_svm(const solve_context& context, const sample_set& set,
@@ -259,9 +257,16 @@ solve_summary solve_l1_svm(const solve_context& context, const sample_set& set,
 
   int active = n;
   double largest_old = infinity;
+  // A feature shrunk early may belong to the solution after all, and is seen
+  // again only when the active ones meet the tolerance, which a slow solve
+  // may never do: so every tenfold fall of the measure since the last pass
+  // over all features brings them back too, or a tight -e would end on the
+  // pass limit farther from the optimum than a loose one.
+  double next_review = infinity;
   summary.reason = stop_reason::iteration_limit;
   while (summary.iterations < l1_svm_pass_limit) {
     context.throw_if_interrupted();
+    const bool full_pass = active == n;
     // The order left by the previous pass is shuffled again, never reset.
     context.shuffle_prefix(order.data(), active);
     const double margin = largest_old / set.count;
@@ -287,11 +292,12 @@ solve_summary solve_l1_svm(const solve_context& context, const sample_set& set,
     ++summary.iterations;
     mark_dual_pass(context, summary.iterations);
     summary.optimality = norm;
-    if (norm <= summary.tolerance) {
-      if (active == n) {
-        summary.reason = stop_reason::tolerance_met;
-        break;
-      }
+    if (full_pass) next_review = norm / 10;
+    if (norm <= summary.tolerance && active == n) {
+      summary.reason = stop_reason::tolerance_met;
+      break;
+    }
+    if (norm <= summary.tolerance || (active < n && norm <= next_review)) {
       active = n;
       mark_dual_reset(context);
       largest_old = infinity;
