@@ -11,7 +11,7 @@
 #   mapping). A row is given the fold's first training label when its score is
 #   above 0, the other label otherwise, as kelp's predict does. The fold's rows
 #   are cut out before the clock starts; fitting and predicting are timed.
-# cv.glmnet (contestant cv.glmnet): the call the issue names, lambda_k =
+# cv.glmnet (contestant cv.glmnet): the call glmnet's users run, lambda_k =
 #   1/(C_k N), foldid the same folds, type.measure "class"; it also fits the
 #   whole set, and each fold solves at lambda_k, that is at kelp's cost
 #   C_k N / N_f (5/4 C_k for 5 folds), so its accuracies are a neighbouring

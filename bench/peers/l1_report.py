@@ -20,7 +20,7 @@ import sys
 from report import GAP_FLOOR, fmt_gap, fmt_time, time_to
 
 TARGETS = [1e-2, 1e-4, 1e-6]
-# kelp's time over glmnet's that the issue asks for at every gap
+# kelp's time over glmnet's that kelp aims for at every gap
 AIMS = {"kelp -s 7": 0.5, "kelp -s 7 -n": 0.1}
 PATH_AIM = 0.5
 
@@ -121,7 +121,7 @@ def one_cost(here, size, dataset, group, md, summarise):
     glmnet = by_who.get("glmnet", [])
     md.append(f"#### One cost, C = 1: f* = {best['objective']:.10g} (`{best['who']}` at {best['tolerance']})")
     md.append("")
-    md.append("Each cell: the fastest run within the gap, its time (kelp's time ÷ glmnet's, and the issue's "
+    md.append("Each cell: the fastest run within the gap, its time (kelp's time ÷ glmnet's, and the "
               f"aim), non-zero weights (of {dims.get(dataset, '?')}), test accuracy.")
     md.append("")
     md.append("| contestant | " + " | ".join(f"gap ≤ {t:g}" for t in TARGETS) + " |")
@@ -281,7 +281,7 @@ BEGIN, END = "<!-- run_l1.sh tables: begin -->", "<!-- run_l1.sh tables: end -->
 
 def readme_summary(here, size):
     out = [BEGIN, "", "One cost, C = 1: each contestant's fastest run within the gap, in "
-           "brackets kelp's time ÷ glmnet's (the issue's aim: ≤ 0.5 on one thread, ≤ 0.1 on every core), then "
+           "brackets kelp's time ÷ glmnet's (the aim: ≤ 0.5 on one thread, ≤ 0.1 on every core), then "
            "the non-zero weights and the test accuracy of that run:", "",
            "| dataset | contestant | " + " | ".join(f"gap ≤ {t:g}" for t in TARGETS) + " |",
            "|---" * (len(TARGETS) + 2) + "|"]
@@ -292,7 +292,7 @@ def readme_summary(here, size):
     if summary_path:
         out += ["", "The path, 20 costs C0 … 2¹⁹ C0 on 5 given folds, one thread: the whole search's time, kelp's "
                 "time ÷ the peer's (aim ≤ 0.5 against glmnet's path), the best cost and its cross-validation "
-                "accuracy (mean non-zeros of its fold models):", "",
+                "accuracy (non-zero weights: kelp and cv.glmnet of the whole-set model at that cost, glmnet-path the mean of its fold models):", "",
                 "| dataset | contestant | whole path | kelp ÷ it | best C | CV accuracy (non-zeros) |",
                 "|---|---|---|---|---|---|"]
         for dataset, who, seconds, ratio, cost, accuracy, nonzeros in summary_path:
