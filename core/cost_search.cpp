@@ -3,23 +3,37 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "core/cross_validation.h"
 #include "core/owned.h"
 #include "core/parallel_memory.h"
 #include "core/prediction_rules.h"
 #include "core/training.h"
+#include "solvers/column_view.h"
 #include "solvers/non_finite.h"
 #include "solvers/progress.h"
+#include "solvers/solver_kinds.h"
 #include "solvers/sparse_rows.h"
 
 namespace {
 
+bool is_path_type(int solver_type) {
+  const solver_kind_info* kind = find_solver_kind(solver_type);
+  return kind != nullptr && kind->family == solver_family::l1_coordinate_descent;
+}
+
 // The ends the grid runs between, defaults filled in (see the header).
-void grid_ends(const sample_set* samples, const cost_search_settings& settings, double* low,
-               double* high) {
+void grid_ends(const sample_set* samples, const solver_params* params,
+               const cost_search_settings& settings, double* low, double* high) {
   *low = settings.low;
   *high = settings.high;
+  if (is_path_type(params->solver_type)) {
+    const double start = path_start_cost(samples, params);
+    if (*high == 0) *high = std::max({default_highest_cost, path_default_span * start, *low});
+    if (*low == 0) *low = std::min(start, *high);
+    return;
+  }
   if (*high == 0) *high = std::max(default_highest_cost, *low);
   if (*low == 0) *low = std::min(derived_lowest_cost(samples), *high);
 }
@@ -51,23 +65,67 @@ double derived_lowest_cost(const sample_set* samples) {
   return std::ldexp(1.0, exponent - 1);
 }
 
+double path_start_cost(const sample_set* samples, const solver_params* params) {
+  const solver_kind_info* kind = find_solver_kind(params->solver_type);
+  const int count = samples->count;
+  int nr_class = 0;
+  int *labels_out, *starts_out, *sizes_out;
+  std::vector<int> grouped(static_cast<std::size_t>(count));
+  group_by_class(samples, &nr_class, &labels_out, &starts_out, &sizes_out, grouped.data());
+  malloc_array<int> labels(labels_out), starts(starts_out), sizes(sizes_out);
+  // The factors at C = 1; the training that follows warns of an unknown label
+  // itself, so this look at them says nothing.
+  solve_context silent;
+  silent.sink = progress_sink{nullptr, nullptr};
+  solver_params unit = *params;
+  unit.C = 1;
+  const std::vector<double> factors = class_costs(silent, &unit, nr_class, labels.get());
+  std::vector<int> class_of(static_cast<std::size_t>(count));
+  for (int k = 0; k < nr_class; ++k)
+    for (int i = starts[k]; i < starts[k] + sizes[k]; ++i) class_of[grouped[i]] = k;
+
+  // The problems train_classifier solves, on the set in its own order (the
+  // sums differ from the training's by rounding only); a sample of weight 0
+  // adds 0 to every gradient, so it can stay.
+  std::vector<int> sides(static_cast<std::size_t>(count));
+  const sample_set problem{count,         samples->feature_count, sides.data(),
+                           samples->rows, samples->bias,          samples->weights};
+  const column_view view = make_column_view(problem);
+  double lowest = std::numeric_limits<double>::infinity();
+  auto against_rest = [&](int positive, double positive_factor, double negative_factor) {
+    for (int s = 0; s < count; ++s) sides[s] = class_of[s] == positive ? +1 : -1;
+    lowest = std::min(lowest, kind->l1_start_cost(problem, view, positive_factor, negative_factor));
+  };
+  if (nr_class == 2) {
+    against_rest(0, factors[0], factors[1]);
+  } else {
+    for (int k = 0; k < nr_class; ++k) against_rest(k, factors[k], 1);
+  }
+  return lowest;
+}
+
 cost_search_settings search_settings(const train_options& options) {
   return {options.cv_enabled ? options.fold_count : default_search_fold_count, options.search_low,
           options.search_high, execution_of_threads(options.nr_thread)};
 }
 
-std::vector<double> cost_grid(const sample_set* samples, const cost_search_settings& settings) {
+std::vector<double> cost_grid(const sample_set* samples, const solver_params* params,
+                              const cost_search_settings& settings) {
   double low, high;
-  grid_ends(samples, settings, &low, &high);
+  grid_ends(samples, params, settings, &low, &high);
   std::vector<double> costs;
   const double size = grid_size(low, high);
   for (int k = 0; k < size && k < max_grid_costs; ++k) costs.push_back(std::ldexp(low, k));
   return costs;
 }
 
-std::string cost_grid_problem(const sample_set* samples, const cost_search_settings& settings) {
+std::string cost_grid_problem(const sample_set* samples, const solver_params* params,
+                              const cost_search_settings& settings) {
+  if (is_path_type(params->solver_type) && std::isinf(path_start_cost(samples, params)))
+    return "no cost gives a weight other than 0 (every feature's loss gradient at w = 0 is 0), "
+           "so -C has no path to search";
   double low, high;
-  grid_ends(samples, settings, &low, &high);
+  grid_ends(samples, params, settings, &low, &high);
   const double size = grid_size(low, high);
   if (size <= max_grid_costs) return "";
   char text[200];
@@ -80,7 +138,7 @@ std::string cost_grid_problem(const sample_set* samples, const cost_search_setti
 
 cost_search_result search_cost(const sample_set* samples, const solver_params* params,
                                const cost_search_settings& settings) {
-  const std::vector<double> costs = cost_grid(samples, settings);
+  const std::vector<double> costs = cost_grid(samples, params, settings);
   // validate_params saw -c's C, not the grid's: -C 1e290:1e300 -w1 1e20 would
   // train on infinite class costs. A class cost grows with C, so the two ends
   // of the grid decide.
@@ -100,20 +158,25 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
           ? *settings.folds
           : draw_folds(context, samples->count, settings.fold_count, settings.run);
   const int fold_count = split.fold_count();
-  // The warm starts of every fold stay from the first cost to the last, in
-  // the serial mode too.
+  // A path type trains the whole set too, at every cost, for its count of
+  // non-zero weights: one more training beside the folds, the last task.
+  const bool path = is_path_type(params->solver_type);
+  const int trainings = fold_count + (path ? 1 : 0);
+  // The warm starts of every training stay from the first cost to the last,
+  // in the serial mode too.
   const parallel_plan plan =
-      plan_parallel_training(context, samples, params, fold_count, settings.run,
-                             warm_start_bytes(samples, params->solver_type, fold_count));
+      plan_parallel_training(context, samples, params, trainings, settings.run,
+                             warm_start_bytes(samples, params->solver_type, trainings));
 
   // Each fold's training part and its warm starts live for the whole search.
   // Given folds train every cost cold, each fold from a call's draws
   // (start_fold_draws), so that the table is the one a loop by hand over the
   // same folds and costs gives, bit for bit in the serial mode; a drawn
-  // split keeps the speed of the warm starts.
-  const bool warm = settings.folds == nullptr;
+  // split keeps the speed of the warm starts. A path is warm-started on
+  // given folds too: the path is its method (see the header).
+  const bool warm = settings.folds == nullptr || path;
   std::vector<fold_training> parts(static_cast<std::size_t>(fold_count));
-  std::vector<warm_starts> starts(static_cast<std::size_t>(fold_count));
+  std::vector<warm_starts> starts(static_cast<std::size_t>(trainings));
   for (int f = 0; f < fold_count; ++f) fold_training_set(samples, split, f, &parts[f]);
 
   cost_search_result result;
@@ -124,10 +187,17 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
     const double C = costs[c];
     solver_params at_cost = *params;
     at_cost.C = C;
+    long long nonzeros = 0;
     run_each_fold(
-        context, fold_count, settings.run,
+        context, trainings, settings.run,
         [&](int f, const solve_context& fold_context) {
           start_fold_draws(fold_context, split, settings.run);
+          if (f == fold_count) {
+            classifier_ptr whole(train_classifier({samples, &at_cost, settings.run, &starts[f],
+                                                   plan.problems_at_once, nullptr, &fold_context}));
+            nonzeros = nonzero_weight_count(whole.get());
+            return;
+          }
           classifier_ptr model(
               train_classifier({&parts[f].set, &at_cost, settings.run, warm ? &starts[f] : nullptr,
                                 plan.problems_at_once, nullptr, &fold_context}));
@@ -136,7 +206,14 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
         },
         plan.trainings_at_once);
     const double accuracy = cross_validation_accuracy(samples, predicted.data());
-    context.emit(text_channel::result, "C = %g: cross-validation accuracy = %g%%\n", C, accuracy);
+    if (path) {
+      context.emit(text_channel::result,
+                   "C = %g: cross-validation accuracy = %g%%, non-zero weights = %lld\n", C,
+                   accuracy, nonzeros);
+      result.nonzero_weights.push_back(nonzeros);
+    } else {
+      context.emit(text_channel::result, "C = %g: cross-validation accuracy = %g%%\n", C, accuracy);
+    }
     result.costs.push_back(C);
     result.accuracies.push_back(accuracy);
     left_start = left_start || accuracy != result.accuracies.front();

@@ -14,6 +14,19 @@
 //         weights, sample i's slope is w_i c_i: count becomes the summed
 //         weights and the maximum runs over the samples of positive weight
 //         (weight k lands where k copies would).
+// The L1 types (the l1_coordinate_descent family, solvers/solver_kinds.h)
+// search a regularisation path instead: low, not given, is C0 =
+// path_start_cost, the smallest cost whose optimum is not w = 0 (below it
+// every cost gives w = 0 and the same constant classifier), and high, not
+// given, is the largest of default_highest_cost, path_default_span * C0 and
+// low: a path whose start lies near or above 1024 (tiny feature values or
+// weights) would otherwise hold its w = 0 start and a cost or two, so it runs
+// at least a factor 1024 above C0 wherever C0 lies, as 1:1024 does from 1.
+// A set on which no cost moves w from 0 (C0 = +infinity) has no path and is
+// refused (cost_grid_problem), whatever the ends given. At C0 itself the
+// largest |C0 dL/dw_j| is 1 only up to rounding; the solvers count a
+// violation that small as none (solvers/l1_subgradient.h), so the first cost
+// gives w = 0.
 // A grid of more than max_grid_costs costs is refused (cost_grid_problem).
 //
 // THE SEARCH. The folds are drawn once (draw_folds), or are the caller's own
@@ -31,24 +44,40 @@
 // the previous weights or an extrapolation through the last two, still
 // stopping at eps relative to the gradient at 0; the dual types and
 // Crammer-Singer from the previous dual variables scaled by the ratio of the
-// costs and clipped to the new bounds). The first cost is a cold solve. The results agree with a
+// costs and clipped to the new bounds; the L1 types from the previous
+// weights). The first cost is a cold solve. The results agree with a
 // cold -v run at each cost within the solvers' tolerance, not bit for bit.
 // Given folds (settings.folds) have no warm starts: every cost trains each
 // fold cold from a call's draws (start_fold_draws), so that the table equals
 // a loop by hand over the same folds and costs, bit for bit in the serial mode.
+// Except for the L1 types: on given folds too, each cost starts from the
+// weights of the previous one, since the warm-started path is their method
+// (from C0 up, each optimum is a short way from the last, where a cold solve
+// of a large cost starts far off), and the table then agrees with such a loop
+// within the solvers' tolerance only.
+//
+// NON-ZERO WEIGHTS. An L1 type's search also trains the whole set at every
+// cost, along a warm-started path of its own beside the folds', and counts
+// the entries of that model's weight matrix that are not 0 (every column of
+// a one-versus-rest model): the sparsity the cost gives the model a user then
+// trains with -c. It is one more training of the plan, the last task after
+// the folds in the parallel mode.
 //
 // OPTIONS READ. The solver type, eps and the cost factors of params (the
 // class costs are C times the factors, as in training); params.C is not read.
 //
 // PARALLEL MODE. The folds of each cost run as tasks
 // (run_each_fold), each problem of a fold drawing from task_random_source of
-// its index within the fold's, so the results and the text are the same for
+// its index within the fold's (an L1 type's whole-set training is the task
+// after the last fold), so the results and the text are the same for
 // every thread count. Only as many folds and classes run at once as fit in
 // the physical memory beside every fold's warm starts, in the serial mode
 // too (core/parallel_memory.h).
 //
 // OUTPUT. The solvers' progress, then one line per cost,
 //   "C = %g: cross-validation accuracy = %g%%\n"
+// or, for the L1 types,
+//   "C = %g: cross-validation accuracy = %g%%, non-zero weights = %lld\n"
 // on the result channel (discarded under -q's quiet_sink, as progress is).
 // A failed allocation propagates as std::bad_alloc. A class cost (a cost of
 // the grid times the class weights) that is not a positive finite number is
@@ -69,6 +98,7 @@ constexpr double default_highest_cost = 1024;
 constexpr int default_search_fold_count = 5;  // the folds when -v is not given
 constexpr int patience = 5;
 constexpr int max_grid_costs = 100;
+constexpr double path_default_span = 1024;  // the L1 types' default high over C0
 
 struct fold_split;
 
@@ -96,6 +126,9 @@ cost_search_settings search_settings(const train_options& options);
 struct cost_search_result {
   std::vector<double> costs;       // in the order tried
   std::vector<double> accuracies;  // percent, one per cost
+  // The L1 types: the non-zero weights of the whole set's model, one per
+  // cost; empty for the other types.
+  std::vector<long long> nonzero_weights;
   double best_cost = 0;
   double best_accuracy = 0;
 };
@@ -105,11 +138,22 @@ struct cost_search_result {
 // i runs over the samples of positive weight.
 double derived_lowest_cost(const sample_set* samples);
 
-// The costs the search would try at most.
-std::vector<double> cost_grid(const sample_set* samples, const cost_search_settings& settings);
+// An L1 type's C0: the smallest, over the problems train_classifier solves
+// (the two classes, or each class against the rest), of 1 / max_j |dL/dw_j
+// at w = 0| under the class factors and the instance weights (the rows'
+// l1_start_cost); +infinity when every derivative is 0. The set must hold
+// samples.
+double path_start_cost(const sample_set* samples, const solver_params* params);
 
-// Why the grid cannot be searched ("" when it can): more than max_grid_costs.
-std::string cost_grid_problem(const sample_set* samples, const cost_search_settings& settings);
+// The costs the search would try at most (the solver type and the class
+// factors of params decide an L1 type's ends).
+std::vector<double> cost_grid(const sample_set* samples, const solver_params* params,
+                              const cost_search_settings& settings);
+
+// Why the grid cannot be searched ("" when it can): more than max_grid_costs,
+// or an L1 type on a set with no path.
+std::string cost_grid_problem(const sample_set* samples, const solver_params* params,
+                              const cost_search_settings& settings);
 
 // The parameters must have passed validate_params and the set hold samples;
 // the grid must have passed cost_grid_problem.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "solvers/column_view.h"
 #include "solvers/records.h"
 
 namespace {
@@ -58,6 +59,18 @@ double training_dense_bytes(int feature_count, int nr_class, int solver_type, in
   if (is_primal_type(solver_type)) per_problem += block_vectors;
   const double vectors = weight_columns(nr_class, solver_type) + problems_at_once * per_problem;
   return vectors * feature_count * sizeof(double);
+}
+
+column_view_memory training_column_view(const sample_set* samples, int solver_type) {
+  const solver_kind_info* kind = find_solver_kind(solver_type);
+  column_view_memory view;
+  if (kind == nullptr || kind->family != solver_family::l1_coordinate_descent) return view;
+  std::uint64_t entries = 0;
+  for (int i = 0; i < samples->count; ++i)
+    for (const feature_entry* e = samples->rows[i]; e->index != -1; ++e) ++entries;
+  view.bytes = static_cast<double>(column_view_bytes(entries, samples->feature_count));
+  view.named = " and the samples by feature (" + std::to_string(entries) + " entries)";
+  return view;
 }
 
 int tasks_that_fit(int wanted, double held_bytes, double task_bytes) {

@@ -24,6 +24,8 @@
 #include <new>
 #include <string>
 
+struct sample_set;
+
 class allocation_refused : public std::bad_alloc {
  public:
   explicit allocation_refused(std::string message) : message_(std::move(message)) {}
@@ -56,6 +58,15 @@ std::string memory_refusal(double bytes, const std::string& what);
 // already exists.
 double training_dense_bytes(int feature_count, int nr_class, int solver_type,
                             int problems_at_once = 1, int block_vectors = 0);
+
+// The samples by feature that a training of the L1 types builds beside its
+// vectors (solvers/column_view.h): its bytes, counted from samples' entries,
+// and the words a refusal adds for it. Nothing for the other types.
+struct column_view_memory {
+  double bytes = 0;
+  std::string named;  // " and the samples by feature (120000 entries)", or ""
+};
+column_view_memory training_column_view(const sample_set* samples, int solver_type);
 
 // The most of `wanted` tasks that can run at once when each needs task_bytes
 // and held_bytes stay allocated meanwhile: the largest k <= wanted with

@@ -11,6 +11,9 @@
 // The model of request (train_classifier); with options.probability, its
 // sigmoids over folds (the caller's, or nullptr: the internal split;
 // core/probability_calibration.h); with names, their names for its codes.
-// Released with release_classifier; throws as train_classifier does.
+// Released with release_classifier; throws as train_classifier does. An L1
+// type's training then says on the result channel (silent under -q) how
+// sparse the model is: "Non-zero weights: %lld of %lld\n", the weight
+// matrix's entries that are not 0 (every column counted) of all its entries.
 classifier* train_model(const training_request& request, const train_options& options,
                         const fold_split* folds, const class_name_table* names);

@@ -43,19 +43,26 @@ const option_row option_table[] = {
      "\t\t|f'(w)|_2 <= eps*min(pos,neg)/l*|f'(w0)|_2,\n"
      "\t\twhere f is the primal function\n"
      "\t-s {dual types}\n"
-     "\t\tDual maximal violation <= eps\n",
+     "\t\tDual maximal violation <= eps\n"
+     "\t-s {l1 types}\n"
+     "\t\t|g(w)|_1 <= eps*|g(0)|_1 (-s 8: eps/4), g the minimum-norm subgradient\n",
      // train's lines were written for types 0 to 4 and name only those.
      "-e epsilon : set tolerance of termination criterion\n"
      "\t-s 0 and 2\n"
      "\t\t|f'(w)|_2 <= eps*min(pos,neg)/l*|f'(w0)|_2,\n"
      "\t\twhere f is the primal function, (default 0.01)\n"
      "\t-s 1, 3, and 4\n"
-     "\t\tDual maximal violation <= eps; similar to dunvik (default 0.01)\n"},
+     "\t\tDual maximal violation <= eps; similar to dunvik (default 0.01)\n"
+     "\t-s {l1 types}\n"
+     "\t\t|g(w)|_1 <= eps*|g(0)|_1 (-s 8: eps/4), g the minimum-norm subgradient (default "
+     "0.01)\n"},
     {'B', option_kind::real, trainings, 0,
      {nullptr, [](target t) { return &t.training->bias; }, nullptr, nullptr},
      1,
      "-B bias : if bias >= 0, instance x becomes [x; bias]; if < 0, no bias term added (default "
-     "{default})\n", nullptr},
+     "{default})\n"
+     "\tthe bias weight is penalised as the others are, in ||w||_1 for -s {l1 types}\n",
+     nullptr},
     {'w', option_kind::class_factor, trainings, 0, {nullptr, nullptr, nullptr, nullptr}, 0,
      "-wi weight : weights adjust the parameter C of class i (-w1 2 doubles C for label 1)\n",
      "-wi weight: weights adjust the parameter C of different classes (see README for details)\n"},
@@ -87,22 +94,28 @@ const option_row option_table[] = {
     {'C', option_kind::cost_range, trainings, 0, {nullptr, nullptr, nullptr, nullptr}, 0,
      "-C [low:high] : search C over low, 2*low, ..., high by cross validation (the folds of -v n,\n"
      "\tdefault 5; low derived from the data and high 1024 unless given); no model file is "
-     "written\n",
+     "written\n"
+     "\t-s {l1 types}: a path from the first cost with a non-zero weight up to max(1024, "
+     "1024*low),\n"
+     "\teach cost warm-started and printed with its non-zero weights\n",
      "-C [low:high]: search C over low, 2*low, ..., high by cross validation (the folds of -v n, "
      "default 5;\n"
      "\tlow derived from the data and high 1024 unless given); best = [C, accuracy], [best, "
-     "table] = train(...)\n"},
+     "table] = train(...)\n"
+     "\t-s {l1 types}: a path from the first cost with a non-zero weight up to max(1024, "
+     "1024*low), each cost\n"
+     "\twarm-started, the table's third column its non-zero weights\n"},
     // Platt's sigmoids for the types without probabilities of their own.
     {'b', option_kind::whole, trainings, 0,
      {[](target t) { return &t.training->probability; }, nullptr, nullptr, nullptr},
      0,
      "-b probability_estimates : whether to train for probability estimates, 0 or 1 (default "
      "{default});\n"
-     "\ttypes 1 to 6 fit sigmoids to 5-fold out-of-fold decision values; not with "
+     "\ttypes 1 to 6 and 8 fit sigmoids to 5-fold out-of-fold decision values; not with "
      "-v or -C\n",
      "-b probability_estimates: whether to train for probability estimates, 0 or 1 (default "
      "{default});\n"
-     "\ttypes 1 to 6 fit sigmoids to 5-fold out-of-fold decision values; not with "
+     "\ttypes 1 to 6 and 8 fit sigmoids to 5-fold out-of-fold decision values; not with "
      "-v or -C\n"},
     // 0, not given: the serial mode.
     {'n', option_kind::thread_count, trainings, 0,
@@ -127,7 +140,7 @@ const option_row option_table[] = {
      0,
      "-b probability_estimates : whether to output probability estimates, 0 or 1 (default "
      "{default});\n"
-     "\tfor logistic regression models (-s 0) and models trained with -b 1\n",
+     "\tfor logistic regression models (-s 0 and 7) and models trained with -b 1\n",
      "-b probability_estimates: whether to predict probability estimates, 0 or 1 (default "
      "{default})\n"},
     {'d', option_kind::whole, kelp_predict, 0,

@@ -67,9 +67,9 @@ struct option_row {
   // train's or predict's when those differ (nullptr: the same lines). Both
   // texts are fixed as the system prints them, so where they differ each is
   // kept here as it is. {default} is the default value (%g); {types} the
-  // list of solver types; {primal types} and {dual types} the types whose
-  // tolerance is on the primal gradient and on the dual violation
-  // (core/usage_text.cpp).
+  // list of solver types; {primal types}, {dual types} and {l1 types} the
+  // types whose tolerance is on the primal gradient, on the dual violation
+  // and on the L1 subgradient (core/usage_text.cpp).
   const char* tool_help;
   const char* matlab_help;
 };

@@ -8,6 +8,7 @@
 #include "core/memory_check.h"
 #include "solvers/progress.h"
 #include "solvers/row_blocks.h"
+#include "solvers/solver_kinds.h"
 
 namespace {
 
@@ -19,8 +20,9 @@ int class_count(const sample_set* samples) {
   return static_cast<int>(labels.size());
 }
 
-std::string what_is_refused(const sample_set* samples) {
-  return "the weight and work vectors of " + std::to_string(samples->feature_count) + " features";
+std::string what_is_refused(const sample_set* samples, const column_view_memory& view) {
+  return "the weight and work vectors of " + std::to_string(samples->feature_count) + " features" +
+         view.named;
 }
 
 bool fits(double bytes) { return memory_refusal(bytes, "").empty(); }
@@ -50,10 +52,13 @@ parallel_plan plan_parallel_training(const solve_context& context, const sample_
   const int nr_class = class_count(samples);
   const int problems = problem_count(nr_class, type);
   const int blocks = run.parallel() && is_primal_type(type) ? row_block_count(*samples) : 0;
-  const double weights = training_dense_bytes(n, nr_class, type, 0);
+  // Each training builds its own samples by feature (the L1 types): held
+  // with its weights.
+  const column_view_memory view = training_column_view(samples, type);
+  const double weights = training_dense_bytes(n, nr_class, type, 0) + view.bytes;
   const double problem = training_dense_bytes(n, nr_class, type, 1, blocks) - weights;
   if (!run.parallel()) {
-    require_memory(held_bytes + weights + problem, what_is_refused(samples));
+    require_memory(held_bytes + weights + problem, what_is_refused(samples, view));
     return {1, 1};
   }
   const int nr_thread = run.nr_thread;
@@ -71,14 +76,26 @@ parallel_plan plan_parallel_training(const solve_context& context, const sample_
   }
   const int wanted_problems = problems_beside(1);
   const int fitting = tasks_that_fit(wanted_problems, held_bytes + weights, problem);
-  if (fitting == 0) require_memory(held_bytes + weights + problem, what_is_refused(samples));
+  if (fitting == 0) require_memory(held_bytes + weights + problem, what_is_refused(samples, view));
   if (wanted > 1 || fitting < wanted_problems)
     say_fewer(context, nr_thread, 1, wanted, fitting, wanted_problems);
   return {1, fitting};
 }
 
 double warm_start_bytes(const sample_set* samples, int solver_type, int fold_count) {
-  if (!is_primal_type(solver_type)) return 0;  // the dual types keep per-sample values only
+  const solver_kind_info* kind = find_solver_kind(solver_type);
+  // Weight-length vectors a problem's start keeps: two for the trust region,
+  // the last weights for the L1 types; the dual types keep per-sample values
+  // only.
+  double vectors = 0;
+  if (kind != nullptr && kind->family == solver_family::trust_region) vectors = 2;
+  if (kind != nullptr && kind->family == solver_family::l1_coordinate_descent) vectors = 1;
+  if (vectors == 0) return 0;
   const int problems = problem_count(class_count(samples), solver_type);
-  return 2.0 * fold_count * problems * samples->feature_count * sizeof(double);
+  // The L1 trainings also keep their samples by feature: the folds' parts
+  // (and the whole set, when it is one of the trainings) hold every entry
+  // trainings - 1 times.
+  const column_view_memory view = training_column_view(samples, solver_type);
+  return vectors * fold_count * problems * samples->feature_count * sizeof(double) +
+         std::max(1, fold_count - 1) * view.bytes;
 }

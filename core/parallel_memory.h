@@ -17,7 +17,7 @@
 // weight-length vector per row block (counted at the block count of the whole
 // set, which no fold exceeds). The search holds besides, from its first cost
 // to its last, the warm starts of every fold: two weight-length vectors per
-// problem for the trust-region types (training.h).
+// problem for the trust-region types, one for the L1 types (training.h).
 //
 // THE CHOICE. As many run at once as fit in the physical memory, folds first,
 // then the problems of the one fold left: a result is the same bits for every
@@ -50,5 +50,6 @@ parallel_plan plan_parallel_training(const solve_context& context, const sample_
                                      const solver_params* params, int trainings,
                                      const execution& run, double held_bytes = 0);
 
-// What the search over C holds all along for the warm starts of its folds.
+// What the search over C holds all along for the warm starts of its folds
+// (for the L1 types with the samples by feature each fold keeps).
 double warm_start_bytes(const sample_set* samples, int solver_type, int fold_count);

@@ -12,6 +12,7 @@
 #include "core/owned.h"
 #include "core/parallel_memory.h"
 #include "core/task_random.h"
+#include "solvers/l1_blocks.h"
 #include "solvers/non_finite.h"
 #include "solvers/row_blocks.h"
 #include "solvers/solver_kinds.h"
@@ -77,23 +78,6 @@ struct working_set {
   }
 };
 
-// C for every class, multiplied by each factor naming its label.
-std::vector<double> class_costs(const solve_context& context, const solver_params* params,
-                                int nr_class, const int* labels) {
-  std::vector<double> costs(nr_class, params->C);
-  for (int i = 0; i < params->weight_count; ++i) {
-    const int* found = std::find(labels, labels + nr_class, params->weight_labels[i]);
-    if (found == labels + nr_class) {
-      context.emit(text_channel::warning,
-                   "warning: class label %d specified in weight is not found\n",
-                   params->weight_labels[i]);
-      continue;
-    }
-    costs[found - labels] *= params->weights[i];
-  }
-  return costs;
-}
-
 // Runs one solve; a value it could not go on from is reported with the cost
 // it ran at, so that -C and -v name the failing cost, and with the class
 // costs when the factors made them differ from C.
@@ -138,22 +122,25 @@ const solver_kind_info* two_class_kind(int solver_type) {
 void solve_two_class(const solve_context& context, const sample_set* samples,
                      const solver_params* params, double* w, double positive_cost,
                      double negative_cost, int nr_thread, family_start* start,
-                     solve_summary* summary) {
+                     solve_summary* summary, const column_view* columns = nullptr) {
   const solver_kind_info* kind = two_class_kind(params->solver_type);
   if (kind == nullptr) {
     context.emit(text_channel::warning, "Error: unknown solver_type\n");
     return;
   }
-  // Only the trust-region products run by row blocks, on no more threads
-  // than blocks: -n 1024 would otherwise start 1024 threads for at most 64
-  // blocks.
+  // Only the trust-region products and the L1 types' sums run by blocks, on
+  // no more threads than blocks: -n 1024 would otherwise start 1024 threads
+  // for at most 64 blocks.
+  const bool l1 = kind->family == solver_family::l1_coordinate_descent;
   std::unique_ptr<pool_blocks> blocks(
-      nr_thread > 0 && is_primal_type(kind->type)
-          ? new pool_blocks(context, std::min(nr_thread, row_block_count(*samples)))
+      nr_thread > 0 && (is_primal_type(kind->type) || l1)
+          ? new pool_blocks(context, std::min(nr_thread, l1 ? l1_block_count(samples->count)
+                                                            : row_block_count(*samples)))
           : nullptr);
   const double costs[] = {positive_cost, negative_cost};
   const double tolerance = two_class_tolerance(samples, kind->type, params->eps);
-  const solve_problem problem{samples, 2, costs, params->C, tolerance, blocks.get(), &context};
+  const solve_problem problem{samples,      2,        costs,  params->C, tolerance,
+                              blocks.get(), &context, columns};
   naming_the_cost(params->C, std::min(positive_cost, negative_cost),
                   std::max(positive_cost, negative_cost), [&] {
                     const solve_summary solved = kind->solve(*kind, problem, start, w);
@@ -183,7 +170,8 @@ void solve_all_classes(const solve_context& context, const solver_kind_info& kin
 // Parallel one-versus-rest tasks each hold a column and a solver's work
 // vectors, so only as many run at once as fit (core/parallel_memory.h),
 // unless the caller planned them with its own.
-int planned_problems(const training_request& request, int nr_class, int problems) {
+int planned_problems(const training_request& request, int nr_class, int problems,
+                     bool columns_needed) {
   const sample_set* samples = request.samples;
   const solver_params* params = request.params;
   const bool parallel = request.run.parallel();
@@ -194,10 +182,13 @@ int planned_problems(const training_request& request, int nr_class, int problems
   problems_at_once = parallel ? std::min(problems_at_once, problems) : 1;
   const int block_vectors =
       parallel && is_primal_type(params->solver_type) ? row_block_count(*samples) : 0;
-  require_memory(
-      training_dense_bytes(samples->feature_count, nr_class, params->solver_type, problems_at_once,
-                           block_vectors),
-      "the weight and work vectors of " + std::to_string(samples->feature_count) + " features");
+  const column_view_memory view =
+      columns_needed ? training_column_view(samples, params->solver_type) : column_view_memory{};
+  require_memory(training_dense_bytes(samples->feature_count, nr_class, params->solver_type,
+                                      problems_at_once, block_vectors) +
+                     view.bytes,
+                 "the weight and work vectors of " + std::to_string(samples->feature_count) +
+                     " features" + view.named);
   return problems_at_once;
 }
 
@@ -247,6 +238,22 @@ const solve_context& context_of(const training_request& request) {
   return request.context != nullptr ? *request.context : root;
 }
 
+std::vector<double> class_costs(const solve_context& context, const solver_params* params,
+                                int nr_class, const int* labels) {
+  std::vector<double> costs(nr_class, params->C);
+  for (int i = 0; i < params->weight_count; ++i) {
+    const int* found = std::find(labels, labels + nr_class, params->weight_labels[i]);
+    if (found == labels + nr_class) {
+      context.emit(text_channel::warning,
+                   "warning: class label %d specified in weight is not found\n",
+                   params->weight_labels[i]);
+      continue;
+    }
+    costs[found - labels] *= params->weights[i];
+  }
+  return costs;
+}
+
 execution execution_of_threads(int nr_thread) {
   if (nr_thread == 0) return execution{};
   return execution{execution_mode::parallel, nr_thread};
@@ -276,7 +283,12 @@ classifier* train_classifier(const training_request& request) {
   malloc_array<int> labels(labels_out), starts(starts_out), sizes(sizes_out);
 
   const int problems = problem_count(nr_class, params->solver_type);
-  const int problems_at_once = planned_problems(request, nr_class, problems);
+  const solver_kind_info* kind = find_solver_kind(params->solver_type);
+  // The L1 types sweep the samples by feature: one view serves every problem
+  // of the training, and every cost of a search (kept with its starts).
+  const bool l1 = kind != nullptr && kind->family == solver_family::l1_coordinate_descent;
+  const bool columns_needed = l1 && (warm == nullptr || !warm->columns);
+  const int problems_at_once = planned_problems(request, nr_class, problems, columns_needed);
 
   model->nr_class = nr_class;
   model->label = allocate_array<int>(nr_class);
@@ -288,7 +300,12 @@ classifier* train_classifier(const training_request& request) {
   working_set work(samples, grouped_order.get(), kept);
   const std::size_t n = static_cast<std::size_t>(samples->feature_count);
 
-  const solver_kind_info* kind = find_solver_kind(params->solver_type);
+  std::unique_ptr<column_view> own_columns;
+  if (columns_needed) own_columns.reset(new column_view(make_column_view(work.set)));
+  if (columns_needed && warm != nullptr) warm->columns = std::move(own_columns);
+  const column_view* columns = !l1           ? nullptr
+                               : own_columns ? own_columns.get()
+                                             : warm->columns.get();
   if (warm != nullptr && warm->problems.empty() && kind != nullptr) {
     for (int problem = 0; problem < problems; ++problem)
       warm->problems.push_back(kind->new_start());
@@ -317,7 +334,7 @@ classifier* train_classifier(const training_request& request) {
     std::unique_ptr<task_random_source> source(parallel ? new task_random_source(context, 0)
                                                         : nullptr);
     solve_two_class(source ? source->context() : context, &work.set, params, model->w, costs[0],
-                    costs[1], nr_thread, start_for(0), summary_for(0));
+                    costs[1], nr_thread, start_for(0), summary_for(0), columns);
   } else if (!parallel) {
     model->w = allocate_array<double>(n * nr_class);
     std::vector<double> column(n);
@@ -325,7 +342,7 @@ classifier* train_classifier(const training_request& request) {
       work.label_one_side(starts[i], starts[i] + sizes[i]);
       // The rest of the classes are one side together: they share the plain C.
       solve_two_class(context, &work.set, params, column.data(), costs[i], params->C, 0,
-                      start_for(i), summary_for(i));
+                      start_for(i), summary_for(i), columns);
       for (std::size_t j = 0; j < n; ++j) model->w[j * nr_class + i] = column[j];
     }
   } else {
@@ -344,11 +361,17 @@ classifier* train_classifier(const training_request& request) {
                            samples->bias, work.weights.get()};
       std::vector<double> column(n);
       solve_two_class(source.context(), &set, params, column.data(), costs[i], params->C, nr_thread,
-                      start_for(i), summary_for(i));
+                      start_for(i), summary_for(i), columns);
       for (std::size_t j = 0; j < n; ++j) w[j * nr_class + i] = column[j];
     });
   }
   return model.release();
+}
+
+long long nonzero_weight_count(const classifier* model) {
+  const long long entries = static_cast<long long>(weight_rows(model->nr_feature, model->bias)) *
+                            weight_columns(model->nr_class, model->params.solver_type);
+  return entries - std::count(model->w, model->w + entries, 0.0);
 }
 
 double two_class_tolerance(const sample_set* samples, int solver_type, double eps) {

@@ -72,6 +72,7 @@
 #include <memory>
 #include <vector>
 
+#include "solvers/column_view.h"
 #include "solvers/records.h"
 #include "solvers/solve_problem.h"
 
@@ -105,6 +106,9 @@ execution execution_of_threads(int nr_thread);
 // must be used with one sample set and one solver type only.
 struct warm_starts {
   std::vector<std::unique_ptr<family_start>> problems;  // empty before the first call
+  // The L1 types' samples by feature, built by the first call: the set is the
+  // same at every cost, so a search builds it once per fold.
+  std::unique_ptr<column_view> columns;
 };
 
 // One training.
@@ -142,6 +146,15 @@ const solve_context& context_of(const training_request& request);
 
 // The result is released with release_classifier.
 classifier* train_classifier(const training_request& request);
+
+// C for every class (labels, nr_class of them), multiplied by each factor
+// naming its label; a factor whose label is not among them is ignored with a
+// warning on context's warning channel.
+std::vector<double> class_costs(const solve_context& context, const solver_params* params,
+                                int nr_class, const int* labels);
+
+// The entries of model's weight matrix that are not 0, every column counted.
+long long nonzero_weight_count(const classifier* model);
 
 // Allocates class_labels, class_starts and class_sizes (malloc; the caller
 // frees them) and fills the caller's grouped_order of samples->count ints:

@@ -64,22 +64,33 @@ std::string type_list(const usage_layout& layout) {
   return lines;
 }
 
-// "0, 2, 5 and 6": the types whose family is (or, with primal false, is not)
-// the trust-region one, which stops on the primal gradient; the others stop
-// on a dual violation.
-std::string types_of_family(bool primal) {
+// "0, 2, 5 and 6": the types of the families that keep, which share one
+// stopping rule in the -e lines.
+template <class keep_family>
+std::string types_of_family(keep_family keep) {
   std::string list;
   int written = 0;
-  for (int k = 0; k < solver_kind_count; ++k)
-    written += (solver_kinds[k].family == solver_family::trust_region) == primal;
+  for (int k = 0; k < solver_kind_count; ++k) written += keep(solver_kinds[k].family);
   int left = written;
   for (int k = 0; k < solver_kind_count; ++k) {
-    if ((solver_kinds[k].family == solver_family::trust_region) != primal) continue;
+    if (!keep(solver_kinds[k].family)) continue;
     if (left != written) list += left == 1 ? " and " : ", ";
     list += std::to_string(solver_kinds[k].type);
     --left;
   }
   return list;
+}
+
+// The -e lines' groups: the primal gradient, a dual violation, the L1
+// subgradient.
+std::string types_of_rule(const std::string& rule) {
+  if (rule == "primal types")
+    return types_of_family([](solver_family f) { return f == solver_family::trust_region; });
+  if (rule == "dual types")
+    return types_of_family([](solver_family f) {
+      return f == solver_family::dual_coordinate_descent || f == solver_family::crammer_singer;
+    });
+  return types_of_family([](solver_family f) { return f == solver_family::l1_coordinate_descent; });
 }
 
 std::string number_text(double value) {
@@ -103,8 +114,8 @@ std::string expanded(const char* lines, const option_row& row, const usage_layou
       text += number_text(row.default_value);
     } else if (name == "types") {
       text += type_list(layout);
-    } else if (name == "primal types" || name == "dual types") {
-      text += types_of_family(name == "primal types");
+    } else if (name == "primal types" || name == "dual types" || name == "l1 types") {
+      text += types_of_rule(name);
     } else {
       assert(false && "a usage line names what the table has not");
     }

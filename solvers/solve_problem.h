@@ -8,6 +8,7 @@
 #include "solvers/solve_summary.h"
 
 class row_block_executor;
+struct column_view;
 
 struct solve_problem {
   // A two-class problem is labelled +1/-1; a multi-class one (a row whose
@@ -20,8 +21,10 @@ struct solve_problem {
   // solve to the next.
   double C;
   double tolerance;              // handed to the solver as it is
-  row_block_executor* blocks;    // the trust-region products' row blocks; nullptr: serial
+  row_block_executor* blocks;    // the trust-region and L1 types' row blocks; nullptr: serial
   const solve_context* context;  // the solve's text, draws and interrupt poll; not null
+  // The samples by feature, for the L1 family; nullptr: the entry builds its own.
+  const column_view* columns = nullptr;
 };
 
 // A family's state carried from one solve of a problem to the next solve of

@@ -34,5 +34,6 @@ struct solve_summary {
   // solves the primal only and has none.
   bool has_duality_gap = false;
   double duality_gap = 0;
-  int nonzero_duals = 0;  // the duals: the dual variables not zero ("nSV")
+  int nonzero_duals = 0;    // the duals: the dual variables not zero ("nSV")
+  int nonzero_weights = 0;  // the L1-regularised types: the weights not zero
 };

@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "solvers/crammer_singer.h"
+#include "solvers/l1_logistic.h"
+#include "solvers/l1_problem.h"
+#include "solvers/l1_svm.h"
 #include "solvers/primal_objectives.h"
 #include "solvers/svm_dual.h"
 #include "solvers/trust_region_newton.h"
@@ -23,30 +26,40 @@ std::unique_ptr<function> objective_of(const sample_set* samples, double positiv
 const solver_kind_info solver_kinds[] = {
     {L2_LR, "L2_LR", "L2 logistic regression", solver_family::trust_region, 0.01, true,
      column_rule::one_for_two_classes, 6, problem_shape::one_against_rest,
-     solve_trust_region_problem, new_trust_region_start, objective_of<l2_lr_fun>, dual_loss::hinge},
+     solve_trust_region_problem, new_trust_region_start, objective_of<l2_lr_fun>, dual_loss::hinge,
+     nullptr, nullptr},
     {L2LOSS_SVM_DUAL, "L2LOSS_SVM_DUAL", "L2-loss support vector machines (dual)",
      solver_family::dual_coordinate_descent, 0.01, false, column_rule::one_for_two_classes, 0,
      problem_shape::one_against_rest, solve_dual_problem, new_dual_start, nullptr,
-     dual_loss::squared_hinge},
+     dual_loss::squared_hinge, nullptr, nullptr},
     {L2LOSS_SVM, "L2LOSS_SVM", "L2-loss support vector machines (primal)",
      solver_family::trust_region, 0.01, false, column_rule::one_for_two_classes, 6,
      problem_shape::one_against_rest, solve_trust_region_problem, new_trust_region_start,
-     objective_of<l2loss_svm_fun>, dual_loss::hinge},
+     objective_of<l2loss_svm_fun>, dual_loss::hinge, nullptr, nullptr},
     {L1LOSS_SVM_DUAL, "L1LOSS_SVM_DUAL", "L1-loss support vector machines (dual)",
      solver_family::dual_coordinate_descent, 0.01, false, column_rule::one_for_two_classes, 0,
-     problem_shape::one_against_rest, solve_dual_problem, new_dual_start, nullptr,
-     dual_loss::hinge},
+     problem_shape::one_against_rest, solve_dual_problem, new_dual_start, nullptr, dual_loss::hinge,
+     nullptr, nullptr},
     {MCSVM_CS, "MCSVM_CS", "multi-class support vector machines from Crammer and Singer",
      solver_family::crammer_singer, 0.01, false, column_rule::one_per_class, 0,
      problem_shape::all_classes, solve_crammer_singer_problem, new_crammer_singer_start, nullptr,
-     dual_loss::hinge},
+     dual_loss::hinge, nullptr, nullptr},
     {L2_LS, "L2_LS", "L2 regularized least squares", solver_family::trust_region, 0.01, false,
      column_rule::one_for_two_classes, 6, problem_shape::one_against_rest,
-     solve_trust_region_problem, new_trust_region_start, objective_of<l2_ls_fun>, dual_loss::hinge},
+     solve_trust_region_problem, new_trust_region_start, objective_of<l2_ls_fun>, dual_loss::hinge,
+     nullptr, nullptr},
     {L2_EXP, "L2_EXP", "L2 exponential loss", solver_family::trust_region, 0.01, false,
      column_rule::one_for_two_classes, 6, problem_shape::one_against_rest,
-     solve_trust_region_problem, new_trust_region_start, objective_of<l2_exp_fun>,
-     dual_loss::hinge},
+     solve_trust_region_problem, new_trust_region_start, objective_of<l2_exp_fun>, dual_loss::hinge,
+     nullptr, nullptr},
+    {L1_LR, "L1_LR", "L1-regularized logistic regression", solver_family::l1_coordinate_descent,
+     0.01, true, column_rule::one_for_two_classes, 4, problem_shape::one_against_rest,
+     solve_l1_problem, new_l1_start, nullptr, dual_loss::hinge, l1_logistic_entry,
+     l1_logistic_start_cost},
+    {L1_L2LOSS_SVM, "L1_L2LOSS_SVM", "L1-regularized L2-loss support vector machines",
+     solver_family::l1_coordinate_descent, 0.01, false, column_rule::one_for_two_classes, 2,
+     problem_shape::one_against_rest, solve_l1_problem, new_l1_start, nullptr, dual_loss::hinge,
+     solve_l1_svm, l1_svm_smallest_cost},
 };
 
 const int solver_kind_count = sizeof solver_kinds / sizeof solver_kinds[0];

@@ -14,6 +14,8 @@ struct solve_problem;
 struct solve_summary;
 struct family_start;
 struct solver_kind_info;
+struct column_view;
+struct solve_context;
 class function;
 class row_block_executor;
 enum class dual_loss;
@@ -26,6 +28,8 @@ enum solver_kind {
   MCSVM_CS = 4,
   L2_LS = 5,
   L2_EXP = 6,
+  L1_LR = 7,
+  L1_L2LOSS_SVM = 8,
 };
 
 // How a type minimises, which decides its stopping rule, its warm start and
@@ -34,6 +38,9 @@ enum class solver_family {
   trust_region,             // Newton on a smooth primal; stops on the gradient norm
   dual_coordinate_descent,  // a two-class box-constrained dual; stops on the projected gradient
   crammer_singer,           // the multi-class dual; stops on the largest violation
+  // The L1-regularised primal by coordinate descent over the features;
+  // stops on the minimum-norm subgradient relative to its value at w = 0.
+  l1_coordinate_descent,
 };
 
 // Which problems a training of nr_class classes solves.
@@ -53,6 +60,19 @@ using start_entry = std::unique_ptr<family_start> (*)();
 using objective_entry = std::unique_ptr<function> (*)(const sample_set* samples,
                                                       double positive_cost, double negative_cost,
                                                       row_block_executor* blocks);
+
+// The L1 family's per-type choice: its solver over a problem labelled +1/-1,
+// the samples by feature in view, from w and into it (l1_logistic.h, l1_svm.h).
+using l1_solver_entry = solve_summary (*)(const solve_context& context, const sample_set& set,
+                                          const column_view& view, double positive_cost,
+                                          double negative_cost, double eps, double* w,
+                                          row_block_executor* blocks);
+
+// The L1 family's start of a regularisation path for one problem labelled
+// +1/-1 with those cost factors: the smallest C whose optimum is not w = 0,
+// +infinity when no C moves w (l1_logistic_start_cost, l1_svm_smallest_cost).
+using l1_start_cost_entry = double (*)(const sample_set& set, const column_view& view,
+                                       double positive_factor, double negative_factor);
 
 // How many weight columns a model of nr_class classes has.
 enum class column_rule {
@@ -76,8 +96,10 @@ struct solver_kind_info {
   start_entry new_start;
   // The per-type choice the family's entry reads; the other families' rows
   // leave it null (objective) or at hinge (loss), unread.
-  objective_entry objective;  // trust region: the primal objective
-  dual_loss loss;             // two-class dual: the loss
+  objective_entry objective;          // trust region: the primal objective
+  dual_loss loss;                     // two-class dual: the loss
+  l1_solver_entry l1_solver;          // L1 coordinate descent: the solver of the type's loss
+  l1_start_cost_entry l1_start_cost;  // L1 coordinate descent: where the type's -C path starts
 };
 
 extern const solver_kind_info solver_kinds[];

@@ -231,7 +231,7 @@ int report_cost_search(training_run* run) {
   const solve_context context = solver_context(run->options);
   settings.context = &context;
   settings.folds = given_split(run->inputs);
-  const std::string problem = cost_grid_problem(samples, settings);
+  const std::string problem = cost_grid_problem(samples, &run->options.params, settings);
   if (!problem.empty()) {
     std::fprintf(stderr, "Error: %s\n", problem.c_str());
     return 1;

@@ -20,6 +20,8 @@
 //   types 1, 2     ½‖w‖² + C Σ max(0, 1 − m_i)²
 //   type 3         ½‖w‖² + C Σ max(0, 1 − m_i)
 //   type 4         ½ Σ_k ‖w_k‖² + C Σ_i [max_k (w_k·x_i + [k ≠ y_i]) − w_(y_i)·x_i]
+//   type 7         ‖w‖₁ + C Σ log(1 + e^(−m_i))
+//   type 8         ‖w‖₁ + C Σ max(0, 1 − m_i)²
 //
 // with m_i = y_i w·x_i and y_i = +1 for the positive label, −1 otherwise.
 // Weights are dim = columns + 1 numbers a class (bias last, bias value 1).
@@ -110,8 +112,10 @@ struct peer_model {
 
 inline double primal_objective(const peer_data& d, const peer_model& m, int type, double C) {
   const int dim = m.dim;
-  double regulariser = 0;
-  for (double v : m.w) regulariser += v * v;
+  const bool lasso = type == 7 || type == 8;
+  double squares = 0, magnitudes = 0;
+  for (double v : m.w) squares += v * v, magnitudes += std::fabs(v);
+  const double regulariser = lasso ? magnitudes : 0.5 * squares;
   double loss = 0;
   const std::int64_t columns = d.columns;
   if (type == 4) {
@@ -132,7 +136,7 @@ inline double primal_objective(const peer_data& d, const peer_model& m, int type
     const int positive = m.class_labels[0];
     for (std::int64_t i = 0; i < d.rows; ++i) {
       double margin = d.row_dot(i, m.w.data(), m.w[columns]) * (d.labels[i] == positive ? 1 : -1);
-      if (type == 0) {
+      if (type == 0 || type == 7) {
         loss += margin >= 0 ? std::log1p(std::exp(-margin)) : std::log1p(std::exp(margin)) - margin;
       } else if (type == 3) {
         loss += std::max(0.0, 1 - margin);
@@ -142,7 +146,12 @@ inline double primal_objective(const peer_data& d, const peer_model& m, int type
       }
     }
   }
-  return 0.5 * regulariser + C * loss;
+  return regulariser + C * loss;
+}
+
+// The weights that are not 0, the bias weight among them.
+inline std::int64_t nonzero_weights(const peer_model& m) {
+  return std::count_if(m.w.begin(), m.w.end(), [](double v) { return v != 0; });
 }
 
 // Percentage of rows whose predicted class is their label.

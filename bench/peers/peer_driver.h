@@ -1,10 +1,11 @@
 // What the C++ drivers share: the clock, a quiet standard output while a
 // solver runs, and the result line every contestant prints,
 //
-//   contestant,type,tolerance,seconds,objective,test_accuracy
+//   contestant,type,tolerance,seconds,objective,test_accuracy,nonzeros
 //
 // with seconds the best of the repeats (training only: loading and
-// conversion are outside the clock) and objective from primal_objective.
+// conversion are outside the clock), objective from primal_objective and
+// nonzeros from nonzero_weights.
 #pragma once
 
 #include <fcntl.h>
@@ -45,7 +46,8 @@ class quiet_stdout {
 inline void print_result(std::FILE* out, const char* contestant, int type, double tolerance,
                          double seconds, const peer_data& train, const peer_data& test,
                          const peer_model& model, double C) {
-  std::fprintf(out, "%s,%d,%.3g,%.6f,%.12e,%.4f\n", contestant, type, tolerance, seconds,
-               primal_objective(train, model, type, C), accuracy(test, model));
+  std::fprintf(out, "%s,%d,%.3g,%.6f,%.12e,%.4f,%lld\n", contestant, type, tolerance, seconds,
+               primal_objective(train, model, type, C), accuracy(test, model),
+               static_cast<long long>(nonzero_weights(model)));
   std::fflush(out);
 }

@@ -67,7 +67,7 @@ machine=$here/machine_$size.txt
   echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(getconf _NPROCESSORS_ONLN) cores"
   echo "load before: $(uptime | sed 's/.*load average: //')"
 } > "$machine"
-echo "dataset,contestant,type,tolerance,seconds,objective,test_accuracy" > "$results"
+echo "dataset,contestant,type,tolerance,seconds,objective,test_accuracy,nonzeros" > "$results"
 
 # run DATASET COMMAND...: a driver's result lines, tagged with the dataset.
 run() {
@@ -103,7 +103,7 @@ for set in names $size; do
   run $set "$bin/peers_ours" "$tr" "$te" 3 $C $repeats $dual_eps
   run $set "$bin/peers_dlib" "$tr" "$te" 3 $C $repeats $dual_eps
   run $set "$bin/peers_ours" "$tr" "$te" 0 $C $repeats $primal_eps
-  scored $set Rscript "$here/glmnet_driver.R" "$tr" $C $repeats "$data/weights" $glmnet_thresh
+  scored $set Rscript "$here/glmnet_driver.R" "$tr" 0 $C $repeats "$data/weights" $glmnet_thresh
 done
 octave_cost
 for set in names $size; do

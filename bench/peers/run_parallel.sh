@@ -38,7 +38,7 @@ echo "load after the speedup runs: $(uptime | sed 's/.*load average: //')" >> "$
 # kelp -n THREADS, logistic loss, the primal sweep of run.sh large plus the
 # looser tolerances where glmnet's first runs end.
 results=$here/results_parallel_large.csv
-echo "dataset,contestant,type,tolerance,seconds,objective,test_accuracy" > "$results"
+echo "dataset,contestant,type,tolerance,seconds,objective,test_accuracy,nonzeros" > "$results"
 "$bin/peers_ours" -n "$threads" "$data/large.train.bin" "$data/large.test.bin" 0 1 3 \
   0.1 0.05 0.03 0.02 0.01 0.001 1e-4 1e-6 | sed "s|^|large,|" >> "$results"
 echo "load after: $(uptime | sed 's/.*load average: //')" >> "$machine"

@@ -46,7 +46,7 @@
 %
 % OPTIONS (default in brackets)
 %   -b 0|1      1: class probabilities instead of decision values, for a
-%               logistic-regression model (train -s 0) and for a model
+%               logistic-regression model (train -s 0 or -s 7) and for a model
 %               trained with -b 1 (one with the field Sigmoid: each row of
 %               w's score through its sigmoid); for any other model predict
 %               says so and returns decision values [0]. The

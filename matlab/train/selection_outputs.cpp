@@ -64,7 +64,7 @@ void cost_search_outputs(const solve_context& context, int nlhs, mxArray* plhs[]
   cost_search_settings settings = search_settings(options);
   settings.context = &context;
   settings.folds = folds;
-  const std::string problem = cost_grid_problem(samples, settings);
+  const std::string problem = cost_grid_problem(samples, &options.params, settings);
   if (!problem.empty()) {
     mexPrintf("Error: %s\n", problem.c_str());
     return;
@@ -72,11 +72,13 @@ void cost_search_outputs(const solve_context& context, int nlhs, mxArray* plhs[]
   const cost_search_result result = search_cost(samples, &options.params, settings);
   if (nlhs > 1) {
     const std::size_t rows = result.costs.size();
-    mxArray* table = mxCreateDoubleMatrix(rows, 2, mxREAL);
+    const bool nonzeros = !result.nonzero_weights.empty();
+    mxArray* table = mxCreateDoubleMatrix(rows, nonzeros ? 3 : 2, mxREAL);
     double* values = mxGetPr(table);
     for (std::size_t i = 0; i < rows; ++i) {
       values[i] = result.costs[i];
       values[rows + i] = result.accuracies[i];
+      if (nonzeros) values[2 * rows + i] = static_cast<double>(result.nonzero_weights[i]);
     }
     plhs[1] = table;
   }

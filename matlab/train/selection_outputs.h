@@ -23,8 +23,8 @@ void out_of_fold_outputs(const solve_context& context, int nlhs, mxArray* plhs[]
 //
 // The search over C with -v's folds (5 without -v): best = [best_C,
 // best_accuracy] (1x2) and, with nlhs 2, the table (one row per cost tried:
-// C, accuracy). A grid it cannot search prints its reason and leaves the
-// outputs unset. plhs[0] is written last.
+// C, accuracy and, for the L1 types, the whole set's non-zero weights at C). A grid it cannot
+// search prints its reason and leaves the outputs unset. plhs[0] is written last.
 void cost_search_outputs(const solve_context& context, int nlhs, mxArray* plhs[],
                          const sample_set* samples, const train_options& options,
                          const fold_split* folds);

@@ -38,6 +38,16 @@
 %     messages and the warnings are printed in the command window (evalc
 %     captures them); the solvers' progress goes to the process's standard
 %     output.
+%     Types 7 and 8 (L1) search a regularisation path instead: the low end,
+%     when not given, is C0 = 1 / max_j |dL/dw_j at w = 0|, the first cost
+%     at which a weight leaves 0 (with the -wi factors and 'Weights'; for
+%     several classes the smallest over the one-versus-rest problems); the
+%     high end, when not given, is the larger of 1024 and 1024 * C0. Each
+%     cost starts from the weights of the cost before, with 'Folds' too.
+%     table gains a third column, the non-zero weights (all columns) of the
+%     model trained on all of X at that cost, and the line reads
+%     "C = 0.5: cross-validation accuracy = 87.5%, non-zero weights = 12".
+%     Data on which no cost moves w from 0 are refused with a message.
 %
 % INPUTS
 %   y        the labels: one whole number per instance (a label such as 2.5
@@ -82,7 +92,8 @@
 %            'Folds', f) equals, bit for bit, training on X(f ~= k, :) and
 %            predicting X(f == k, :) for each k, every type (each fold
 %            draws the random numbers a call of its own would); -C then
-%            trains each cost cold, so its table is that of such a loop.
+%            trains each cost cold, so its table is that of such a loop
+%            (types 7 and 8: warm, within the tolerance of such a loop).
 %            With -b 1 they are the calibration's folds (see -b); without
 %            -v, -C or -b 1 they mean cross-validation over them, with the
 %            outputs of -v; -v n may be given, but must equal their number.
@@ -101,15 +112,27 @@
 %                 4  multi-class SVM of Crammer and Singer
 %                 5  L2-regularised least squares
 %                 6  L2-regularised exponential loss
+%                 7  L1-regularised logistic regression: sparse models,
+%                    min ||w||_1 + C sum_i C_i log(1 + exp(-y_i w'x_i));
+%                    its probabilities in predict are its own
+%                 8  L1-regularised L2-loss SVM: sparse models,
+%                    min ||w||_1 + C sum_i C_i max(0, 1 - y_i w'x_i)^2
 %               Types 0, 2, 5, 6 minimise the primal with a trust-region
-%               Newton method; more than two classes are trained one
-%               against the rest, except by type 4.
+%               Newton method; types 7 and 8 by coordinate descent over
+%               the features (7: Newton steps whose direction comes from
+%               it), and most weights end exactly 0, fewer the smaller C;
+%               more than two classes are trained one against the rest,
+%               except by type 4.
 %   -c cost     the parameter C [1]
 %   -e epsilon  stopping tolerance [0.01 for every type]: types 0, 2, 5, 6
 %               stop when |f'(w)|_2 <= eps*min(pos,neg)/l*|f'(w0)|_2; types
-%               1, 3, 4 when the largest dual violation is <= eps
+%               1, 3, 4 when the largest dual violation is <= eps; types 7,
+%               8 when |g(w)|_1 <= eps*|g(0)|_1 (type 8: eps/4, so that
+%               -e 1e-4 ends within 1e-5 of the optimum as for type 7), g
+%               the minimum-norm subgradient (0 exactly at the optimum)
 %   -B bias     adds a bias feature of this value to every instance; below 0
-%               adds none [1]
+%               adds none [1]. Its weight is penalised as the others are
+%               (in ||w||^2, and in ||w||_1 for types 7 and 8)
 %   -wi weight  multiplies C for the class labelled i, e.g. -w1 2 -w-1 0.5;
 %               may be repeated [1 for every class]. With class names, i
 %               is the place of the name in sorted order: -w1 is the first
@@ -119,16 +142,16 @@
 %               (-C :64, -C 0.01:) to keep its default. The range is read
 %               only when it holds a ':' (see below)
 %   -b 0|1      1: calibrate the model for probabilities in predict [0].
-%               Types 1 to 6 then fit Platt's sigmoid to each row of w:
+%               Types 1 to 6 and 8 then fit Platt's sigmoid to each row of w:
 %               the decision values of a 5-fold cross-validation on y (a
 %               random split from the same seed, after the training) with
 %               Label(r) as the positive class (the one row of a two-class
 %               model: Label(1)), fitted by Newton's method. The model is
 %               the one trained without -b, plus the field Sigmoid; the
-%               folds print their progress unless -q. Type 0 is left as it
-%               is: its probabilities are its own. Not with -v or -C, which
-%               return no model (refused with a message). Any non-zero
-%               value counts as 1.
+%               folds print their progress unless -q. Types 0 and 7 are
+%               left as they are: their probabilities are their own. Not
+%               with -v or -C, which return no model (refused with a
+%               message). Any non-zero value counts as 1.
 %   -n threads  parallel mode with this many threads, a whole number from
 %               1 to 1024 (2.5 is refused) [serial mode]. Every thread count
 %               gives the same result bit for bit; the parallel mode may
@@ -136,8 +159,10 @@
 %               blocks, one random stream per class and per fold). Only
 %               as many folds and classes run at once as fit in the
 %               machine's memory, which a warning line then says
-%   -q          quiet: no solver progress, no -C lines; messages and warnings
-%               still show [progress printed]
+%   -q          quiet: no solver progress, no -C lines, no count of non-zero
+%               weights after a training of type 7 or 8 ("Non-zero weights:
+%               12 of 300"); messages and warnings still show [progress
+%               printed]
 %   -o file     kelp-train's file of out-of-fold results: refused here
 %               ("unknown option -o"); train returns them as outputs instead
 %
@@ -164,7 +189,7 @@
 %                             scores Label(1) against Label(2)
 %                 ClassNames  with class names only: nr_class x 1 cellstr,
 %                             the name of class Label(r) in row r
-%                 Sigmoid     only with -b 1 (types 1 to 6): 2 x
+%                 Sigmoid     only with -b 1 (types 1 to 6, 8): 2 x
 %                             weight_columns, column r the A and B of row
 %                             r's probability 1 / (1 + exp(A * score + B));
 %                             a model without it (rmfield) predicts as an

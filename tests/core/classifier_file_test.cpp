@@ -539,7 +539,7 @@ TEST_F(classifier_file, WriterRefusesRecordsItCannotWriteAndKeepsTheOldFile) {
   const std::string file = path("kept");
   std::ofstream(file) << "old";
   classifier_ptr unknown_type = example_model();
-  unknown_type->params.solver_type = 7;
+  unknown_type->params.solver_type = unknown_solver_type();
   classifier_ptr no_labels = example_model();
   std::free(no_labels->label);
   no_labels->label = nullptr;

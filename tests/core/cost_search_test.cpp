@@ -138,6 +138,7 @@ TEST(CostGrid, EndsAreDerivedOrGiven) {
   for (int i = 0; i < 10; ++i) dense.push_back({i % 2 ? 2.0 : 1.0, 0.0});
   const owned_samples data = owned_samples::from_dense(dense, std::vector<int>(10, 1), 1);
   EXPECT_EQ(derived_lowest_cost(&data.set), 0.015625);
+  const solver_params lr = params_for(L2_LR, 0.01);
   struct {
     double low, high;
     double first, last;
@@ -150,15 +151,15 @@ TEST(CostGrid, EndsAreDerivedOrGiven) {
       {0, 0.001, 0.001, 0.001, 1},  // an end below the derived start is the start
   };
   for (const auto& c : cases) {
-    const std::vector<double> grid = cost_grid(&data.set, {5, c.low, c.high, execution{}});
+    const std::vector<double> grid = cost_grid(&data.set, &lr, {5, c.low, c.high, execution{}});
     ASSERT_EQ(grid.size(), c.size) << c.low << ":" << c.high;
     EXPECT_EQ(grid.front(), c.first) << c.low << ":" << c.high;
     EXPECT_DOUBLE_EQ(grid.back(), c.last) << c.low << ":" << c.high;
-    EXPECT_EQ(cost_grid_problem(&data.set, {5, c.low, c.high, execution{}}), "");
+    EXPECT_EQ(cost_grid_problem(&data.set, &lr, {5, c.low, c.high, execution{}}), "");
   }
   // 0.1 * 2^n never lands exactly on 51.2 in floating point; it still counts.
-  EXPECT_EQ(cost_grid(&data.set, {5, 0.1, 51.2, execution{}}).size(), 10u);
-  EXPECT_EQ(cost_grid_problem(&data.set, {5, 1e-300, 1e300, execution{}}),
+  EXPECT_EQ(cost_grid(&data.set, &lr, {5, 0.1, 51.2, execution{}}).size(), 10u);
+  EXPECT_EQ(cost_grid_problem(&data.set, &lr, {5, 1e-300, 1e300, execution{}}),
             "the cost range 1e-300:1e+300 holds 1994 costs (factor 2); at most 100 are "
             "searched: give a narrower -C low:high");
 }
@@ -170,7 +171,7 @@ TEST(CostSearch, StopsEarlyOnlyWithTheDefaultUpperEnd) {
   for (int type : {0, 2}) {
     const solver_params params = params_for(type, 0.01);
     const cost_search_result open = quiet_search(data.set, params, {5, 0, 0, execution{}});
-    const std::vector<double> grid = cost_grid(&data.set, {5, 0, 0, execution{}});
+    const std::vector<double> grid = cost_grid(&data.set, &params, {5, 0, 0, execution{}});
     ASSERT_LT(open.costs.size(), grid.size()) << "type " << type << ": no early stop to test";
     // Counted from the later of the best and the cost before the first change.
     const std::size_t last = open.costs.size() - 1;
@@ -254,6 +255,7 @@ TEST(CostSearch, ParallelModeGivesOneResultForEveryThreadCountAndSeed) {
         }
         EXPECT_EQ(weights, first_weights);  // doubles compared with ==: bit for bit
         EXPECT_EQ(result.accuracies, first.accuracies);
+        EXPECT_EQ(result.nonzero_weights, first.nonzero_weights);
         EXPECT_EQ(text, first_text);
       }
   }

@@ -128,7 +128,7 @@ TEST(GivenFolds, ParallelModeGivesTheSameBitsForEveryThreadCount) {
 }
 
 // The search over given folds: at every cost, each fold trained cold, as a
-// call of its own, on the other folds in set order.
+// call of its own, on the other folds in set order (the L1 types: warm).
 TEST(GivenFolds, CostSearchTableEqualsTheHandLoop) {
   const owned_samples data = weighted_three_classes(75, 5);
   const std::vector<int> folds = fold_numbers(data.set.count);
@@ -160,7 +160,12 @@ TEST(GivenFolds, CostSearchTableEqualsTheHandLoop) {
           if (split.fold_of[i] == f)
             right += predict_label(model.get(), data.set.rows[i]) == data.labels[i];
       }
-      EXPECT_EQ(result.accuracies[c], 100.0 * right / data.set.count) << "C " << result.costs[c];
+      // The L1 types' path is warm-started on given folds too: within a
+      // sample, not bit for bit.
+      const bool path = find_solver_kind(type)->family == solver_family::l1_coordinate_descent;
+      EXPECT_NEAR(result.accuracies[c], 100.0 * right / data.set.count,
+                  path ? 100.0 / data.set.count + 1e-9 : 0)
+          << "C " << result.costs[c];
     }
   }
 }

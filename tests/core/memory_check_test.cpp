@@ -119,13 +119,40 @@ TEST(memory_check, training_refuses_a_feature_count_beyond_memory_for_every_type
           ADD_FAILURE() << "type " << type << " trained on " << too_many_features << " features";
         } catch (const allocation_refused& refusal) {
           const std::string text = refusal.what();
-          EXPECT_EQ(text.rfind("the weight and work vectors of 200000 features need ", 0), 0u)
-              << text;
+          const bool l1 = find_solver_kind(type)->family == solver_family::l1_coordinate_descent;
+          const char* what = l1 ? "the weight and work vectors of 200000 features and the samples "
+                                  "by feature (0 entries) need "
+                                : "the weight and work vectors of 200000 features need ";
+          EXPECT_EQ(text.rfind(what, 0), 0u) << text;
           EXPECT_NE(text.find(" MiB, more than the 1.0 MiB of physical memory"), std::string::npos)
               << text;
         }
       }
     }
+  }
+}
+
+// The L1 types also hold the samples by feature, 12 bytes an entry: over
+// 10^5 entries of 20 features overflow the 1 MiB machine for them alone.
+TEST(memory_check, the_l1_types_count_the_samples_by_feature) {
+  scoped_physical_memory machine(small_machine);
+  const owned_samples data = owned_samples::random(12000, 20, 20, 3);
+  std::size_t entries = 0;
+  for (int i = 0; i < data.set.count; ++i)
+    for (const feature_entry* e = data.set.rows[i]; e->index != -1; ++e) ++entries;
+  ASSERT_GT(entries * 12, small_machine);
+  for (int type : all_solver_types()) {
+    const bool l1 = find_solver_kind(type)->family == solver_family::l1_coordinate_descent;
+    solver_params params{type, 0.1, 1, 0, nullptr, nullptr};
+    std::string refusal;
+    try {
+      classifier_ptr(train_classifier({&data.set, &params}));
+    } catch (const allocation_refused& refused) {
+      refusal = refused.what();
+    }
+    const std::string named =
+        " and the samples by feature (" + std::to_string(entries) + " entries) need ";
+    EXPECT_EQ(refusal.find(named) != std::string::npos, l1) << "type " << type << ": " << refusal;
   }
 }
 

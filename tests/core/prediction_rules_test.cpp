@@ -192,12 +192,12 @@ TEST(ScoreFile, NamesStandForLabelsQuotedWhereTheyAreNotOneField) {
   EXPECT_EQ(std::string(text, length), "labels \"in side\" b\nb 0.5 -2\n");
 }
 
-TEST(Probabilities, OnlyLogisticRegressionHasThem) {
+TEST(Probabilities, OnlyTheLogisticTypesHaveThem) {
   for (int type : all_solver_types()) {
     classifier model{};
     model.params.solver_type = type;
     const char* refusal = probability_refusal(&model);
-    if (type == L2_LR) {
+    if (find_solver_kind(type)->probabilities) {
       EXPECT_EQ(refusal, nullptr);
     } else {
       ASSERT_NE(refusal, nullptr) << "type " << type;

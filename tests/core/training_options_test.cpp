@@ -82,7 +82,8 @@ TEST(TrainingOptionWalk, AcceptedTextsSetExactlyTheseFields) {
       {"-n 1024", 2, 2, 1, 0.01, 1, 0, false, 1024, {}},
       {"-c 0 -e -1", 4, 2, 0, -1, 1, 0, false, 0, {}},  // wrong but numbers: validate_params' part
       {"-c 2 -c 3 -v 3 -v 5", 8, 2, 3, 0.01, 1, 5, false, 0, {}},  // a later one overrides
-      {"-s 7", 2, 7, 1, not_given, 1, 0, false, 0, {}},  // no such type: no tolerance either
+      {"-s 7", 2, 7, 1, 0.01, 1, 0, false, 0, {}},
+      {"-s 99", 2, 99, 1, not_given, 1, 0, false, 0, {}},  // no such type: no tolerance either
   };
   for (const accepted_case& c : cases) {
     SCOPED_TRACE(std::string("options '") + c.text + "'");

@@ -10,6 +10,7 @@
 
 #include "core/owned.h"
 #include "core/prediction.h"
+#include "solvers/column_view.h"
 #include "solvers/crammer_singer.h"
 #include "solvers/svm_dual.h"
 #include "solvers/trust_region_newton.h"
@@ -233,6 +234,10 @@ TEST(TrainTwoClass, RunsTheSolverOfItsTypeWithTheTwoClassTolerance) {
     captured_stream direct_run;
     if (kind.family == solver_family::dual_coordinate_descent) {
       solve_svm_dual(&data.set, direct.data(), eps, 2, 0.5, kind.loss);
+    } else if (kind.family == solver_family::l1_coordinate_descent) {
+      // The L1 rule is relative to its own value at 0: eps as it is.
+      const column_view view = make_column_view(data.set);
+      kind.l1_solver(solve_context(), data.set, view, 2, 0.5, eps, direct.data(), nullptr);
     } else {
       ASSERT_EQ(kind.family, solver_family::trust_region);
       std::unique_ptr<function> f = kind.objective(&data.set, 2, 0.5, nullptr);

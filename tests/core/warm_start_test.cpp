@@ -94,9 +94,34 @@ double gradient_norm(const solver_kind_info& kind, const sample_set& set, double
   return std::sqrt(squares);
 }
 
+// The 1-norm of the minimum-norm subgradient of ||w||_1 + C sum loss(y_i w.x_i)
+// for the L1 rows (logistic or squared hinge), from w alone.
+double l1_subgradient_norm(const solver_kind_info& kind, const sample_set& set, double C,
+                           const double* w) {
+  std::vector<double> g(set.feature_count);
+  for (int i = 0; i < set.count; ++i) {
+    const double y = set.labels[i] > 0 ? 1 : -1, margin = y * row_dot(set, i, w);
+    const double slope =
+        kind.type == L1_LR ? -1 / (1 + std::exp(margin)) : -2 * std::max(0.0, 1 - margin);
+    const std::vector<double> x = dense_row(set, i);
+    for (int j = 0; j < set.feature_count; ++j) g[j] += C * slope * y * x[j];
+  }
+  double norm = 0;
+  for (int j = 0; j < set.feature_count; ++j) {
+    if (w[j] != 0) {
+      norm += std::fabs(g[j] + (w[j] > 0 ? 1 : -1));
+    } else {
+      norm += std::max(0.0, std::fabs(g[j]) - 1);
+    }
+  }
+  return norm;
+}
+
 // How much work a solve took: conjugate-gradient steps (each a pass over the
 // data) for the trust region, passes for the duals.
 int work_of(const solver_kind_info& kind, const solve_summary& summary) {
+  if (kind.family == solver_family::l1_coordinate_descent)
+    return summary.iterations + summary.inner_steps;
   return kind.family == solver_family::trust_region ? summary.inner_steps : summary.iterations;
 }
 
@@ -104,9 +129,13 @@ int work_of(const solver_kind_info& kind, const solve_summary& summary) {
 // trust region 0.34 to 0.56 (1 without a start), squared hinge 0.11, hinge
 // 0.31, Crammer-Singer 0.13; the duals with the cost ratio turned upside
 // down took 0.96, 0.89 and 0.45, so a bound of 0.4 tells a start scaled the
-// right way from one scaled the wrong way.
+// right way from one scaled the wrong way. The L1 types, started from the
+// last weights as the trust region is: 0.55 (logistic) and 0.48 (squared
+// hinge) of the cold passes.
 double largest_warm_share(const solver_kind_info& kind) {
-  return kind.family == solver_family::trust_region ? 0.7 : 0.4;
+  const bool primal = kind.family == solver_family::trust_region ||
+                      kind.family == solver_family::l1_coordinate_descent;
+  return primal ? 0.7 : 0.4;
 }
 
 TEST(WarmStarts, EveryFamilyTakesFewerStepsOverAGridAndMeetsTheSameTolerance) {
@@ -148,6 +177,8 @@ TEST(WarmStarts, EveryFamilyTakesFewerStepsOverAGridAndMeetsTheSameTolerance) {
         const std::vector<double>& alpha = static_cast<dual_start&>(*starts.problems[0]).alpha;
         ASSERT_EQ(alpha.size(), static_cast<std::size_t>(set.count));
         EXPECT_LE(dual_spread(set, model->w, alpha, C, kind.loss), 2 * eps);
+      } else if (kind.family == solver_family::l1_coordinate_descent) {
+        EXPECT_LE(l1_subgradient_norm(kind, set, C, model->w), cold[0].tolerance * (1 + 1e-9));
       } else {
         const std::vector<double>& alpha =
             static_cast<crammer_singer_start&>(*starts.problems[0]).alpha;

@@ -17,8 +17,15 @@
 #include "core/owned.h"
 #include "frontend_support.h"
 #include "support/model_data.h"
+#include "support/solver_types.h"
 
 namespace {
+
+// The refusal of a type the table lacks names the table's range.
+std::string type_range_error() {
+  return "field 1 (Parameters) must be a real double solver type from 0 to " +
+         std::to_string(unknown_solver_type() - 1);
+}
 
 class struct_conversion : public frontend_test {};
 
@@ -175,7 +182,7 @@ TEST_F(struct_conversion, the_six_names_in_any_order_are_read_by_name) {
 // by position as before. With w and Parameters swapped, the 1x4 w is then
 // refused as the solver type.
 TEST_F(struct_conversion, names_other_than_exactly_the_six_are_read_by_position) {
-  const std::string w_error = "field 1 (Parameters) must be a real double solver type from 0 to 6";
+  const std::string w_error = type_range_error();
   struct naming {
     const char* name;
     std::vector<std::string> names;
@@ -303,7 +310,7 @@ TEST_F(struct_conversion, weights_too_large_to_copy_are_refused) {
 TEST_F(struct_conversion, damaged_structs_are_refused_with_a_text) {
   const std::string fields6 =
       "the model struct must have 6 fields (Parameters, nr_class, nr_feature, bias, Label, w)";
-  const std::string type = "field 1 (Parameters) must be a real double solver type from 0 to 6";
+  const std::string type = type_range_error();
   const std::string classes = "field 2 (nr_class) must be a real double class count of at least 0";
   const std::string features =
       "field 3 (nr_feature) must be a real double feature count from 0 to 2147483646";
@@ -325,7 +332,7 @@ TEST_F(struct_conversion, damaged_structs_are_refused_with_a_text) {
   damage cases[] = {
       {"five fields", 6, nullptr, fields6},
       {"type as text", 0, standin::text("2"), type},
-      {"type 7", 0, standin::scalar(7), type},
+      {"unknown type", 0, standin::scalar(unknown_solver_type()), type},
       {"type -1", 0, standin::scalar(-1), type},
       {"type NaN", 0, standin::scalar(nan), type},
       {"type empty", 0, standin::full(0, 0, {}), type},
@@ -377,8 +384,7 @@ TEST_F(struct_conversion, other_damaged_structs_are_refused) {
 
   array_ptr unset_w =
       standin::struct_array(1, 1, {"Parameters", "nr_class", "nr_feature", "bias", "Label", "w"});
-  EXPECT_EQ(from_struct(unset_w.get()).first,
-            "field 1 (Parameters) must be a real double solver type from 0 to 6");
+  EXPECT_EQ(from_struct(unset_w.get()).first, type_range_error());
 
   array_ptr empty =
       standin::struct_array(0, 0, {"Parameters", "nr_class", "nr_feature", "bias", "Label", "w"});

@@ -9,6 +9,7 @@
 
 #include "frontend_support.h"
 #include "matlab/train/train_frontend.h"
+#include "support/solver_types.h"
 
 namespace {
 
@@ -59,7 +60,9 @@ TEST_F(option_parsing, the_option_text_goes_through_trains_walk) {
   EXPECT_EQ(p.weights, (std::vector<std::pair<int, double>>{{1, 2}}));
   EXPECT_TRUE(p.options.cv_enabled);
   EXPECT_EQ(p.options.fold_count, 3);
-  EXPECT_EQ(parse_text("-s 7").options.params.eps, not_given);  // left for the request check
+  // left for the request check
+  EXPECT_EQ(parse_text("-s " + std::to_string(unknown_solver_type())).options.params.eps,
+            not_given);
 
   const std::pair<const char*, const char*> refused[] = {
       {"-e 0.5 -c", ""},                       // a missing value: the usage text alone follows

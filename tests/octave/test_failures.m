@@ -48,7 +48,7 @@ function train_failures(y, X)
     '-c -1',                 @() train(y, X, '-c -1'),           "Error: C <= 0\n"
     '-e 0',                  @() train(y, X, '-e 0'),            "Error: eps <= 0\n"
     '-s 9',                  @() train(y, X, '-s 9'),            "Error: unknown solver type\n"
-    '-s 7 -e 0.1',           @() train(y, X, '-s 7 -e 0.1'),     "Error: unknown solver type\n"
+    '-s 99 -e 0.1',          @() train(y, X, '-s 99 -e 0.1'),    "Error: unknown solver type\n"
     '-d 1 is not a training option', @() train(y, X, '-d 1'),    ["Error: unknown option -d\n" usage]
     '-b 1 with -v',          @() train(y, X, '-b 1 -v 3'),       "Error: -b 1 trains a model for probability estimates and does not combine with -v or -C\n"
     '-b 1 with -C',          @() train(y, X, '-C -b 1'),         "Error: -b 1 trains a model for probability estimates and does not combine with -v or -C\n"

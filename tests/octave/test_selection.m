@@ -10,6 +10,8 @@ function cases = test_selection(context)
     'search: one line per cost unless -q; -n gives the same table', @() search_text_and_threads(context)
     'search: its lines and the warnings are captured by evalc, with -n too', @() search_text_captured(context)
     'search and out-of-fold: bad ranges, -v 1, -o and too many outputs are refused', @() refusals(context)
+    'search, L1 types: a path from C0 with each cost''s non-zero weights, its lines', @() l1_path(context)
+    'training, L1 types: the count of non-zero weights at the end unless -q', @() l1_closing_count(context)
   };
 end
 
@@ -139,4 +141,58 @@ function refusals(c)
   assert(! isempty(strfind(printed, usage)), 'three outputs of -C: no usage text');
   printed = captured_call(@() train(y, X, '-v 3 -q'), 4);
   assert(! isempty(strfind(printed, usage)), 'four outputs of -v: no usage text');
+end
+
+% The L1 types' path starts at C0 = 1 / max_j |dL/dw_j at w = 0|, written here
+% from the losses (slope 1/2 for the logistic loss at 0, 2 for the squared
+% hinge); each row's count is the non-zeros of train -c at its cost.
+function l1_path(c)
+  y = c.y_train(1:600);
+  X = c.X_train(1:600, :);
+  A = [X, ones(numel(y), 1)];
+  s = 2 * (y == y(1)) - 1;
+  slopes = [0.5, 2];
+  for type = [7 8]
+    start = 1 / max(abs(slopes(type - 6) * (A' * s)));
+    [best, table] = train(y, X, sprintf('-s %d -C -q -e 1e-6', type));
+    assert(columns(table) == 3, 'type %d: %d columns', type, columns(table));
+    assert(abs(table(1, 1) - start) <= 1e-12 * start, 'type %d: C0 %.17g, not %.17g', type, ...
+           table(1, 1), start);
+    assert(all(table(2:end, 1) == 2 * table(1:end - 1, 1)), 'type %d: the costs do not double', type);
+    assert(table(end, 3) > 0, 'type %d: counts %s', type, mat2str(table(:, 3)'));
+    k = find(table(:, 2) == max(table(:, 2)), 1);
+    assert(isequal(best, table(k, 1:2)), 'type %d: best %s', type, mat2str(best));
+    for k = 1:min(rows(table), 6)
+      model = train(y, X, sprintf('-s %d -c %.17g -q -e 1e-6', type, table(k, 1)));
+      assert(nnz(model.w) == table(k, 3), 'type %d, C %g: %d non-zeros trained, %d in the table', ...
+             type, table(k, 1), nnz(model.w), table(k, 3));
+    end
+    % The lines, one per cost, through mexPrintf (the progress is not captured).
+    [printed, out] = captured_call(@() train(y, X, sprintf('-s %d -C %.17g:%.17g', type, ...
+                                                           start, 4 * start)), 2);
+    expected = sprintf('C = %g: cross-validation accuracy = %g%%, non-zero weights = %d\n', out{2}');
+    assert(rows(out{2}) == 3 && strcmp(printed, expected), 'type %d printed [%s]', type, printed);
+    % Sides that cancel in every feature: no cost moves w from 0.
+    expect_failure(@() train([1; 2; 1; 2], sparse([1 2; 1 2; 0 3; 0 3]), ...
+                             sprintf('-s %d -C -B -1', type)), 2, ...
+                   "Error: no cost gives a weight other than 0 (every feature's loss gradient at w = 0 is 0), so -C has no path to search\n");
+  end
+end
+
+% Every column of a one-versus-rest model counts; the other types say nothing.
+function l1_closing_count(c)
+  [y3, X3] = three_class_problem();
+  problems = {c.y_train(1:500), c.X_train(1:500, :); y3, X3};
+  for p = 1:rows(problems)
+    [y, X] = problems{p, :};
+    for type = [7 8]
+      [printed, out] = captured_call(@() train(y, X, sprintf('-s %d', type)), 1);
+      w = out{1}.w;
+      expected = sprintf('Non-zero weights: %d of %d\n', nnz(w), numel(w));
+      assert(strcmp(printed, expected), 'type %d printed [%s], not [%s]', type, printed, expected);
+      assert(isempty(captured_call(@() train(y, X, sprintf('-s %d -q', type)), 1)), ...
+             'type %d -q printed', type);
+    end
+    assert(isempty(captured_call(@() train(y, X, '-s 2'), 1)), 'type 2 printed');
+  end
 end

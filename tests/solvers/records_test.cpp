@@ -33,13 +33,13 @@ TEST(ValidateParams, AnswersWithTheFirstBrokenRuleInOrder) {
       {2, -1, 1, "eps <= 0"},
       {9, 0.1, 0, "C <= 0"},
       {-1, 0.1, 1, "unknown solver type"},  // negative types are refused too
-      {7, 0.1, 1, "unknown solver type"},
+      {unknown_solver_type(), 0.1, 1, "unknown solver type"},
       {std::numeric_limits<int>::min(), 0.1, 1, "unknown solver type"},
       // NaN is not <= 0, so it passes the first two rules and meets its own.
       {2, nan, 1, "eps is not a finite number"},
       {2, inf, 1, "eps is not a finite number"},
       {2, -inf, 1, "eps <= 0"},
-      {7, inf, 1, "unknown solver type"},  // -s 7 without -e keeps +infinity
+      {unknown_solver_type(), inf, 1, "unknown solver type"},  // an unknown -s keeps +infinity
       {2, 0.1, nan, "C is not a finite number"},
       {2, 0.1, inf, "C is not a finite number"},
       {2, nan, nan, "eps is not a finite number"},

@@ -71,6 +71,8 @@ const option_case option_cases[] = {
     {"-q -s 3 -w1 3", "two.svm", {L1LOSS_SVM_DUAL, 0.01, 1, 1, label_one, triple}, 1},
     {"-s 4 -B 2", "three.svm", {MCSVM_CS, 0.01, 1, 0, nullptr, nullptr}, 2},
     {"-s 5 -q", "three.svm", {L2_LS, 0.01, 1, 0, nullptr, nullptr}, 1},
+    {"-s 7 -w1 3", "three.svm", {L1_LR, 0.01, 1, 1, label_one, triple}, 1},
+    {"-s 8 -q -B -1 -e 0.001", "two.svm", {L1_L2LOSS_SVM, 0.001, 1, 0, nullptr, nullptr}, -1},
 };
 
 TEST_F(command_line_tools, TrainWritesTheModelTheCoreWrites) {
@@ -479,24 +481,47 @@ TEST_F(command_line_tools, OutOfFoldFileHoldsTheCoresLabelsAndScores) {
 // -C prints a line per cost (not under -q) and the best, the core's search,
 // and writes no model.
 TEST_F(command_line_tools, CostSearchPrintsTheCoresTableAndBest) {
-  for (const char* quiet : {"", "-q "}) {
-    SCOPED_TRACE(quiet);
-    tool_result searched = run(KELP_TRAIN_TOOL, std::string(quiet) + "-s 0 -C 0.25:4 two.svm");
-    ASSERT_EQ(searched.status, 0) << searched.err;
-    svmlight_data data = load("two.svm", 1);
-    const solver_params params{L2_LR, 0.01, 1, 0, nullptr, nullptr};
-    captured_stream progress;
-    std::srand(1);
-    const cost_search_result result =
-        search_cost(&data.samples, &params, {5, 0.25, 4, execution{}});
-    const std::string core_text = progress.finish();
-    release_svmlight_data(&data);
-    ASSERT_EQ(result.costs.size(), 5u);
-    char best[100];
-    std::snprintf(best, sizeof best, "Best C = %g, cross-validation accuracy = %g%%\n",
-                  result.best_cost, result.best_accuracy);
-    EXPECT_EQ(searched.out, (*quiet != '\0' ? std::string() : core_text) + best);
-    EXPECT_FALSE(std::ifstream(path("two.svm.model")).good());
+  for (int type : {L2_LR, L1_LR})
+    for (const char* quiet : {"", "-q "}) {
+      SCOPED_TRACE(std::string(quiet) + "-s " + std::to_string(type));
+      tool_result searched = run(KELP_TRAIN_TOOL, std::string(quiet) + "-s " +
+                                                      std::to_string(type) + " -C 0.25:4 two.svm");
+      ASSERT_EQ(searched.status, 0) << searched.err;
+      svmlight_data data = load("two.svm", 1);
+      const solver_params params{type, 0.01, 1, 0, nullptr, nullptr};
+      captured_stream progress;
+      std::srand(1);
+      const cost_search_result result =
+          search_cost(&data.samples, &params, {5, 0.25, 4, execution{}});
+      const std::string core_text = progress.finish();
+      release_svmlight_data(&data);
+      ASSERT_EQ(result.costs.size(), 5u);
+      char best[100];
+      std::snprintf(best, sizeof best, "Best C = %g, cross-validation accuracy = %g%%\n",
+                    result.best_cost, result.best_accuracy);
+      EXPECT_EQ(searched.out, (*quiet != '\0' ? std::string() : core_text) + best);
+      EXPECT_FALSE(std::ifstream(path("two.svm.model")).good());
+    }
+}
+
+// An L1 type's training ends with the model's non-zero weights, every column
+// of a one-versus-rest model counted; -q hides the line.
+TEST_F(command_line_tools, L1TrainingEndsWithItsNonZeroWeights) {
+  for (const char* type : {"-s 7 ", "-s 8 "}) {
+    SCOPED_TRACE(type);
+    tool_result trained = run(KELP_TRAIN_TOOL, std::string(type) + "three.svm m.model");
+    ASSERT_EQ(trained.status, 0) << trained.err;
+    classifier* model = read_classifier_file(path("m.model").c_str());
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->nr_class, 3);
+    const int entries = weight_rows(model->nr_feature, model->bias) * 3;
+    const int nonzeros = entries - static_cast<int>(std::count(model->w, model->w + entries, 0.0));
+    release_classifier(model);
+    const std::string line =
+        "Non-zero weights: " + std::to_string(nonzeros) + " of " + std::to_string(entries) + "\n";
+    ASSERT_GE(trained.out.size(), line.size());
+    EXPECT_EQ(trained.out.substr(trained.out.size() - line.size()), line);
+    EXPECT_EQ(run(KELP_TRAIN_TOOL, std::string("-q ") + type + "three.svm m.model").out, "");
   }
 }
 
