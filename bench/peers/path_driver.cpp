@@ -81,22 +81,8 @@ int main(int argc, char** argv) {
   const double eps = std::atof(argv[4]);
   const int repeats = std::atoi(argv[7]);
 
-  // The rows as train's import builds them, as in ours_driver.cpp.
-  std::vector<feature_entry> entries;
-  entries.reserve(train.nonzeros + 2 * train.rows);
-  std::vector<std::int64_t> starts;
-  for (std::int64_t i = 0; i < train.rows; ++i) {
-    starts.push_back(static_cast<std::int64_t>(entries.size()));
-    for (std::int64_t k = train.row_start[i]; k < train.row_start[i + 1]; ++k)
-      entries.push_back({train.column[k], train.value[k]});
-    entries.push_back({static_cast<int>(train.columns) + 1, 1.0});
-    entries.push_back({-1, 0.0});
-  }
-  std::vector<feature_entry*> rows;
-  for (std::int64_t s : starts) rows.push_back(&entries[s]);
-  std::vector<int> labels = train.labels;
-  sample_set set{static_cast<int>(train.rows), static_cast<int>(train.columns) + 1, labels.data(),
-                 rows.data(), 1.0};
+  const peer_rows train_rows(train);
+  const sample_set& set = train_rows.set;
 
   const fold_split split = given_folds(numbers);
   int fold_count = 0;

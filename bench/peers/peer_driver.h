@@ -12,9 +12,38 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "bench/peers/peer_data.h"
+#include "solvers/records.h"
+
+// The rows of d as train's import builds them (its features, the bias entry
+// of value 1, -1), and the sample set over them.
+struct peer_rows {
+  std::vector<feature_entry> entries;
+  std::vector<feature_entry*> rows;
+  std::vector<int> labels;
+  sample_set set;
+
+  explicit peer_rows(const peer_data& d) : labels(d.labels), set{} {
+    entries.reserve(d.nonzeros + 2 * d.rows);
+    std::vector<std::int64_t> starts;
+    for (std::int64_t i = 0; i < d.rows; ++i) {
+      starts.push_back(static_cast<std::int64_t>(entries.size()));
+      for (std::int64_t k = d.row_start[i]; k < d.row_start[i + 1]; ++k)
+        entries.push_back({d.column[k], d.value[k]});
+      entries.push_back({static_cast<int>(d.columns) + 1, 1.0});
+      entries.push_back({-1, 0.0});
+    }
+    for (std::int64_t s : starts) rows.push_back(&entries[s]);
+    set = sample_set{static_cast<int>(d.rows), static_cast<int>(d.columns) + 1, labels.data(),
+                     rows.data(), 1.0};
+  }
+  peer_rows(const peer_rows&) = delete;
+  peer_rows& operator=(const peer_rows&) = delete;
+};
 
 // A run longer than this is not repeated: its timing noise is small beside it,
 // and the sweep has to fit in a session.

@@ -16,21 +16,10 @@
 #include "solvers/l1_svm.h"
 #include "solvers/task_pool.h"
 #include "support/contexts.h"
+#include "support/pool_executor.h"
 #include "support/sample_data.h"
 
 namespace {
-
-class pool_executor final : public row_block_executor {
- public:
-  explicit pool_executor(int nr_thread) : pool_(solve_context(), nr_thread) {}
-  void run(int count, void (*body)(void*, int), void* context) override {
-    pool_.run(count, [body, context](int b, const solve_context&) { body(context, b); });
-  }
-  bool concurrent() const override { return pool_.size() > 0; }
-
- private:
-  task_pool pool_;
-};
 
 // Runs the blocks inline from the last to the first: a sum that added the
 // blocks in the order they ran would round apart.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "solvers/task_pool.h"
+#include "support/pool_executor.h"
 #include "support/reverse_executor.h"
 
 namespace {
@@ -31,18 +32,6 @@ double in_block_order(int j) {
   for (int b = 1; b < blocks; ++b) total += part(b, j);
   return total;
 }
-
-class pool_executor final : public row_block_executor {
- public:
-  explicit pool_executor(int nr_thread) : pool_(solve_context(), nr_thread) {}
-  void run(int count, void (*body)(void*, int), void* context) override {
-    pool_.run(count, [body, context](int b, const solve_context&) { body(context, b); });
-  }
-  bool concurrent() const override { return pool_.size() > 0; }
-
- private:
-  task_pool pool_;
-};
 
 TEST(ordered_reduction, adds_the_blocks_in_block_order_however_they_run) {
   // The values have power: the reverse order gives other bits somewhere.
