@@ -389,7 +389,7 @@ bool read_block_end(file_reader& in) {
 
 classifier* new_empty_model() {
   classifier* model = allocate_array<classifier>(1);
-  std::memset(model, 0, sizeof *model);  // params zeroed, no arrays yet
+  *model = classifier{};  // params zeroed, no arrays yet
   return model;
 }
 

@@ -7,6 +7,7 @@
 
 int weight_columns(int nr_class, int solver_type) {
   const solver_kind_info* kind = find_solver_kind(solver_type);
+  if (kind != nullptr && kind->columns == column_rule::one_column) return 1;
   const bool per_class = kind != nullptr && kind->columns == column_rule::one_per_class;
   return nr_class == 2 && !per_class ? 1 : nr_class;
 }
@@ -21,9 +22,15 @@ bool is_primal_type(int solver_type) {
   return kind != nullptr && kind->family == solver_family::trust_region;
 }
 
+bool is_regression_type(int solver_type) {
+  const solver_kind_info* kind = find_solver_kind(solver_type);
+  return kind != nullptr && kind->shape == problem_shape::regression;
+}
+
 int problem_count(int nr_class, int solver_type) {
   const solver_kind_info* kind = find_solver_kind(solver_type);
-  const bool multi_class = kind != nullptr && kind->shape == problem_shape::all_classes;
+  const bool multi_class = kind != nullptr && (kind->shape == problem_shape::all_classes ||
+                                               kind->shape == problem_shape::regression);
   return multi_class || nr_class == 2 ? 1 : nr_class;
 }
 

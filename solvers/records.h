@@ -68,6 +68,9 @@ struct solver_params {
   int weight_count;    // number of per-class cost factors
   int* weight_labels;  // weight_count labels, or nullptr
   double* weights;     // weight_count factors, or nullptr
+  // The regression types' insensitive zone: residuals within p cost nothing
+  // (-p). The classification types never read it.
+  double p = 0.1;
 };
 
 // A trained linear model. The weight matrix has weight_rows(nr_feature, bias)
@@ -98,8 +101,9 @@ struct classifier {
   double* sigmoid;
 };
 
-// Number of weight vectors: one for a two-class model unless its type has a
-// column per class (solver_kinds.h), otherwise one per class.
+// Number of weight vectors: one for a regression type and for a two-class
+// model unless its type has a column per class (solver_kinds.h), otherwise
+// one per class.
 int weight_columns(int nr_class, int solver_type);
 // Length of each weight vector: the features plus the bias column if any.
 // With a bias, nr_feature must be below INT_MAX (the bias is feature
@@ -108,9 +112,11 @@ int weight_rows(int nr_feature, double bias);
 // Whether the type minimises its primal objective by trust-region Newton,
 // whose work vectors are weight-length.
 bool is_primal_type(int solver_type);
+// Whether the type fits real targets (its problem shape is regression).
+bool is_regression_type(int solver_type);
 // The two-class problems one training solves: one per class for
-// one-versus-rest, one for two classes and for a type whose row solves all
-// classes at once (its problem shape, solver_kinds.h).
+// one-versus-rest, one for two classes, for a type whose row solves all
+// classes at once and for a regression type (its problem shape, solver_kinds.h).
 int problem_count(int nr_class, int solver_type);
 
 // The first rule the parameters break, as a constant text, or nullptr. The

@@ -25,6 +25,9 @@ struct solve_problem {
   const solve_context* context;  // the solve's text, draws and interrupt poll; not null
   // The samples by feature, for the L1 family; nullptr: the entry builds its own.
   const column_view* columns = nullptr;
+  // The regression types' insensitive zone (solver_params::p); a regression
+  // problem's costs hold its one cost C, and its samples carry targets.
+  double p = 0;
 };
 
 // A family's state carried from one solve of a problem to the next solve of

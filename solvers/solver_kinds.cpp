@@ -8,6 +8,7 @@
 #include "solvers/l1_svm.h"
 #include "solvers/primal_objectives.h"
 #include "solvers/svm_dual.h"
+#include "solvers/svr_dual.h"
 #include "solvers/trust_region_newton.h"
 
 namespace {
@@ -60,6 +61,18 @@ const solver_kind_info solver_kinds[] = {
      solver_family::l1_coordinate_descent, 0.01, false, column_rule::one_for_two_classes, 2,
      problem_shape::one_against_rest, solve_l1_problem, new_l1_start, nullptr, dual_loss::hinge,
      solve_l1_svm, l1_svm_smallest_cost},
+    {L2R_L2LOSS_SVR, "L2R_L2LOSS_SVR", "L2-loss support vector regression (primal)",
+     solver_family::trust_region, 0.01, false, column_rule::one_column, 6,
+     problem_shape::regression, solve_svr_dual_problem, new_svr_dual_start, nullptr,
+     dual_loss::hinge, nullptr, nullptr},
+    {L2R_L2LOSS_SVR_DUAL, "L2R_L2LOSS_SVR_DUAL", "L2-loss support vector regression (dual)",
+     solver_family::svr_dual_coordinate_descent, 0.01, false, column_rule::one_column, 0,
+     problem_shape::regression, solve_svr_dual_problem, new_svr_dual_start, nullptr,
+     dual_loss::squared_hinge, nullptr, nullptr},
+    {L2R_L1LOSS_SVR_DUAL, "L2R_L1LOSS_SVR_DUAL", "L1-loss support vector regression (dual)",
+     solver_family::svr_dual_coordinate_descent, 0.01, false, column_rule::one_column, 0,
+     problem_shape::regression, solve_svr_dual_problem, new_svr_dual_start, nullptr,
+     dual_loss::hinge, nullptr, nullptr},
 };
 
 const int solver_kind_count = sizeof solver_kinds / sizeof solver_kinds[0];

@@ -30,6 +30,9 @@ enum solver_kind {
   L2_EXP = 6,
   L1_LR = 7,
   L1_L2LOSS_SVM = 8,
+  L2R_L2LOSS_SVR = 9,
+  L2R_L2LOSS_SVR_DUAL = 10,
+  L2R_L1LOSS_SVR_DUAL = 11,
 };
 
 // How a type minimises, which decides its stopping rule, its warm start and
@@ -41,12 +44,16 @@ enum class solver_family {
   // The L1-regularised primal by coordinate descent over the features;
   // stops on the minimum-norm subgradient relative to its value at w = 0.
   l1_coordinate_descent,
+  // Support-vector regression's dual, box-constrained or not, by coordinate
+  // descent over the samples; stops on the projected gradient.
+  svr_dual_coordinate_descent,
 };
 
 // Which problems a training of nr_class classes solves.
 enum class problem_shape {
   one_against_rest,  // two classes: one problem; otherwise one per class against the others
   all_classes,       // one problem over every class, labelled by class numbers
+  regression,        // one problem on the samples' real targets; the set has no classes
 };
 
 // A family's solve entry: problem into w, from start and into it when start
@@ -78,6 +85,7 @@ using l1_start_cost_entry = double (*)(const sample_set& set, const column_view&
 enum class column_rule {
   one_for_two_classes,  // a single column scores the first label against the second
   one_per_class,        // a column per class, two classes included
+  one_column,           // a regression model: one column, no classes
 };
 
 struct solver_kind_info {

@@ -73,7 +73,7 @@ TEST_F(train_bad_input, each_prints_its_message_and_returns_empty) {
       {"-e nan", [&] { return array_list(y(), x(), text("-e nan")); },
        "Error: eps is not a finite number\n"},
       // +infinity is the tolerance not given, which an unknown type keeps.
-      {"-s 9 -e inf", [&] { return array_list(y(), x(), text("-s 9 -e inf")); },
+      {"-s 12 -e inf", [&] { return array_list(y(), x(), text("-s 12 -e inf")); },
        "Error: unknown solver type\n"},
       // A zero factor made the squared-hinge dual divide 0.5 by a zero cost.
       {"-w1 0", [&] { return array_list(y(), x(), text("-s 1 -w1 0")); }, weight},

@@ -47,7 +47,7 @@ function train_failures(y, X)
     '-c 0',                  @() train(y, X, '-c 0'),            "Error: C <= 0\n"
     '-c -1',                 @() train(y, X, '-c -1'),           "Error: C <= 0\n"
     '-e 0',                  @() train(y, X, '-e 0'),            "Error: eps <= 0\n"
-    '-s 9',                  @() train(y, X, '-s 9'),            "Error: unknown solver type\n"
+    '-s 12',                 @() train(y, X, '-s 12'),           "Error: unknown solver type\n"
     '-s 99 -e 0.1',          @() train(y, X, '-s 99 -e 0.1'),    "Error: unknown solver type\n"
     '-d 1 is not a training option', @() train(y, X, '-d 1'),    ["Error: unknown option -d\n" usage]
     '-b 1 with -v',          @() train(y, X, '-b 1 -v 3'),       "Error: -b 1 trains a model for probability estimates and does not combine with -v or -C\n"
@@ -106,7 +106,7 @@ function damaged_models(y, X, model)
     'nr_class 3',             setfield(model, 'nr_class', 3)
     'nr_feature -1',          setfield(model, 'nr_feature', -1)
     'nr_feature doubled',     setfield(model, 'nr_feature', 2 * model.nr_feature)
-    'Parameters 9',           setfield(model, 'Parameters', 9)
+    'Parameters 12',          setfield(model, 'Parameters', 12)
     'Parameters empty',       setfield(model, 'Parameters', [])
     'bias as text',           setfield(model, 'bias', '1')
     'an empty struct',        struct()

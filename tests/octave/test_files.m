@@ -189,7 +189,7 @@ function classifier_refusals()
   expect_error(@() classifier_read(missing), ...
                ['classifier_read: ' missing ': cannot open: No such file or directory']);
   expect_error(@() classifier_read(), 'classifier_read: usage: model = classifier_read(filename)');
-  model = struct('Parameters', 9, 'nr_class', 2, 'nr_feature', 1, 'bias', -1, 'Label', [1; 2], 'w', 1);
+  model = struct('Parameters', 12, 'nr_class', 2, 'nr_feature', 1, 'bias', -1, 'Label', [1; 2], 'w', 1);
   raised = raised_message(@() classifier_write(file, model));
   assert(strncmp(raised, 'classifier_write: field 1 (Parameters)', 38), 'raised "%s"', raised);
   expect_error(@() classifier_write(file, 3), ...

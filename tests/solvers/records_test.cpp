@@ -158,7 +158,7 @@ TEST(Release, AcceptsRecordsWithoutArrays) {
   EXPECT_EQ(params.weight_count, 1);  // the record itself is left as it was
 
   classifier* model = allocate_array<classifier>(1);
-  std::memset(model, 0, sizeof *model);
+  *model = classifier{};
   model->w = allocate_array<double>(3);
   release_classifier(model);  // label is none: w and the record are freed
 }

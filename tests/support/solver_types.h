@@ -13,8 +13,17 @@ inline int unknown_solver_type() {
   return largest + 1;
 }
 
+// The classification types: the tests that train every type on labels.
 inline std::vector<int> all_solver_types() {
   std::vector<int> types;
-  for (int k = 0; k < solver_kind_count; ++k) types.push_back(solver_kinds[k].type);
+  for (int k = 0; k < solver_kind_count; ++k)
+    if (solver_kinds[k].shape != problem_shape::regression) types.push_back(solver_kinds[k].type);
+  return types;
+}
+
+inline std::vector<int> regression_solver_types() {
+  std::vector<int> types;
+  for (int k = 0; k < solver_kind_count; ++k)
+    if (solver_kinds[k].shape == problem_shape::regression) types.push_back(solver_kinds[k].type);
   return types;
 }

@@ -347,7 +347,7 @@ TEST_F(command_line_tools, EveryFailureExitsWithOneAndSaysWhy) {
        "Error: -b 1 trains a model for probability estimates and does not combine with -v or -C\n",
        false},
       {KELP_TRAIN_TOOL, "-B inf two.svm", "Error: bias inf is not a finite number\n", false},
-      {KELP_TRAIN_TOOL, "-s 9 two.svm", "Error: unknown solver type\n", false},
+      {KELP_TRAIN_TOOL, "-s 12 two.svm", "Error: unknown solver type\n", false},
       {KELP_TRAIN_TOOL, "none.svm", "Error: none.svm: cannot open: No such file or directory\n",
        false},
       {KELP_TRAIN_TOOL, "bad.svm", "Error: bad.svm:2: index 3 not ascending\n", false},
