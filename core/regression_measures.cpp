@@ -1,6 +1,5 @@
 #include "core/regression_measures.h"
 
-#include <cmath>
 #include <cstdio>
 #include <limits>
 
