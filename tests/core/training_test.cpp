@@ -200,6 +200,9 @@ TEST(TwoClassTolerance, PrimalTypesShrinkByTheSmallerSideDualTypesKeepEps) {
       EXPECT_EQ(two_class_tolerance(&set, type, 0.01), 0.01 * 10 / 30) << type;
     for (int type : {L2LOSS_SVM_DUAL, L1LOSS_SVM_DUAL})
       EXPECT_EQ(two_class_tolerance(&set, type, 0.01), 0.01) << type;
+    // A regression problem has no sides: eps itself, -s 9 included.
+    for (int type : regression_solver_types())
+      EXPECT_EQ(two_class_tolerance(&set, type, 0.01), 0.01) << type;
   }
   sample_set set = labels_only(one_sided);
   EXPECT_EQ(two_class_tolerance(&set, L2_LR, 0.01), 0);
@@ -248,14 +251,15 @@ TEST(TrainTwoClass, RunsTheSolverOfItsTypeWithTheTwoClassTolerance) {
   }
 }
 
-// A type that solves all classes at once, or a number without a row.
+// A type that solves all classes at once, a regression type, or a number
+// without a row.
 TEST(TrainTwoClass, RefusesTypesItDoesNotTrainAndLeavesTheWeights) {
   owned_samples data = owned_samples::random(6, 3, 2, 5);
   int unknown = 0;
   while (find_solver_kind(unknown) != nullptr) ++unknown;
   std::vector<int> refused = {unknown, -1};
   for (int row = 0; row < solver_kind_count; ++row)
-    if (solver_kinds[row].shape == problem_shape::all_classes)
+    if (solver_kinds[row].shape != problem_shape::one_against_rest)
       refused.push_back(solver_kinds[row].type);
   ASSERT_GT(refused.size(), 2u);
   for (int type : refused) {
@@ -295,6 +299,18 @@ TEST(EmptySet, GivesNoClassesAndRunsNoTwoClassProblem) {
     if (find_solver_kind(type)->shape == problem_shape::one_against_rest) {
       EXPECT_EQ(printed, "") << type;  // no solver ran
     }
+  }
+  // An empty regression set: no classes, no label array, the optimum w = 0.
+  data.set.labels = nullptr;
+  data.set.task = task_kind::regression;
+  for (int type : regression_solver_types()) {
+    solver_params params = params_for(type);
+    captured_stream output;
+    classifier_ptr model(train_classifier({&data.set, &params}));
+    EXPECT_EQ(output.finish(), "") << type;
+    EXPECT_EQ(model->nr_class, 0) << type;
+    EXPECT_EQ(model->label, nullptr) << type;
+    EXPECT_EQ(std::vector<double>(model->w, model->w + 4), std::vector<double>(4, 0.0)) << type;
   }
 }
 
