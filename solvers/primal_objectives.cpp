@@ -98,8 +98,8 @@ struct exponential_loss {
 
 // C max(0, |z - y| - p)^2 on a real target y: the squared hinge's generalised
 // Hessian with the active set {i : |z_i - y_i| > p}. At p = 0 every sample is
-// active, a zero residual included: the loss is then the squared error, whose
-// Hessian keeps every sample, and Newton's step is exact (ridge regression).
+// active, a zero residual included: the loss is then the squared error
+// (ridge regression), whose Hessian keeps every sample whatever w.
 struct squared_insensitive_loss {
   static constexpr bool real_targets = true;
   static constexpr hessian_state state = hessian_state::active_set;
@@ -110,8 +110,6 @@ struct squared_insensitive_loss {
     const double excess = std::fabs(z - y) - p;
     return excess > 0 ? cost * (excess * excess) : 0.0;
   }
-  // A NaN score is outside the zone's active set only when p > 0; at p = 0
-  // its NaN slope reaches the gradient, which the solver reports.
   bool is_active(double y, double z) const { return p == 0 || std::fabs(z - y) > p; }
   derivative slope(double cost, double y, double z) const {
     const double residual = z - y;
