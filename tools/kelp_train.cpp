@@ -251,8 +251,8 @@ int report_cross_validation(training_run* run) {
                    .c_str(),
                stdout);
     if (result_path != nullptr &&
-        report_result_failure(result_path,
-                              write_out_of_fold_values(result_path, values, &reason), reason))
+        report_result_failure(result_path, write_out_of_fold_values(result_path, values, &reason),
+                              reason))
       return 1;
     return 0;
   }
@@ -261,8 +261,7 @@ int report_cross_validation(training_run* run) {
   if (result_path != nullptr &&
       report_result_failure(
           result_path,
-          write_out_of_fold_results(result_path, *run, layout, predicted, scores, &reason),
-          reason))
+          write_out_of_fold_results(result_path, *run, layout, predicted, scores, &reason), reason))
     return 1;
   return 0;
 }

@@ -69,8 +69,8 @@ void regression_cross_validation_outputs(const solve_context& context, int nlhs,
       samples, &options.params, execution_of_threads(options.nr_thread), nullptr, 0,
       nullptr, &context};
   cross_validate_values(request, split_for(request, options.fold_count, folds), values.data());
-  const regression_measures measures = measure_regression(samples->targets, values.data(),
-                                                          static_cast<long long>(count));
+  const regression_measures measures =
+      measure_regression(samples->targets, values.data(), static_cast<long long>(count));
   context.emit(text_channel::result, "%s", cross_validation_measure_lines(measures).c_str());
   for (int k = nlhs - 1; k >= 1; --k) {
     plhs[k] = mxCreateDoubleMatrix(count, 1, mxREAL);
