@@ -17,11 +17,13 @@
 #include "core/cross_validation.h"
 #include "core/owned.h"
 #include "core/prediction.h"
+#include "core/regression_measures.h"
 #include "core/svmlight_reader.h"
 #include "core/svmlight_writer.h"
 #include "core/training.h"
 #include "support/capture_output.h"
 #include "support/golden_usage.h"
+#include "support/regression_data.h"
 #include "support/sample_data.h"
 #include "support/solver_types.h"
 #include "support/tool_folder.h"
@@ -502,6 +504,73 @@ TEST_F(command_line_tools, CostSearchPrintsTheCoresTableAndBest) {
       EXPECT_EQ(searched.out, (*quiet != '\0' ? std::string() : core_text) + best);
       EXPECT_FALSE(std::ifstream(path("two.svm.model")).good());
     }
+}
+
+// A regression type's -v prints the core's two measures, -o writes the core's
+// out-of-fold values one a line (no header), -C the search's lines and best
+// by mean squared error; -n gives the same bits for every thread count.
+TEST_F(command_line_tools, RegressionSelectionIsTheCoresMeasuresValuesAndSearch) {
+  const regression_samples made = random_regression(70, 8, 4, 17, -1);
+  {
+    std::ofstream file(path("targets.svm"));
+    char number[40];
+    for (int s = 0; s < made.set.count; ++s) {
+      std::snprintf(number, sizeof number, "%.17g", made.targets[s]);
+      file << number;
+      for (const feature_entry* e = made.set.rows[s]; e->index != -1; ++e) {
+        std::snprintf(number, sizeof number, " %d:%.17g", e->index, e->value);
+        file << number;
+      }
+      file << "\n";
+    }
+  }
+  svmlight_data data;
+  std::string error;
+  ASSERT_TRUE(read_svmlight_file(path("targets.svm").c_str(), 1, &data, &error, nullptr, 0, nullptr,
+                                 task_kind::regression))
+      << error;
+  const sample_set& set = data.samples;
+  for (int type : regression_solver_types())
+    for (int threads : {0, 1, 2, 3, 8}) {
+      const std::string options = "-q -s " + std::to_string(type) +
+                                  (threads > 0 ? " -n " + std::to_string(threads) : std::string()) +
+                                  " -c 2 -p 0.2";
+      SCOPED_TRACE(options);
+      solver_params params{type, 0.01, 2, 0, nullptr, nullptr};
+      params.p = 0.2;
+      const execution mode = execution_of_threads(threads);
+      std::vector<double> values(static_cast<std::size_t>(set.count));
+      captured_stream progress;
+      std::srand(1);
+      cross_validate_values({&set, &params, mode}, 4, values.data());
+      progress.finish();
+      captured_stream search_progress;
+      std::srand(1);
+      const cost_search_result result = search_cost(&set, &params, {5, 0.25, 4, mode});
+      const std::string search_text = search_progress.finish();
+
+      tool_result validated = run(KELP_TRAIN_TOOL, options + " -v 4 -o oof.txt targets.svm");
+      ASSERT_EQ(validated.status, 0) << validated.err;
+      EXPECT_EQ(validated.out, cross_validation_measure_lines(
+                                   measure_regression(set.targets, values.data(), set.count)));
+      std::string expected;
+      char number[40];
+      for (double value : values) {
+        std::snprintf(number, sizeof number, "%.17g\n", value);
+        expected += number;
+      }
+      EXPECT_EQ(read("oof.txt"), expected);
+
+      tool_result searched = run(KELP_TRAIN_TOOL, options + " -C 0.25:4 targets.svm");
+      ASSERT_EQ(searched.status, 0) << searched.err;
+      char best[100];
+      std::snprintf(best, sizeof best, "Best C = %g, cross-validation mean squared error = %g\n",
+                    result.best_cost, result.best_mean_squared_error);
+      EXPECT_EQ(searched.out, best);
+      tool_result loud = run(KELP_TRAIN_TOOL, options.substr(3) + " -C 0.25:4 targets.svm");
+      EXPECT_EQ(loud.out, search_text + best);
+    }
+  release_svmlight_data(&data);
 }
 
 // An L1 type's training ends with the model's non-zero weights, every column
