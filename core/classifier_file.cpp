@@ -25,8 +25,7 @@ namespace {
 // regression model would be lost on the way, and the model read back another.
 bool has_classes_of_regression(const classifier* model) {
   return is_regression_type(model->params.solver_type) &&
-         (model->nr_class != 0 || model->label != nullptr || model->class_names != nullptr ||
-          model->sigmoid != nullptr);
+         (model->nr_class != 0 || model->class_names != nullptr || model->sigmoid != nullptr);
 }
 
 // Refusals, each against a fault the writer would otherwise commit: an unknown

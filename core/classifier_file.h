@@ -48,8 +48,8 @@
 //             without labels or with an unknown solver type is refused (-1)
 //             before anything is created, as is one with a class name that
 //             holds a line break (it would read back as two names), and a
-//             model of a regression type with classes, labels, names or
-//             sigmoids (the file has no place for them).
+//             model of a regression type with classes, names or sigmoids
+//             (the file has no place for them).
 //
 // Reading
 //   The header keys may come in any order and a later line overrides an earlier

@@ -264,7 +264,8 @@ const char* struct_to_classifier(classifier* model, const mxArray* model_struct)
     if (fault != nullptr) return fault;
   }
 
-  model->label = allocate_array<int>(classes);
+  // A regression model has no label array, as training makes it.
+  if (!regression) model->label = allocate_array<int>(classes);
   for (std::size_t k = 0; k < classes; ++k) model->label[k] = static_cast<int>(label_values[k]);
   model->w = allocate_array<double>(weight_count);
   if (weight_count > 0) std::memcpy(model->w, mxGetPr(weights), weight_count * sizeof(double));

@@ -493,6 +493,7 @@ TEST_F(struct_conversion, a_regression_model_has_empty_nr_class_and_label) {
       ASSERT_EQ(back.first, "");
       EXPECT_EQ(back.second->params.solver_type, type);
       EXPECT_EQ(back.second->nr_class, 0);
+      EXPECT_EQ(back.second->label, nullptr);  // as training makes it, so its file can be written
       EXPECT_EQ(back.second->nr_feature, 3);
       EXPECT_EQ(back.second->bias, bias);
       EXPECT_EQ(back.second->class_names, nullptr);
