@@ -205,6 +205,73 @@ TEST_F(command_line_tools, ProbabilitiesOnANonLogisticModelFallBackToLabels) {
   EXPECT_EQ(read("b.out"), read("plain.out"));
 }
 
+// A regression model's file: each line the value predict_value gives, in
+// %.17g (read back as the same double), the two measure lines on stdout; -d 1,
+// -b 1 (refused, as for any model without probabilities) and a parallel read
+// change no byte of the output.
+TEST_F(command_line_tools, PredictWritesARegressionModelsValuesAndMeasures) {
+  write("svr.model",
+        "solver_type L2R_L2LOSS_SVR\nnr_feature 3\nbias 1\nw\n0.1 \n-3 \n0.3333333333333333 \n"
+        "1e-3 \n");
+  std::string test_file;
+  for (int i = 0; i < 200; ++i)
+    test_file += std::to_string(0.37 * i - 20) + " 1:" + std::to_string(i % 7) + " 2:0." +
+                 std::to_string(i % 9) + " 4:" + std::to_string(i) + "\n";
+  write("targets.svm", test_file + "-1e-300\n");
+  tool_result plain = run(KELP_PREDICT_TOOL, "targets.svm svr.model plain.out");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err, "");
+
+  classifier_ptr model(read_classifier_file(path("svr.model").c_str()));
+  ASSERT_NE(model, nullptr);
+  svmlight_data data;
+  std::string error;
+  ASSERT_TRUE(read_svmlight_file(path("targets.svm").c_str(), -1, &data, &error, nullptr, 0,
+                                 nullptr, task_kind::regression))
+      << error;
+  std::vector<double> values;
+  std::istringstream lines(read("plain.out"));
+  for (int s = 0; s < data.samples.count; ++s) {
+    std::vector<feature_entry> row;
+    for (const feature_entry* e = data.samples.rows[s]; e->index != -1; ++e)
+      if (e->index <= model->nr_feature) row.push_back(*e);
+    row.push_back({model->nr_feature + 1, model->bias});
+    row.push_back({-1, 0});
+    values.push_back(predict_value(model.get(), row.data()));
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line)) << "line " << s + 1;
+    EXPECT_EQ(std::strtod(line.c_str(), nullptr), values.back()) << "line " << s + 1;
+  }
+  std::string rest;
+  EXPECT_FALSE(std::getline(lines, rest)) << rest;
+  EXPECT_EQ(plain.out, prediction_measure_lines(measure_regression(
+                           data.samples.targets, values.data(), data.samples.count)));
+  release_svmlight_data(&data);
+
+  for (const char* options : {"-d 1", "-b 1", "-n 4"}) {
+    SCOPED_TRACE(options);
+    tool_result other = run(KELP_PREDICT_TOOL, std::string(options) + " targets.svm svr.model o");
+    ASSERT_EQ(other.status, 0) << other.err;
+    EXPECT_EQ(read("o"), read("plain.out"));
+    EXPECT_EQ(other.out, plain.out);
+    EXPECT_EQ(other.err, options[1] == 'b'
+                             ? "probability output is only supported for logistic regression\n"
+                             : "");
+  }
+  // A target is a number, and an empty file measures nothing.
+  write("word.svm", "1.5 1:1\nhigh 1:2\n");
+  tool_result word = run(KELP_PREDICT_TOOL, "word.svm svr.model o");
+  EXPECT_EQ(word.status, 1);
+  EXPECT_NE(word.err.find("word.svm:2:"), std::string::npos) << word.err;
+  write("empty.svm", "");
+  tool_result empty = run(KELP_PREDICT_TOOL, "empty.svm svr.model o");
+  ASSERT_EQ(empty.status, 0) << empty.err;
+  EXPECT_EQ(read("o"), "");
+  EXPECT_EQ(empty.out,
+            "Mean squared error = nan (regression)\nSquared correlation coefficient = nan "
+            "(regression)\n");
+}
+
 // kelp-train -b 1 writes the sigmoids that train -b 1 puts in the struct (the
 // same core entry after the same training), and kelp-predict -b 1 applies them.
 TEST_F(command_line_tools, CalibratedModelsGiveProbabilitiesFromTheirSigmoids) {
