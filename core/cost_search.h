@@ -16,9 +16,9 @@
 //         (weight k lands where k copies would). A regression type: the
 //         same rule times the largest |target| of those samples when that
 //         is below 1. The loss's slope at w = 0 is at most 2 |y_i| (L2
-//         loss) or 1 (L1 loss), so there every prediction is within twice
-//         the targets' size of 0: still the model w = 0 nearly, for large
-//         targets and small ones alike.
+//         loss) or 1 (L1 loss), so there every prediction is at most twice
+//         the largest |target|: the bound the classification rule puts on
+//         the scores, in the targets' own scale, large targets or small.
 // The L1 types (the l1_coordinate_descent family, solvers/solver_kinds.h)
 // search a regularisation path instead: low, not given, is C0 =
 // path_start_cost, the smallest cost whose optimum is not w = 0 (below it
