@@ -172,13 +172,19 @@ void fold_training_set(const sample_set* samples, const fold_split& split, int f
     for (int s = 0; s < count; ++s)
       if (split.fold_of[s] != fold) take_sample(s);
   }
+  // An empty part (a set of one sample) still has targets, none of them
+  // read: the driver takes a regression set without targets for a caller's
+  // mix-up, and an empty vector's data() may be null.
+  double* targets = nullptr;
+  if (samples->targets != nullptr)
+    targets = training->targets.empty() ? samples->targets : training->targets.data();
   training->set = sample_set{static_cast<int>(training->rows.size()),
                              samples->feature_count,
                              samples->labels != nullptr ? training->labels.data() : nullptr,
                              training->rows.data(),
                              samples->bias,
                              samples->weights != nullptr ? training->weights.data() : nullptr,
-                             samples->targets != nullptr ? training->targets.data() : nullptr,
+                             targets,
                              samples->task};
 }
 
