@@ -9,6 +9,7 @@
 #include "core/owned.h"
 #include "core/parallel_memory.h"
 #include "core/prediction_rules.h"
+#include "core/regression_measures.h"
 #include "core/training.h"
 #include "solvers/column_view.h"
 #include "solvers/non_finite.h"
@@ -48,7 +49,7 @@ double grid_size(double low, double high) {
 }  // namespace
 
 double derived_lowest_cost(const sample_set* samples) {
-  double largest = 0;
+  double largest = 0, largest_target = 0;
   double total = samples->weights == nullptr ? samples->count : 0;
   for (int s = 0; s < samples->count; ++s) {
     if (samples->weights != nullptr) {
@@ -56,12 +57,17 @@ double derived_lowest_cost(const sample_set* samples) {
       total += samples->weights[s];
     }
     largest = std::max(largest, row_squared_norm(samples->rows[s]));
+    if (samples->targets != nullptr)
+      largest_target = std::max(largest_target, std::fabs(samples->targets[s]));
   }
   if (largest == 0 || !std::isfinite(largest)) return 1;
+  // Targets below 1 in size: the bound is on |w . x_i|, which must stay small
+  // beside them (all targets 0 fit at every cost: the classification bound).
+  const double scale = largest_target > 0 && largest_target < 1 ? largest_target : 1;
   int exponent;
   // frexp gives bound = m * 2^exponent with m in [0.5, 1): 2^(exponent - 1)
   // is the largest power of 2 at or below it.
-  std::frexp(1 / (total * largest), &exponent);
+  std::frexp(scale / (total * largest), &exponent);
   return std::ldexp(1.0, exponent - 1);
 }
 
@@ -180,7 +186,9 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
   for (int f = 0; f < fold_count; ++f) fold_training_set(samples, split, f, &parts[f]);
 
   cost_search_result result;
-  std::vector<int> predicted(static_cast<std::size_t>(samples->count));
+  const bool regression = is_regression_type(params->solver_type);
+  std::vector<int> predicted(regression ? 0 : static_cast<std::size_t>(samples->count));
+  std::vector<double> values(regression ? static_cast<std::size_t>(samples->count) : 0);
   bool left_start = false;
   int since_best = 0;
   for (std::size_t c = 0; c < costs.size(); ++c) {
@@ -202,9 +210,30 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
               train_classifier({&parts[f].set, &at_cost, settings.run, warm ? &starts[f] : nullptr,
                                 plan.problems_at_once, nullptr, &fold_context}));
           if (settings.fold_model) settings.fold_model(static_cast<int>(c), f, *model);
-          predict_fold(samples, split, f, model.get(), predicted.data(), nullptr, nullptr);
+          if (regression)
+            predict_fold_values(samples, split, f, model.get(), values.data());
+          else
+            predict_fold(samples, split, f, model.get(), predicted.data(), nullptr, nullptr);
         },
         plan.trainings_at_once);
+    result.costs.push_back(C);
+    if (regression) {
+      const double error =
+          measure_regression(samples->targets, values.data(), samples->count).mean_squared_error;
+      context.emit(text_channel::result, "C = %g: cross-validation mean squared error = %g\n", C,
+                   error);
+      result.mean_squared_errors.push_back(error);
+      left_start = left_start || error != result.mean_squared_errors.front();
+      if (result.costs.size() == 1 || error < result.best_mean_squared_error) {
+        result.best_cost = C;
+        result.best_mean_squared_error = error;
+        since_best = 0;
+      } else if (left_start) {
+        ++since_best;
+      }
+      if (settings.high == 0 && left_start && since_best >= patience) break;
+      continue;
+    }
     const double accuracy = cross_validation_accuracy(samples, predicted.data());
     if (path) {
       context.emit(text_channel::result,
@@ -214,7 +243,6 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
     } else {
       context.emit(text_channel::result, "C = %g: cross-validation accuracy = %g%%\n", C, accuracy);
     }
-    result.costs.push_back(C);
     result.accuracies.push_back(accuracy);
     left_start = left_start || accuracy != result.accuracies.front();
     if (result.costs.size() == 1 || accuracy > result.best_accuracy) {

@@ -13,7 +13,12 @@
 //         to as C -> 0, so a smaller cost has nothing new to show. With
 //         weights, sample i's slope is w_i c_i: count becomes the summed
 //         weights and the maximum runs over the samples of positive weight
-//         (weight k lands where k copies would).
+//         (weight k lands where k copies would). A regression type: the
+//         same rule times the largest |target| of those samples when that
+//         is below 1. The loss's slope at w = 0 is at most 2 |y_i| (L2
+//         loss) or 1 (L1 loss), so there every prediction is at most twice
+//         the largest |target|: the bound the classification rule puts on
+//         the scores, in the targets' own scale, large targets or small.
 // The L1 types (the l1_coordinate_descent family, solvers/solver_kinds.h)
 // search a regularisation path instead: low, not given, is C0 =
 // path_start_cost, the smallest cost whose optimum is not w = 0 (below it
@@ -37,6 +42,10 @@
 // costs in a row, counted from the first cost whose accuracy differs from the first cost's: costs
 // below that only scale a nearly constant classifier, and their flat accuracies say nothing about
 // where the accuracy peaks. A given upper end is always reached.
+// A regression type is judged by the cross-validation mean squared error
+// (measure_regression over every sample once, as the accuracy counts them)
+// instead: the best cost is the first with the smallest error, ties to the
+// smaller C, and the patience rule counts costs without a smaller error.
 //
 // WARM STARTS. Each fold keeps the warm_starts of train_classifier
 // (training.h): every problem of the fold starts near its solutions at the
@@ -78,6 +87,8 @@
 //   "C = %g: cross-validation accuracy = %g%%\n"
 // or, for the L1 types,
 //   "C = %g: cross-validation accuracy = %g%%, non-zero weights = %lld\n"
+// or, for the regression types,
+//   "C = %g: cross-validation mean squared error = %g\n"
 // on the result channel (discarded under -q's quiet_sink, as progress is).
 // A failed allocation propagates as std::bad_alloc. A class cost (a cost of
 // the grid times the class weights) that is not a positive finite number is
@@ -125,17 +136,22 @@ cost_search_settings search_settings(const train_options& options);
 
 struct cost_search_result {
   std::vector<double> costs;       // in the order tried
-  std::vector<double> accuracies;  // percent, one per cost
+  std::vector<double> accuracies;  // percent, one per cost; empty for a regression type
+  // A regression type: the cross-validation mean squared error, one per
+  // cost; empty for the classification types.
+  std::vector<double> mean_squared_errors;
   // The L1 types: the non-zero weights of the whole set's model, one per
   // cost; empty for the other types.
   std::vector<long long> nonzero_weights;
   double best_cost = 0;
   double best_accuracy = 0;
+  double best_mean_squared_error = 0;  // a regression type's
 };
 
 // 1 / (count * max_i |x_i|^2) rounded down to a power of 2 (1 for a set
 // without entries or without samples); with weights, count is their sum and
-// i runs over the samples of positive weight.
+// i runs over the samples of positive weight. A regression set's: times
+// max_i |y_i| when that lies in (0, 1).
 double derived_lowest_cost(const sample_set* samples);
 
 // An L1 type's C0: the smallest, over the problems train_classifier solves

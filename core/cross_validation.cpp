@@ -59,8 +59,10 @@ void place_scores(const classifier* model, const score_layout& layout, const dou
   for (int k = 0; k < model_columns; ++k) out[column_of(model->label[k])] = raw[k];
 }
 
-void run_folds(const training_request& request, const fold_split& split, int* predicted_labels,
-               const score_layout* layout, double* scores) {
+// Trains every fold of the split and hands its classifier to predict, which
+// writes that fold's samples' results only.
+void run_folds(const training_request& request, const fold_split& split,
+               const std::function<void(int, const classifier*)>& predict) {
   const sample_set* samples = request.samples;
   const solve_context& context = context_of(request);
   if (!request.run.parallel()) {
@@ -71,7 +73,7 @@ void run_folds(const training_request& request, const fold_split& split, int* pr
       fold_request.context = &context;
       start_fold_draws(context, split, request.run);
       classifier_ptr model(train_classifier(fold_request));
-      predict_fold(samples, split, f, model.get(), predicted_labels, layout, scores);
+      predict(f, model.get());
     }
     return;
   }
@@ -86,9 +88,16 @@ void run_folds(const training_request& request, const fold_split& split, int* pr
                                       plan.problems_at_once};
         fold_request.context = &fold_context;
         classifier_ptr model(train_classifier(fold_request));
-        predict_fold(samples, split, f, model.get(), predicted_labels, layout, scores);
+        predict(f, model.get());
       },
       plan.trainings_at_once);
+}
+
+void run_folds(const training_request& request, const fold_split& split, int* predicted_labels,
+               const score_layout* layout, double* scores) {
+  run_folds(request, split, [&](int f, const classifier* model) {
+    predict_fold(request.samples, split, f, model, predicted_labels, layout, scores);
+  });
 }
 
 }  // namespace
@@ -146,10 +155,13 @@ void fold_training_set(const sample_set* samples, const fold_split& split, int f
   const int count = samples->count;
   const int begin = split.bounds[fold], end = split.bounds[fold + 1];
   training->labels.clear();
+  training->targets.clear();
   training->rows.clear();
   training->weights.clear();
+  // A regression set has targets and no labels; each side is copied when the set has it.
   auto take_sample = [&](int s) {
-    training->labels.push_back(samples->labels[s]);
+    if (samples->labels != nullptr) training->labels.push_back(samples->labels[s]);
+    if (samples->targets != nullptr) training->targets.push_back(samples->targets[s]);
     training->rows.push_back(samples->rows[s]);
     if (samples->weights != nullptr) training->weights.push_back(samples->weights[s]);
   };
@@ -160,12 +172,20 @@ void fold_training_set(const sample_set* samples, const fold_split& split, int f
     for (int s = 0; s < count; ++s)
       if (split.fold_of[s] != fold) take_sample(s);
   }
-  training->set = sample_set{static_cast<int>(training->labels.size()),
+  // An empty part (a set of one sample) still has targets, none of them
+  // read: the driver takes a regression set without targets for a caller's
+  // mix-up, and an empty vector's data() may be null.
+  double* targets = nullptr;
+  if (samples->targets != nullptr)
+    targets = training->targets.empty() ? samples->targets : training->targets.data();
+  training->set = sample_set{static_cast<int>(training->rows.size()),
                              samples->feature_count,
-                             training->labels.data(),
+                             samples->labels != nullptr ? training->labels.data() : nullptr,
                              training->rows.data(),
                              samples->bias,
-                             samples->weights != nullptr ? training->weights.data() : nullptr};
+                             samples->weights != nullptr ? training->weights.data() : nullptr,
+                             targets,
+                             samples->task};
 }
 
 score_layout whole_set_layout(const sample_set* samples, int solver_type) {
@@ -194,6 +214,14 @@ void predict_fold(const sample_set* samples, const fold_split& split, int fold,
     predicted_labels[s] = decision_values(model, samples->rows[s], raw.data());
     place_scores(model, *layout, raw.data(),
                  scores + static_cast<std::size_t>(s) * static_cast<std::size_t>(layout->columns));
+  }
+}
+
+void predict_fold_values(const sample_set* samples, const fold_split& split, int fold,
+                         const classifier* model, double* predicted_values) {
+  for (int j = split.bounds[fold]; j < split.bounds[fold + 1]; ++j) {
+    const int s = split.order[j];
+    decision_values(model, samples->rows[s], &predicted_values[s]);
   }
 }
 
@@ -239,4 +267,16 @@ void cross_validate_with_scores(const training_request& request, int fold_count,
   const fold_split split =
       draw_folds(context_of(request), request.samples->count, fold_count, request.run);
   run_folds(request, split, predicted_labels, &layout, scores);
+}
+
+void cross_validate_values(const training_request& request, const fold_split& split,
+                           double* predicted_values) {
+  run_folds(request, split, [&](int f, const classifier* model) {
+    predict_fold_values(request.samples, split, f, model, predicted_values);
+  });
+}
+
+void cross_validate_values(const training_request& request, int fold_count,
+                           double* predicted_values) {
+  cross_validate_values(request, split_for(request, fold_count, nullptr), predicted_values);
 }

@@ -40,6 +40,15 @@
 // gives; where a fold's score is exactly 0 its answer follows its own class
 // order, which the moved score does not show.
 //
+// REGRESSION. For a regression set (a regression type; solvers/records.h)
+// cross_validate_values runs the same folds from the same draws; each fold
+// trains a regression model on its training part (targets and weights
+// carried) and writes the predicted value of each of its own samples, the
+// score of the model's one column (decision_values). A fold without training
+// samples predicts 0 (its model's w is 0). The measures of the values are
+// measure_regression's (core/regression_measures.h) over every sample once,
+// weight 0 included, as the accuracy counts every sample once.
+//
 // RANDOMNESS. The generator advances by the count draws of the shuffle and by
 // whatever the fold trainings draw; seed it (srand) for a repeatable run.
 // With or without scores the draws are the same.
@@ -105,9 +114,10 @@ void run_each_fold(const solve_context& context, int fold_count, const execution
 // The training part of one fold: for a drawn split the samples before the
 // fold, then those after it, in shuffled order; for given folds the other
 // folds' samples in set order. Borrows the set's rows; copies its weights
-// (none when the set has none).
+// and its labels or targets (none of a kind the set has not).
 struct fold_training {
   std::vector<int> labels;
+  std::vector<double> targets;
   std::vector<feature_entry*> rows;
   std::vector<double> weights;
   sample_set set{};
@@ -128,6 +138,11 @@ score_layout whole_set_layout(const sample_set* samples, int solver_type);
 void predict_fold(const sample_set* samples, const fold_split& split, int fold,
                   const classifier* model, int* predicted_labels, const score_layout* layout,
                   double* scores);
+
+// A regression fold's predictions: predicted_values[s] for every sample s of
+// the fold, the model's score of its row.
+void predict_fold_values(const sample_set* samples, const fold_split& split, int fold,
+                         const classifier* model, double* predicted_values);
 
 // Cross-validation of request.samples under request.params; in the parallel
 // mode the folds run as tasks, each training in the parallel mode of the
@@ -152,3 +167,11 @@ void cross_validate(const training_request& request, const fold_split& split,
 fold_split split_for(const training_request& request, int fold_count, const fold_split* given);
 void cross_validate_with_scores(const training_request& request, const fold_split& split,
                                 int* predicted_labels, double* scores);
+
+// A regression set's cross-validation (see REGRESSION above), over the split
+// or over folds drawn as cross_validate draws them: predicted_values has room
+// for samples->count doubles. Draws, text and the parallel mode as there.
+void cross_validate_values(const training_request& request, const fold_split& split,
+                           double* predicted_values);
+void cross_validate_values(const training_request& request, int fold_count,
+                           double* predicted_values);

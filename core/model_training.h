@@ -15,5 +15,7 @@
 // type's training then says on the result channel (silent under -q) how
 // sparse the model is: "Non-zero weights: %lld of %lld\n", the weight
 // matrix's entries that are not 0 (every column counted) of all its entries.
+// A regression type's training prints nothing beyond the solver's progress;
+// its options never hold -b 1 or names (the checks refuse them first).
 classifier* train_model(const training_request& request, const train_options& options,
                         const fold_split* folds, const class_name_table* names);

@@ -64,6 +64,8 @@ void write_score_line(std::FILE* file, int label, const double* scores, int colu
   std::fputc('\n', file);
 }
 
+void write_value_line(std::FILE* file, double value) { std::fprintf(file, "%.17g\n", value); }
+
 std::string score_file_name(const std::string& name) {
   const bool plain =
       !name.empty() && name[0] != '"' && name.find_first_of(" \t\n\v\f\r") == std::string::npos;

@@ -93,6 +93,9 @@ const char* probability_refusal(const classifier* model);
 // as the same doubles (ranks and ties, for an AUC, are the scores' own).
 void write_score_header(std::FILE* file, const int* column_labels, int columns);
 void write_score_line(std::FILE* file, int label, const double* scores, int columns);
+// A regression model's lines (kelp-predict's output, kelp-train -o): its
+// predicted value alone, %.17g, with no header: a value has no class to name.
+void write_value_line(std::FILE* file, double value);
 
 // A names model's files (these two, and kelp-predict's output lines) give
 // class names where the labels stand. So that a line still splits at its

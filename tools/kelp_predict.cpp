@@ -9,7 +9,13 @@
 // MATLAB's predict fits them. A model of class names (kelp-train -N, or train
 // on a cellstr) reads the test file's labels as names, writes names where
 // labels stand (quoted where a name is not one field, core/prediction_rules.h)
-// and counts a test name that no class has as wrong.
+// and counts a test name that no class has as wrong. A regression model (-s 9
+// to 11) reads the test file's first tokens as real targets, writes each
+// predicted value (%.17g, so that it reads back as the same double) and
+// prints the mean squared error and the squared correlation coefficient
+// instead of the accuracy; -d 1 changes nothing there (the value is the
+// decision value), and -b 1 is refused as for any model without
+// probabilities, with the plain output.
 // Exit status 0 on success, 1 on any failure, with the reason on stderr.
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +27,7 @@
 #include "core/classifier_file.h"
 #include "core/prediction_batch.h"
 #include "core/prediction_rules.h"
+#include "core/regression_measures.h"
 #include "core/svmlight_reader.h"
 #include "core/usage_text.h"
 #include "tools/sigint_poll.h"
@@ -103,13 +110,17 @@ bool load_model(prediction_run* run) {
   return false;
 }
 
-// A names model's test labels are names, given the model's codes.
+// A names model's test labels are names, given the model's codes; a
+// regression model's are real targets.
 bool load_test_set(prediction_run* run) {
   std::string error;
   const bool named = run->model->class_names != nullptr;
+  const task_kind task = is_regression_type(run->model->params.solver_type)
+                             ? task_kind::regression
+                             : task_kind::classification;
   std::vector<std::string> names;
   if (!read_svmlight_file(run->test_path, -1, &run->data, &error, nullptr, run->options.nr_thread,
-                          named ? &names : nullptr)) {
+                          named ? &names : nullptr, task)) {
     std::fprintf(stderr, "Error: %s\n", error.c_str());
     return false;
   }
@@ -132,7 +143,8 @@ bool open_output(prediction_run* run) {
 
 // What each output line carries after the label.
 batch_scores chosen_scores(prediction_run* run) {
-  if (run->options.decision != 0) return batch_scores::decision_values;
+  const bool regression = is_regression_type(run->model->params.solver_type);
+  if (run->options.decision != 0 && !regression) return batch_scores::decision_values;
   if (run->options.probability == 0) return batch_scores::none;
   if (const char* refusal = probability_refusal(run->model)) {
     std::fputs(refusal, stderr);
@@ -179,6 +191,21 @@ std::size_t write_predictions(const prediction_run& run, batch_scores scores) {
                       tests.labels, fitted_sample_rows(model, tests), write_line);
 }
 
+// A regression model's lines: its predicted value per test row. The values
+// are kept for the measures against the file's targets.
+regression_measures write_values(const prediction_run& run) {
+  const sample_set& tests = run.data.samples;
+  std::FILE* output = run.output.stream();
+  batch_predictor predictor(run.model, batch_scores::none);
+  std::vector<double> values(static_cast<std::size_t>(tests.count));
+  predict_rows(sigint_context(), predictor, 0, values.size(), static_cast<const double*>(nullptr),
+               fitted_sample_rows(run.model, tests), [&](std::size_t i, int, const double*) {
+                 values[i] = predictor.predicted_value();
+                 std::fprintf(output, "%.17g\n", values[i]);
+               });
+  return measure_regression(tests.targets, values.data(), tests.count);
+}
+
 bool close_output(prediction_run* run) {
   std::string reason;
   if (!run->output.commit(&reason)) {
@@ -194,6 +221,13 @@ int run(int argc, char** argv) {
   if (!read_command_line(argc, argv, &run) || !load_model(&run)) return 1;
   const batch_scores scores = chosen_scores(&run);
   if (!load_test_set(&run) || !open_output(&run)) return 1;
+  if (is_regression_type(run.model->params.solver_type)) {
+    const regression_measures measures = write_values(run);
+    if (!close_output(&run)) return 1;
+    // An empty test file gives nan for both: no value is a fit of no targets.
+    std::fputs(prediction_measure_lines(measures).c_str(), stdout);
+    return 0;
+  }
   std::size_t correct = write_predictions(run, scores);
   if (!close_output(&run)) return 1;
   const std::size_t count = static_cast<std::size_t>(run.data.samples.count);

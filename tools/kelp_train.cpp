@@ -1,7 +1,8 @@
 // kelp-train [options] training_file [model_file]
 //
 // Trains a classifier on an SVMlight file and writes it as a classifier text
-// file, or with -v n prints the n-fold cross-validation accuracy instead. The
+// file, or with -v n prints the n-fold cross-validation accuracy instead (for
+// a regression type its mean squared error and squared correlation). The
 // options are those of MATLAB's train (same token walk, same defaults, the
 // generator seeded with 1 so that -v repeats MATLAB's folds). With -N the
 // labels are class names: the model keeps them, -wN names the N-th name in
@@ -23,6 +24,7 @@
 #include "core/model_training.h"
 #include "core/owned.h"
 #include "core/prediction_rules.h"
+#include "core/regression_measures.h"
 #include "core/svmlight_reader.h"
 #include "core/training.h"
 #include "core/training_checks.h"
@@ -124,9 +126,13 @@ bool load_training_set(training_run* run) {
   std::string error;
   if (!load_instance_files(run)) return false;
   std::vector<std::string> label_names;
+  // A regression type reads the first tokens as its real targets.
+  const task_kind task = is_regression_type(run->options.params.solver_type)
+                             ? task_kind::regression
+                             : task_kind::classification;
   if (!read_svmlight_file(run->training_path, run->options.bias, &run->data, &error, nullptr,
-                          run->options.nr_thread,
-                          run->options.class_names ? &label_names : nullptr)) {
+                          run->options.nr_thread, run->options.class_names ? &label_names : nullptr,
+                          task)) {
     std::fprintf(stderr, "Error: %s\n", error.c_str());
     return false;
   }
@@ -188,10 +194,34 @@ bool write_out_of_fold_results(const char* path, const training_run& run,
       reason);
 }
 
+// A regression type's -o file: per sample, in file order, the value predicted
+// by the fold model that did not train on it (%.17g), one a line. No header:
+// there are no score columns to name, and a file of bare values is what a
+// user reads back with load or a spreadsheet as it is.
+bool write_out_of_fold_values(const char* path, const std::vector<double>& values,
+                              std::string* reason) {
+  return write_file_atomically(
+      path,
+      [&](std::FILE* file) {
+        for (double value : values) write_value_line(file, value);
+        return std::ferror(file) == 0;
+      },
+      reason);
+}
+
+bool report_result_failure(const char* path, bool written, const std::string& reason) {
+  if (written) return false;
+  std::fprintf(stderr, "Error: can't write the out-of-fold results to %s: %s\n", path,
+               reason.c_str());
+  return true;
+}
+
 int report_cross_validation(training_run* run) {
   const sample_set* samples = &run->data.samples;
   const char* result_path = run->options.result_path;
-  std::vector<int> predicted(samples->count);
+  const bool regression = is_regression_type(run->options.params.solver_type);
+  std::vector<int> predicted(regression ? 0 : samples->count);
+  std::vector<double> values(regression ? samples->count : 0);
   score_layout layout;
   std::vector<double> scores;
   {
@@ -204,7 +234,9 @@ int report_cross_validation(training_run* run) {
                                    nullptr,
                                    &context};
     const fold_split split = split_for(request, run->options.fold_count, given_split(run->inputs));
-    if (result_path == nullptr) {
+    if (regression) {
+      cross_validate_values(request, split, values.data());
+    } else if (result_path == nullptr) {
       cross_validate(request, split, predicted.data());
     } else {
       layout = whole_set_layout(samples, run->options.params.solver_type);
@@ -212,15 +244,25 @@ int report_cross_validation(training_run* run) {
       cross_validate_with_scores(request, split, predicted.data(), scores.data());
     }
   }
+  std::string reason;
+  if (regression) {
+    std::fputs(cross_validation_measure_lines(
+                   measure_regression(samples->targets, values.data(), samples->count))
+                   .c_str(),
+               stdout);
+    if (result_path != nullptr &&
+        report_result_failure(result_path, write_out_of_fold_values(result_path, values, &reason),
+                              reason))
+      return 1;
+    return 0;
+  }
   double accuracy = cross_validation_accuracy(samples, predicted.data());
   std::fputs(cross_validation_accuracy_line(accuracy).c_str(), stdout);
-  std::string reason;
   if (result_path != nullptr &&
-      !write_out_of_fold_results(result_path, *run, layout, predicted, scores, &reason)) {
-    std::fprintf(stderr, "Error: can't write the out-of-fold results to %s: %s\n", result_path,
-                 reason.c_str());
+      report_result_failure(
+          result_path,
+          write_out_of_fold_results(result_path, *run, layout, predicted, scores, &reason), reason))
     return 1;
-  }
   return 0;
 }
 
@@ -237,8 +279,12 @@ int report_cost_search(training_run* run) {
     return 1;
   }
   const cost_search_result result = search_cost(samples, &run->options.params, settings);
-  std::printf("Best C = %g, cross-validation accuracy = %g%%\n", result.best_cost,
-              result.best_accuracy);
+  if (is_regression_type(run->options.params.solver_type))
+    std::printf("Best C = %g, cross-validation mean squared error = %g\n", result.best_cost,
+                result.best_mean_squared_error);
+  else
+    std::printf("Best C = %g, cross-validation accuracy = %g%%\n", result.best_cost,
+                result.best_accuracy);
   return 0;
 }
 

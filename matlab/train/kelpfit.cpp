@@ -1,6 +1,7 @@
 // kelpfit, called from MATLAB as
 //   model = train(training_label_vector, training_instance_matrix, 'options', 'col')
 //   [accuracy, labels, scores] = train(..., '-v n ...')   (out-of-fold results)
+//   [mse, values, values] = train(..., '-s 9 -v n ...')    (a regression type's)
 //   [best, table] = train(..., '-C [low:high] ...')       (search over C)
 //   train(..., 'Weights', w, 'Folds', f)   (name-value pairs after the rest)
 // Check the arguments, convert, call the core, convert back. Every failure
@@ -42,7 +43,8 @@ struct train_call {
 };
 
 // The outputs this form of call gives: the model; with -v the accuracy and
-// the out-of-fold labels and scores; with -C the best cost and the table.
+// the out-of-fold labels and scores (a regression type: the mean squared
+// error and the out-of-fold values twice); with -C the best cost and the table.
 int max_train_outputs(const train_options& options) {
   if (options.search_cost) return 2;  // best, table
   if (options.cv_enabled) return 3;   // accuracy, out-of-fold labels and scores
@@ -94,6 +96,9 @@ void train(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const solve_context context = host_context(call.options.quiet);
   if (call.options.search_cost)
     return cost_search_outputs(context, nlhs, plhs, &call.data.set, call.options, folds);
+  if (call.options.cv_enabled && is_regression_type(call.options.params.solver_type))
+    return regression_cross_validation_outputs(context, nlhs, plhs, &call.data.set, call.options,
+                                               folds);
   if (call.options.cv_enabled && nlhs > 1)
     return out_of_fold_outputs(context, nlhs, plhs, &call.data.set, call.options, folds,
                                call.data.named ? &call.data.names : nullptr);

@@ -1,5 +1,6 @@
 #include "matlab/train/selection_outputs.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "core/cost_search.h"
 #include "core/cross_validation.h"
 #include "core/prediction_rules.h"
+#include "core/regression_measures.h"
 #include "matlab/class_name_arrays.h"
 
 namespace {
@@ -58,6 +60,26 @@ void out_of_fold_outputs(const solve_context& context, int nlhs, mxArray* plhs[]
   *mxGetPr(plhs[0]) = cross_validation_accuracy(samples, labels.data());
 }
 
+void regression_cross_validation_outputs(const solve_context& context, int nlhs, mxArray* plhs[],
+                                         const sample_set* samples, const train_options& options,
+                                         const fold_split* folds) {
+  const std::size_t count = static_cast<std::size_t>(samples->count);
+  std::vector<double> values(count);
+  const training_request request{
+      samples, &options.params, execution_of_threads(options.nr_thread), nullptr, 0,
+      nullptr, &context};
+  cross_validate_values(request, split_for(request, options.fold_count, folds), values.data());
+  const regression_measures measures =
+      measure_regression(samples->targets, values.data(), static_cast<long long>(count));
+  context.emit(text_channel::result, "%s", cross_validation_measure_lines(measures).c_str());
+  for (int k = nlhs - 1; k >= 1; --k) {
+    plhs[k] = mxCreateDoubleMatrix(count, 1, mxREAL);
+    std::copy(values.begin(), values.end(), mxGetPr(plhs[k]));
+  }
+  plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
+  *mxGetPr(plhs[0]) = measures.mean_squared_error;
+}
+
 void cost_search_outputs(const solve_context& context, int nlhs, mxArray* plhs[],
                          const sample_set* samples, const train_options& options,
                          const fold_split* folds) {
@@ -70,6 +92,7 @@ void cost_search_outputs(const solve_context& context, int nlhs, mxArray* plhs[]
     return;
   }
   const cost_search_result result = search_cost(samples, &options.params, settings);
+  const bool regression = !result.mean_squared_errors.empty();
   if (nlhs > 1) {
     const std::size_t rows = result.costs.size();
     const bool nonzeros = !result.nonzero_weights.empty();
@@ -77,12 +100,12 @@ void cost_search_outputs(const solve_context& context, int nlhs, mxArray* plhs[]
     double* values = mxGetPr(table);
     for (std::size_t i = 0; i < rows; ++i) {
       values[i] = result.costs[i];
-      values[rows + i] = result.accuracies[i];
+      values[rows + i] = regression ? result.mean_squared_errors[i] : result.accuracies[i];
       if (nonzeros) values[2 * rows + i] = static_cast<double>(result.nonzero_weights[i]);
     }
     plhs[1] = table;
   }
   plhs[0] = mxCreateDoubleMatrix(1, 2, mxREAL);
   mxGetPr(plhs[0])[0] = result.best_cost;
-  mxGetPr(plhs[0])[1] = result.best_accuracy;
+  mxGetPr(plhs[0])[1] = regression ? result.best_mean_squared_error : result.best_accuracy;
 }

@@ -6,7 +6,38 @@ function cases = test_shell_exchange(context)
     'a model trained in Octave predicts the same in kelp-predict', @() octave_model_to_shell(context)
     'a model trained by kelp-train predicts the same in Octave', @() shell_model_to_octave(context)
     'class names cross between Octave and the shell tools both ways', @() names_exchange(context)
+    'a regression model trained in Octave predicts the same values in kelp-predict', @() regression_exchange(context)
   };
+end
+
+% train -s 9 on real targets: the struct of a regression model, predict's
+% values and measures, and the same (to the file's 16 digits) from
+% kelp-predict on the model classifier_write wrote. The test targets are
+% whole numbers, which svmlight_write takes.
+function regression_exchange(c)
+  targets = @(X, y) full(sum(X, 2)) / 4 + y;
+  model = train(targets(c.X_train, c.y_train) + 0.01, c.X_train, '-s 9 -p 0 -B 1 -q');
+  assert(isempty(model.nr_class) && isempty(model.Label) && ...
+         isequal(size(model.w), [1, columns(c.X_train) + 1]), 'the model has the wrong shape');
+  y = round(100 * targets(c.X_test, c.y_test)) / 100;
+  [values, measures] = predict(y, c.X_test, model);
+  assert(close_to(values, augmented(c.X_test, model) * model.w', 1e-12), 'values');
+  r = corrcoef(values, y);
+  assert(abs(measures(1) - mean((values - y) .^ 2)) <= 1e-12 * measures(1) && ...
+         abs(measures(2) - r(1, 2) ^ 2) <= 1e-12 && measures(2) > 0.2, ...
+         'measures [%g; %g]', measures);
+  files = temp_files(3);
+  cleanup = onCleanup(@() delete_files(files));
+  classifier_write(files{1}, model);
+  svmlight_write(files{2}, round(y), c.X_test);
+  printed = shell(c, 'kelp-predict', sprintf('"%s" "%s" "%s"', files{2}, files{1}, files{3}));
+  shell_values = str2double(strsplit(strtrim(fileread(files{3})), "\n"))';
+  assert(close_to(shell_values, values, 1e-13), 'kelp-predict''s values differ by %g', ...
+         max(abs(shell_values - values)));
+  [~, shell_measures] = predict(round(y), c.X_test, model);
+  expected = sprintf("Mean squared error = %g (regression)\nSquared correlation coefficient = %g (regression)\n", ...
+                     shell_measures);
+  assert(strcmp(printed, expected), 'kelp-predict printed "%s", expected "%s"', printed, expected);
 end
 
 function octave_model_to_shell(c)

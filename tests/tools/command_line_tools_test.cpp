@@ -17,11 +17,13 @@
 #include "core/cross_validation.h"
 #include "core/owned.h"
 #include "core/prediction.h"
+#include "core/regression_measures.h"
 #include "core/svmlight_reader.h"
 #include "core/svmlight_writer.h"
 #include "core/training.h"
 #include "support/capture_output.h"
 #include "support/golden_usage.h"
+#include "support/regression_data.h"
 #include "support/sample_data.h"
 #include "support/solver_types.h"
 #include "support/tool_folder.h"
@@ -201,6 +203,73 @@ TEST_F(command_line_tools, ProbabilitiesOnANonLogisticModelFallBackToLabels) {
   ASSERT_EQ(with_b.status, 0);
   EXPECT_EQ(with_b.err, "probability output is only supported for logistic regression\n");
   EXPECT_EQ(read("b.out"), read("plain.out"));
+}
+
+// A regression model's file: each line the value predict_value gives, in
+// %.17g (read back as the same double), the two measure lines on stdout; -d 1,
+// -b 1 (refused, as for any model without probabilities) and a parallel read
+// change no byte of the output.
+TEST_F(command_line_tools, PredictWritesARegressionModelsValuesAndMeasures) {
+  write("svr.model",
+        "solver_type L2R_L2LOSS_SVR\nnr_feature 3\nbias 1\nw\n0.1 \n-3 \n0.3333333333333333 \n"
+        "1e-3 \n");
+  std::string test_file;
+  for (int i = 0; i < 200; ++i)
+    test_file += std::to_string(0.37 * i - 20) + " 1:" + std::to_string(i % 7) + " 2:0." +
+                 std::to_string(i % 9) + " 4:" + std::to_string(i) + "\n";
+  write("targets.svm", test_file + "-1e-300\n");
+  tool_result plain = run(KELP_PREDICT_TOOL, "targets.svm svr.model plain.out");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err, "");
+
+  classifier_ptr model(read_classifier_file(path("svr.model").c_str()));
+  ASSERT_NE(model, nullptr);
+  svmlight_data data;
+  std::string error;
+  ASSERT_TRUE(read_svmlight_file(path("targets.svm").c_str(), -1, &data, &error, nullptr, 0,
+                                 nullptr, task_kind::regression))
+      << error;
+  std::vector<double> values;
+  std::istringstream lines(read("plain.out"));
+  for (int s = 0; s < data.samples.count; ++s) {
+    std::vector<feature_entry> row;
+    for (const feature_entry* e = data.samples.rows[s]; e->index != -1; ++e)
+      if (e->index <= model->nr_feature) row.push_back(*e);
+    row.push_back({model->nr_feature + 1, model->bias});
+    row.push_back({-1, 0});
+    values.push_back(predict_value(model.get(), row.data()));
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line)) << "line " << s + 1;
+    EXPECT_EQ(std::strtod(line.c_str(), nullptr), values.back()) << "line " << s + 1;
+  }
+  std::string rest;
+  EXPECT_FALSE(std::getline(lines, rest)) << rest;
+  EXPECT_EQ(plain.out, prediction_measure_lines(measure_regression(
+                           data.samples.targets, values.data(), data.samples.count)));
+  release_svmlight_data(&data);
+
+  for (const char* options : {"-d 1", "-b 1", "-n 4"}) {
+    SCOPED_TRACE(options);
+    tool_result other = run(KELP_PREDICT_TOOL, std::string(options) + " targets.svm svr.model o");
+    ASSERT_EQ(other.status, 0) << other.err;
+    EXPECT_EQ(read("o"), read("plain.out"));
+    EXPECT_EQ(other.out, plain.out);
+    EXPECT_EQ(other.err, options[1] == 'b'
+                             ? "probability output is only supported for logistic regression\n"
+                             : "");
+  }
+  // A target is a number, and an empty file measures nothing.
+  write("word.svm", "1.5 1:1\nhigh 1:2\n");
+  tool_result word = run(KELP_PREDICT_TOOL, "word.svm svr.model o");
+  EXPECT_EQ(word.status, 1);
+  EXPECT_NE(word.err.find("word.svm:2:"), std::string::npos) << word.err;
+  write("empty.svm", "");
+  tool_result empty = run(KELP_PREDICT_TOOL, "empty.svm svr.model o");
+  ASSERT_EQ(empty.status, 0) << empty.err;
+  EXPECT_EQ(read("o"), "");
+  EXPECT_EQ(empty.out,
+            "Mean squared error = nan (regression)\nSquared correlation coefficient = nan "
+            "(regression)\n");
 }
 
 // kelp-train -b 1 writes the sigmoids that train -b 1 puts in the struct (the
@@ -502,6 +571,73 @@ TEST_F(command_line_tools, CostSearchPrintsTheCoresTableAndBest) {
       EXPECT_EQ(searched.out, (*quiet != '\0' ? std::string() : core_text) + best);
       EXPECT_FALSE(std::ifstream(path("two.svm.model")).good());
     }
+}
+
+// A regression type's -v prints the core's two measures, -o writes the core's
+// out-of-fold values one a line (no header), -C the search's lines and best
+// by mean squared error; -n gives the same bits for every thread count.
+TEST_F(command_line_tools, RegressionSelectionIsTheCoresMeasuresValuesAndSearch) {
+  const regression_samples made = random_regression(70, 8, 4, 17, -1);
+  {
+    std::ofstream file(path("targets.svm"));
+    char number[40];
+    for (int s = 0; s < made.set.count; ++s) {
+      std::snprintf(number, sizeof number, "%.17g", made.targets[s]);
+      file << number;
+      for (const feature_entry* e = made.set.rows[s]; e->index != -1; ++e) {
+        std::snprintf(number, sizeof number, " %d:%.17g", e->index, e->value);
+        file << number;
+      }
+      file << "\n";
+    }
+  }
+  svmlight_data data;
+  std::string error;
+  ASSERT_TRUE(read_svmlight_file(path("targets.svm").c_str(), 1, &data, &error, nullptr, 0, nullptr,
+                                 task_kind::regression))
+      << error;
+  const sample_set& set = data.samples;
+  for (int type : regression_solver_types())
+    for (int threads : {0, 1, 2, 3, 8}) {
+      const std::string options = "-q -s " + std::to_string(type) +
+                                  (threads > 0 ? " -n " + std::to_string(threads) : std::string()) +
+                                  " -c 2 -p 0.2";
+      SCOPED_TRACE(options);
+      solver_params params{type, 0.01, 2, 0, nullptr, nullptr};
+      params.p = 0.2;
+      const execution mode = execution_of_threads(threads);
+      std::vector<double> values(static_cast<std::size_t>(set.count));
+      captured_stream progress;
+      std::srand(1);
+      cross_validate_values({&set, &params, mode}, 4, values.data());
+      progress.finish();
+      captured_stream search_progress;
+      std::srand(1);
+      const cost_search_result result = search_cost(&set, &params, {5, 0.25, 4, mode});
+      const std::string search_text = search_progress.finish();
+
+      tool_result validated = run(KELP_TRAIN_TOOL, options + " -v 4 -o oof.txt targets.svm");
+      ASSERT_EQ(validated.status, 0) << validated.err;
+      EXPECT_EQ(validated.out, cross_validation_measure_lines(
+                                   measure_regression(set.targets, values.data(), set.count)));
+      std::string expected;
+      char number[40];
+      for (double value : values) {
+        std::snprintf(number, sizeof number, "%.17g\n", value);
+        expected += number;
+      }
+      EXPECT_EQ(read("oof.txt"), expected);
+
+      tool_result searched = run(KELP_TRAIN_TOOL, options + " -C 0.25:4 targets.svm");
+      ASSERT_EQ(searched.status, 0) << searched.err;
+      char best[100];
+      std::snprintf(best, sizeof best, "Best C = %g, cross-validation mean squared error = %g\n",
+                    result.best_cost, result.best_mean_squared_error);
+      EXPECT_EQ(searched.out, best);
+      tool_result loud = run(KELP_TRAIN_TOOL, options.substr(3) + " -C 0.25:4 targets.svm");
+      EXPECT_EQ(loud.out, search_text + best);
+    }
+  release_svmlight_data(&data);
 }
 
 // An L1 type's training ends with the model's non-zero weights, every column
