@@ -603,7 +603,7 @@ TEST_F(command_line_tools, RegressionSelectionIsTheCoresMeasuresValuesAndSearch)
                                   (threads > 0 ? " -n " + std::to_string(threads) : std::string()) +
                                   " -c 2 -p 0.2";
       SCOPED_TRACE(options);
-      solver_params params{type, 0.01, 2, 0, nullptr, nullptr};
+      solver_params params{type, find_solver_kind(type)->default_eps, 2, 0, nullptr, nullptr};
       params.p = 0.2;
       const execution mode = execution_of_threads(threads);
       std::vector<double> values(static_cast<std::size_t>(set.count));
