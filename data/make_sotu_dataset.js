@@ -83,9 +83,9 @@ function main() {
   if (temporary) fs.rmSync(root, { recursive: true, force: true });
 
   // Whole addresses are shuffled, and an address's passages stay together, so
-  // the last 20% of the rows holds addresses the first 80% never saw: a
-  // held-out score then measures the year from unseen text, not from passages
-  // of a speech that was trained on.
+  // the last 20% of the rows holds addresses the first 80% never saw (but for
+  // the one the cut falls in): a held-out score then measures the year from
+  // unseen text, not from passages of a speech that was trained on.
   const random = generator(20261226);
   for (let i = addresses.length - 1; i > 0; --i) {  // Fisher-Yates
     const j = Math.floor(random() * (i + 1));
