@@ -15,9 +15,9 @@ namespace {
 
 template <class objective_type>
 std::unique_ptr<function> objective_of(const sample_set* samples, double positive_cost,
-                                       double negative_cost, row_block_executor* blocks) {
+                                       double negative_cost, row_block_executor* blocks, double p) {
   return std::unique_ptr<function>(
-      new objective_type(samples, positive_cost, negative_cost, blocks));
+      new objective_type(samples, positive_cost, negative_cost, blocks, p));
 }
 
 }  // namespace
@@ -63,8 +63,8 @@ const solver_kind_info solver_kinds[] = {
      solve_l1_svm, l1_svm_smallest_cost},
     {L2R_L2LOSS_SVR, "L2R_L2LOSS_SVR", "L2-loss support vector regression (primal)",
      solver_family::trust_region, 0.01, false, column_rule::one_column, 6,
-     problem_shape::regression, solve_svr_dual_problem, new_svr_dual_start, nullptr,
-     dual_loss::hinge, nullptr, nullptr},
+     problem_shape::regression, solve_trust_region_problem, new_trust_region_start,
+     objective_of<l2r_l2_svr_fun>, dual_loss::hinge, nullptr, nullptr},
     {L2R_L2LOSS_SVR_DUAL, "L2R_L2LOSS_SVR_DUAL", "L2-loss support vector regression (dual)",
      solver_family::svr_dual_coordinate_descent, 0.01, false, column_rule::one_column, 0,
      problem_shape::regression, solve_svr_dual_problem, new_svr_dual_start, nullptr,

@@ -240,7 +240,7 @@ TEST(TrainTwoClass, RunsTheSolverOfItsTypeWithTheTwoClassTolerance) {
       kind.l1_solver(solve_context(), data.set, view, 2, 0.5, eps, direct.data(), nullptr);
     } else {
       ASSERT_EQ(kind.family, solver_family::trust_region);
-      std::unique_ptr<function> f = kind.objective(&data.set, 2, 0.5, nullptr);
+      std::unique_ptr<function> f = kind.objective(&data.set, 2, 0.5, nullptr, 0);
       trust_region_newton(f.get(), scaled, 1000).minimize(direct.data());
     }
     EXPECT_EQ(driver_text, direct_run.finish());

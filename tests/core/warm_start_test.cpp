@@ -85,7 +85,7 @@ double crammer_singer_violation(const sample_set& set, int k, const double* w,
 // |grad f(w)| of the row's primal objective on the two-class set.
 double gradient_norm(const solver_kind_info& kind, const sample_set& set, double C,
                      const double* w) {
-  std::unique_ptr<function> objective = kind.objective(&set, C, C, nullptr);
+  std::unique_ptr<function> objective = kind.objective(&set, C, C, nullptr, 0.1);
   std::vector<double> g(set.feature_count);
   objective->evaluate(w);
   objective->gradient(w, g.data());
