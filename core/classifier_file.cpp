@@ -21,10 +21,18 @@ namespace {
 
 // ---------------------------------------------------------------- writing
 
+// A regression file has no class lines: classes, names or sigmoids in a
+// regression model would be lost on the way, and the model read back another.
+bool has_classes_of_regression(const classifier* model) {
+  return is_regression_type(model->params.solver_type) &&
+         (model->nr_class != 0 || model->class_names != nullptr || model->sigmoid != nullptr);
+}
+
 // Refusals, each against a fault the writer would otherwise commit: an unknown
 // type has no name to write, and a missing array would be dereferenced.
 bool writable(const classifier* model) {
   if (find_solver_kind(model->params.solver_type) == nullptr) return false;
+  if (has_classes_of_regression(model)) return false;
   if (model->label == nullptr && model->nr_class > 0) return false;
   // A name holding a line break would read back as two names.
   if (model->class_names != nullptr)
@@ -48,10 +56,12 @@ void write_lines(std::FILE* stream, const classifier* model) {
   const int columns = weight_columns(model->nr_class, model->params.solver_type);
   const int rows = weight_rows(model->nr_feature, model->bias);
   std::fprintf(stream, "solver_type %s\n", find_solver_kind(model->params.solver_type)->name);
-  std::fprintf(stream, "nr_class %d\n", model->nr_class);
-  std::fputs("label", stream);
-  for (int k = 0; k < model->nr_class; ++k) std::fprintf(stream, " %d", model->label[k]);
-  std::fputs("\n", stream);
+  if (!is_regression_type(model->params.solver_type)) {
+    std::fprintf(stream, "nr_class %d\n", model->nr_class);
+    std::fputs("label", stream);
+    for (int k = 0; k < model->nr_class; ++k) std::fprintf(stream, " %d", model->label[k]);
+    std::fputs("\n", stream);
+  }
   if (model->class_names != nullptr) {
     std::fputs("class_names\n", stream);
     for (int k = 0; k < model->nr_class; ++k) std::fprintf(stream, "%s\n", model->class_names[k]);
@@ -330,8 +340,17 @@ bool read_header(file_reader& in, classifier* model) {
     if (!ok) return false;
     seen[key] = true;
   }
-  for (int key = 0; key < key_count; ++key)
-    if (!seen[key]) return in.reject("model file lacks %s before w\n", header_keys[key]);
+  // A regression type's file has no class lines (a later solver_type line
+  // may still have changed the type, so this waits for the whole header).
+  const bool regression = seen[key_solver_type] && is_regression_type(model->params.solver_type);
+  for (int key = 0; key < key_count; ++key) {
+    const bool class_line = key == key_nr_class || key == key_label;
+    if (regression && class_line && seen[key])
+      return in.reject("model file of regression type %s has a %s line\n",
+                       find_solver_kind(model->params.solver_type)->name, header_keys[key]);
+    if (!seen[key] && !(regression && class_line))
+      return in.reject("model file lacks %s before w\n", header_keys[key]);
+  }
   if (label_count != model->nr_class)
     return in.reject("model file has %d labels for nr_class %d\n", label_count, model->nr_class);
   if (named && static_cast<int>(names.size()) != model->nr_class)
@@ -403,7 +422,9 @@ int write_classifier_stream(std::FILE* stream, const classifier* model) {
 
 int write_classifier_file(const char* path, const classifier* model, std::string* reason) {
   if (!writable(model)) {  // before the temporary file is made
-    *reason = "the model has an unknown solver type or lacks its labels or weights";
+    *reason = has_classes_of_regression(model)
+                  ? "the model is of a regression type but has classes, which its file cannot hold"
+                  : "the model has an unknown solver type or lacks its labels or weights";
     return -1;
   }
   const bool written = write_file_atomically(

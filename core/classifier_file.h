@@ -24,6 +24,19 @@
 // solver_type) as in solvers/records.h. "%.16g" keeps 16 significant digits, so a
 // weight read back may differ from the one written in its last place.
 //
+// A model of a regression type (is_regression_type) has no classes and
+// its file has no nr_class and no label line (nor class_names or sigmoid
+// lines), only
+//
+//   solver_type <name of the regression type>
+//   nr_feature <int>
+//   bias <%.16g>
+//   w
+//   <%.16g>                    one line per feature row j = 1 .. n, its one
+//                              weight followed by one space
+//
+// and reads back with nr_class 0 and no label array.
+//
 // Writing
 //   requires: model has a known solver_type, its label array and n x columns
 //             weights.
@@ -34,7 +47,9 @@
 //             replaced whole or left as it was (core/atomic_file.h). A model
 //             without labels or with an unknown solver type is refused (-1)
 //             before anything is created, as is one with a class name that
-//             holds a line break (it would read back as two names).
+//             holds a line break (it would read back as two names), and a
+//             model of a regression type with classes, names or sigmoids
+//             (the file has no place for them).
 //
 // Reading
 //   The header keys may come in any order and a later line overrides an earlier
@@ -60,7 +75,10 @@
 //             "label" or "class_names" came before "nr_class"; that a sigmoid
 //             line came before "nr_class" and "solver_type", or one came
 //             without the other, or its value count no longer matches the
-//             weight columns; that a key is missing before "w"; that the label
+//             weight columns; that a key is missing before "w" (nr_class and
+//             label are no keys of a regression type: a regression file that
+//             has one is refused, "model file of regression type
+//             L2R_L2LOSS_SVR has a nr_class line"); that the label
 //             count or the count of class names no longer matches nr_class;
 //             that the file ended within the names ("model file ends after 1
 //             of 3 class names"); that text follows class_names on its line;

@@ -34,6 +34,16 @@ const option_row option_table[] = {
      {nullptr, [](target t) { return &t.training->params.C; }, nullptr, nullptr},
      1,
      "-c cost : set the parameter C (default {default})\n", nullptr},
+    // The regression types' insensitive zone; given with another type it is
+    // refused (training_options_problem), hence the flag.
+    {'p', option_kind::real, trainings, 0,
+     {nullptr, [](target t) { return &t.training->params.p; },
+      [](target t) { return &t.training->p_given; }, nullptr},
+     0.1,
+     "-p epsilon : set the epsilon in loss function of support vector regression (default "
+     "{default})\n"
+     "\t-s {regression types} only; with -s {regression primal types}, -p 0 is ridge regression\n",
+     nullptr},
     // Not given: set_default_tolerance gives the type's own.
     {'e', option_kind::real, trainings, 0,
      {nullptr, [](target t) { return &t.training->params.eps; }, nullptr, nullptr},
@@ -45,7 +55,11 @@ const option_row option_table[] = {
      "\t-s {dual types}\n"
      "\t\tDual maximal violation <= eps\n"
      "\t-s {l1 types}\n"
-     "\t\t|g(w)|_1 <= eps*|g(0)|_1 (-s 8: eps/4), g the minimum-norm subgradient\n",
+     "\t\t|g(w)|_1 <= eps*|g(0)|_1 (-s 8: eps/4), g the minimum-norm subgradient\n"
+     "\t-s {regression primal types}\n"
+     "\t\t|f'(w)|_2 <= eps*|f'(w0)|_2, where f is the primal function\n"
+     "\t-s {regression dual types}\n"
+     "\t\t|g(beta)|_1 <= eps*|g(0)|_1, g the minimum-norm subgradient of the dual\n",
      // train's lines were written for types 0 to 4 and name only those.
      "-e epsilon : set tolerance of termination criterion\n"
      "\t-s 0 and 2\n"
@@ -55,6 +69,11 @@ const option_row option_table[] = {
      "\t\tDual maximal violation <= eps; similar to dunvik (default 0.01)\n"
      "\t-s {l1 types}\n"
      "\t\t|g(w)|_1 <= eps*|g(0)|_1 (-s 8: eps/4), g the minimum-norm subgradient (default "
+     "0.01)\n"
+     "\t-s {regression primal types}\n"
+     "\t\t|f'(w)|_2 <= eps*|f'(w0)|_2, where f is the primal function (default 0.01)\n"
+     "\t-s {regression dual types}\n"
+     "\t\t|g(beta)|_1 <= eps*|g(0)|_1, g the minimum-norm subgradient of the dual (default "
      "0.01)\n"},
     {'B', option_kind::real, trainings, 0,
      {nullptr, [](target t) { return &t.training->bias; }, nullptr, nullptr},
@@ -64,16 +83,22 @@ const option_row option_table[] = {
      "\tthe bias weight is penalised as the others are, in ||w||_1 for -s {l1 types}\n",
      nullptr},
     {'w', option_kind::class_factor, trainings, 0, {nullptr, nullptr, nullptr, nullptr}, 0,
-     "-wi weight : weights adjust the parameter C of class i (-w1 2 doubles C for label 1)\n",
-     "-wi weight: weights adjust the parameter C of different classes (see README for details)\n"},
+     "-wi weight : weights adjust the parameter C of class i (-w1 2 doubles C for label 1)\n"
+     "\tclassification types only, not -s {regression types}\n",
+     "-wi weight: weights adjust the parameter C of different classes (see README for details)\n"
+     "\tclassification types only, not -s {regression types}\n"},
     {'v', option_kind::fold_count, trainings, 0,
      {[](target t) { return &t.training->fold_count; }, nullptr,
       [](target t) { return &t.training->cv_enabled; }, nullptr},
      0,
-     "-v n : n-fold cross validation mode (no model file is written)\n",
+     "-v n : n-fold cross validation mode (no model file is written)\n"
+     "\t-s {regression types}: the mean squared error (and squared correlation coefficient)\n",
      "-v n: n-fold cross validation mode\n"
      "\t[accuracy, labels, scores] = train(...) also gives each sample's out-of-fold label and "
-     "scores\n"},
+     "scores\n"
+     "\t-s {regression types}: the mean squared error for the accuracy, each sample's "
+     "out-of-fold predicted value\n"
+     "\tfor its label\n"},
     // train returns the out-of-fold results instead of writing them.
     {'o', option_kind::text, kelp_train, train,
      {nullptr, nullptr, nullptr, [](target t) { return &t.training->result_path; }},
@@ -97,14 +122,17 @@ const option_row option_table[] = {
      "written\n"
      "\t-s {l1 types}: a path from the first cost with a non-zero weight up to max(1024, "
      "1024*low),\n"
-     "\teach cost warm-started and printed with its non-zero weights\n",
+     "\teach cost warm-started and printed with its non-zero weights\n"
+     "\t-s {regression types}: the cost with the smallest cross-validation mean squared error\n",
      "-C [low:high]: search C over low, 2*low, ..., high by cross validation (the folds of -v n, "
      "default 5;\n"
      "\tlow derived from the data and high 1024 unless given); best = [C, accuracy], [best, "
      "table] = train(...)\n"
      "\t-s {l1 types}: a path from the first cost with a non-zero weight up to max(1024, "
      "1024*low), each cost\n"
-     "\twarm-started, the table's third column its non-zero weights\n"},
+     "\twarm-started, the table's third column its non-zero weights\n"
+     "\t-s {regression types}: the cost with the smallest cross-validation mean squared error, "
+     "best = [C, MSE]\n"},
     // Platt's sigmoids for the types without probabilities of their own.
     {'b', option_kind::whole, trainings, 0,
      {[](target t) { return &t.training->probability; }, nullptr, nullptr, nullptr},
@@ -112,11 +140,13 @@ const option_row option_table[] = {
      "-b probability_estimates : whether to train for probability estimates, 0 or 1 (default "
      "{default});\n"
      "\ttypes 1 to 6 and 8 fit sigmoids to 5-fold out-of-fold decision values; not with "
-     "-v or -C\n",
+     "-v or -C\n"
+     "\tclassification types only, not -s {regression types}\n",
      "-b probability_estimates: whether to train for probability estimates, 0 or 1 (default "
      "{default});\n"
      "\ttypes 1 to 6 and 8 fit sigmoids to 5-fold out-of-fold decision values; not with "
-     "-v or -C\n"},
+     "-v or -C\n"
+     "\tclassification types only, not -s {regression types}\n"},
     // 0, not given: the serial mode.
     {'n', option_kind::thread_count, trainings, 0,
      {[](target t) { return &t.training->nr_thread; }, nullptr, nullptr, nullptr},
@@ -127,7 +157,8 @@ const option_row option_table[] = {
     {'N', option_kind::flag, kelp_train, 0,
      {nullptr, nullptr, [](target t) { return &t.training->class_names; }, nullptr},
      0,
-     "-N : labels are class names, any text without white space (the model keeps them)\n",
+     "-N : labels are class names, any text without white space (the model keeps them)\n"
+     "\tclassification types only: -s {regression types} read real targets\n",
      nullptr},
     {'q', option_kind::flag, trainings, 0,
      {nullptr, nullptr, [](target t) { return &t.training->quiet; }, nullptr},
@@ -239,8 +270,9 @@ option_status apply_row(const option_row& row, const option_target& target, cons
     case option_kind::whole:
       return from_whole(read_whole_value(value, field.whole(target)));
     case option_kind::real:
-      return read_real_value(value, field.real(target)) ? option_status::ok
-                                                        : option_status::not_a_number;
+      if (!read_real_value(value, field.real(target))) return option_status::not_a_number;
+      if (field.flag != nullptr) *field.flag(target) = true;
+      return option_status::ok;
     case option_kind::thread_count:
       return read_thread_count(value, field.whole(target));
     case option_kind::text:
@@ -308,6 +340,7 @@ void set_option_defaults(const option_target& target) {
         break;
       case option_kind::real:
         *field.real(target) = row.default_value;
+        if (field.flag != nullptr) *field.flag(target) = false;
         break;
       case option_kind::text:
         *field.text(target) = nullptr;

@@ -33,7 +33,8 @@ struct option_target {
 enum class option_kind {
   flag,          // no value token: *field.flag = true
   whole,         // *field.whole = the value (read_whole_value)
-  real,          // *field.real = the value (read_real_value)
+  real,          // *field.real = the value (read_real_value); *field.flag = true
+                 // when the row has a flag (whether the option was given)
   thread_count,  // *field.whole = the value (read_thread_count)
   text,          // *field.text = the value token itself, borrowed from the tokens
   fold_count,    // *field.flag = true, *field.whole = n, refused below 2
@@ -68,8 +69,11 @@ struct option_row {
   // texts are fixed as the system prints them, so where they differ each is
   // kept here as it is. {default} is the default value (%g); {types} the
   // list of solver types; {primal types}, {dual types} and {l1 types} the
-  // types whose tolerance is on the primal gradient, on the dual violation
-  // and on the L1 subgradient (core/usage_text.cpp).
+  // classification types whose tolerance is on the primal gradient, on the
+  // dual violation and on the L1 subgradient; {regression types} the types
+  // that fit real targets, {regression primal types} and {regression dual
+  // types} those of them whose tolerance is on the primal gradient and on the
+  // dual's subgradient (core/usage_text.cpp).
   const char* tool_help;
   const char* matlab_help;
 };

@@ -1,5 +1,6 @@
 #include "core/prediction.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -38,8 +39,17 @@ int decision_values(const classifier* model, const feature_entry* row, double* v
 }
 
 int predict_label(const classifier* model, const feature_entry* row) {
-  std::vector<double> scores(model->nr_class);
+  // A regression model has a column but no class: nr_class alone would leave
+  // its score no room.
+  const int columns = weight_columns(model->nr_class, model->params.solver_type);
+  std::vector<double> scores(std::max(model->nr_class, columns));
   return decision_values(model, row, scores.data());
+}
+
+double predict_value(const classifier* model, const feature_entry* row) {
+  double value;
+  compute_scores(model, row, &value);
+  return value;
 }
 
 int predict_probabilities(const classifier* model, const feature_entry* row, double* out) {

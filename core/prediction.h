@@ -22,6 +22,11 @@
 // give: all three functions return the label 0 and write nothing (its
 // weight_columns is 0).
 //
+// REGRESSION. A model of a regression type (is_regression_type) has no
+// classes either, but one weight column: its prediction is a value, the
+// score of that column (predict_value). decision_values writes that score and
+// returns the label 0, like any model without classes.
+//
 // All three only read the classifier and the row. Cost: row entries x columns.
 #pragma once
 
@@ -31,8 +36,11 @@
 // touched) and returns the predicted label.
 int decision_values(const classifier* model, const feature_entry* row, double* values);
 
-// The predicted label; uses a scratch array of nr_class doubles of its own.
+// The predicted label; uses a scratch array of its own.
 int predict_label(const classifier* model, const feature_entry* row);
+
+// The predicted value of a regression model: the score of its one column.
+double predict_value(const classifier* model, const feature_entry* row);
 
 // L2_LR, or a model with sigmoids (probability_refusal, core/prediction_rules.h):
 // writes nr_class probabilities into out (room for at least 2 when nr_class

@@ -30,6 +30,9 @@ class batch_predictor {
   // the next call.
   int predict(const feature_entry* fitted_row);
   const double* scores() const { return values_.data(); }
+  // A regression model's predicted value for that row (predict_value), also
+  // when no scores are asked for: its only score, the label being 0.
+  double predicted_value() const { return values_[0]; }
 
  private:
   const classifier* model_;

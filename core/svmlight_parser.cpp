@@ -190,10 +190,13 @@ bool svmlight_parser::parse_line(const char* p, const char* end) {
   // and the terminator. Reserving that once keeps the feature loop free of checks.
   reserve_block(entries_, entry_capacity_,
                 entries_used_ + static_cast<std::size_t>(end - p + 1) / 4 + 2);
-  reserve_block(labels_, label_capacity_, count + 1);
+  if (targets_wanted_)
+    reserve_block(targets_, target_capacity_, count + 1);
+  else
+    reserve_block(labels_, label_capacity_, count + 1);
   row_starts_.push_back(entries_used_);
 
-  if (!parse_label(p, end)) return false;
+  if (!(targets_wanted_ ? parse_target(p, end) : parse_label(p, end))) return false;
   int previous_index = 0;
   for (p = skip_blanks(p, end); p != end; p = skip_blanks(p, end)) {
     if (!parse_feature(p, end, &previous_index)) return false;
@@ -245,6 +248,21 @@ bool svmlight_parser::parse_label(const char*& p, const char* end) {
   return true;
 }
 
+// A target is any finite real, read to the last bit as the values are (the
+// plain decimal's exact fast path, else from_chars): "%.17g" text comes back
+// as the double it was written from.
+bool svmlight_parser::parse_target(const char*& p, const char* end) {
+  const char* token_stop = token_end(p, end);
+  double target = 0;
+  const char* stop = parse_plain_decimal(p, token_stop, &target);
+  if (stop == nullptr) stop = parse_real(p, token_stop, &target);
+  if (stop != token_stop) return fail("target " + shown(p, token_stop) + " is not a number");
+  if (!std::isfinite(target)) return fail("target " + shown(p, token_stop) + " is not finite");
+  targets_[row_starts_.size() - 1] = target;
+  p = token_stop;
+  return true;
+}
+
 bool svmlight_parser::parse_feature(const char*& p, const char* end, int* previous_index) {
   int index = 0;
   const char* colon = parse_plain_int(p, end, &index);
@@ -283,16 +301,19 @@ bool svmlight_parser::parse_feature(const char*& p, const char* end, int* previo
   return true;
 }
 
-void svmlight_parser::release_storage(int** labels, feature_entry** entries) {
+void svmlight_parser::release_storage(int** labels, double** targets, feature_entry** entries) {
   // Trim the block to what was used; shrinking realloc does not fail in
   // practice, and when it does the larger block is still valid.
   if (entries_used_ > 0) {
     void* trimmed = std::realloc(entries_, entries_used_ * sizeof(feature_entry));
     if (trimmed != nullptr) entries_ = static_cast<feature_entry*>(trimmed);
   }
-  if (labels_ == nullptr) labels_ = allocate_array<int>(0);
+  if (targets_wanted_ && targets_ == nullptr) targets_ = allocate_array<double>(0);
+  if (!targets_wanted_ && labels_ == nullptr) labels_ = allocate_array<int>(0);
   *labels = labels_;
+  *targets = targets_;
   *entries = entries_;
   labels_ = nullptr;
+  targets_ = nullptr;
   entries_ = nullptr;
 }

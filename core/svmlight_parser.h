@@ -20,11 +20,17 @@
 class svmlight_parser {
  public:
   // With keep_names, each label token is kept whole as a name (names()) and
-  // the label array holds 0s.
-  svmlight_parser(double bias, bool keep_comments, bool keep_names = false)
-      : bias_(bias), keep_comments_(keep_comments), keep_names_(keep_names) {}
+  // the label array holds 0s. With task regression each label token is a
+  // real target instead, into a target array (no label array at all).
+  svmlight_parser(double bias, bool keep_comments, bool keep_names = false,
+                  task_kind task = task_kind::classification)
+      : bias_(bias),
+        keep_comments_(keep_comments),
+        keep_names_(keep_names),
+        targets_wanted_(task == task_kind::regression) {}
   ~svmlight_parser() {
     std::free(labels_);
+    std::free(targets_);
     std::free(entries_);
   }
   svmlight_parser(const svmlight_parser&) = delete;
@@ -44,9 +50,10 @@ class svmlight_parser {
   std::vector<std::string>& comments() { return comments_; }
   std::vector<std::string>& names() { return names_; }
 
-  // Trims the storage and gives up labels and entries (the caller frees
-  // them); rows are made from row_starts() into the entries.
-  void release_storage(int** labels, feature_entry** entries);
+  // Trims the storage and gives up labels, targets and entries (the caller
+  // frees them); rows are made from row_starts() into the entries. A
+  // regression parse gives *labels nullptr, any other *targets nullptr.
+  void release_storage(int** labels, double** targets, feature_entry** entries);
   const std::vector<std::size_t>& row_starts() const { return row_starts_; }
   std::size_t entries_used() const { return entries_used_; }
 
@@ -59,12 +66,14 @@ class svmlight_parser {
  private:
   bool parse_line(const char* p, const char* end);
   bool parse_label(const char*& p, const char* end);
+  bool parse_target(const char*& p, const char* end);
   bool parse_feature(const char*& p, const char* end, int* previous_index);
   bool fail(const std::string& what);
 
   double bias_;
   bool keep_comments_;
   bool keep_names_;
+  bool targets_wanted_;
   std::vector<std::string> comments_;
   std::vector<std::string> names_;
   long long line_number_ = 0;
@@ -74,6 +83,8 @@ class svmlight_parser {
 
   int* labels_ = nullptr;
   std::size_t label_capacity_ = 0;
+  double* targets_ = nullptr;
+  std::size_t target_capacity_ = 0;
   feature_entry* entries_ = nullptr;
   std::size_t entry_capacity_ = 0;
   std::size_t entries_used_ = 0;

@@ -34,14 +34,16 @@ void clear(svmlight_data* data) {
 
 const char changed_while_read[] = "file changed while being read";
 
-// The per-sample texts a read gathers besides the rows, each when asked for:
-// the comments, and in the names mode the label tokens.
+// What a read gathers besides the rows: the per-sample texts, each when asked
+// for (the comments, and in the names mode the label tokens), and whether the
+// first tokens are labels or a regression set's targets.
 struct sample_texts {
   std::vector<std::string>* comments;
   std::vector<std::string>* names;
+  task_kind task;
 
   svmlight_parser* new_parser(double bias) const {
-    return new svmlight_parser(bias, comments != nullptr, names != nullptr);
+    return new svmlight_parser(bias, comments != nullptr, names != nullptr, task);
   }
   void clear() const {
     if (comments != nullptr) comments->clear();
@@ -65,11 +67,14 @@ void hand_over(std::vector<std::unique_ptr<svmlight_parser>>& parts, double bias
     count += part->count();
     if (part->max_index() > max_index) max_index = part->max_index();
   }
+  const bool regression = texts.task == task_kind::regression;
   feature_entry** rows = allocate_array<feature_entry*>(count);
   int* labels = nullptr;
+  double* targets = nullptr;
   std::vector<feature_entry*> blocks(parts.size(), nullptr);
   try {
-    if (parts.size() > 1) labels = allocate_array<int>(count);
+    if (parts.size() > 1 && regression) targets = allocate_array<double>(count);
+    if (parts.size() > 1 && !regression) labels = allocate_array<int>(count);
     std::size_t first = 0;
     for (std::size_t k = 0; k < parts.size(); ++k) {
       svmlight_parser& part = *parts[k];
@@ -77,12 +82,19 @@ void hand_over(std::vector<std::unique_ptr<svmlight_parser>>& parts, double bias
       const std::vector<std::size_t>& starts = part.row_starts();
       const std::size_t used = part.entries_used();
       int* part_labels = nullptr;
-      part.release_storage(&part_labels, &blocks[k]);
-      if (labels == nullptr) {
-        labels = part_labels;  // one part: its array is the result's
+      double* part_targets = nullptr;
+      part.release_storage(&part_labels, &part_targets, &blocks[k]);
+      // One part: its array is the result's; more are copied in file order.
+      if (parts.size() == 1) {
+        labels = part_labels;
+        targets = part_targets;
       } else {
-        if (part_count > 0) std::memcpy(labels + first, part_labels, part_count * sizeof(int));
+        if (part_count > 0 && regression)
+          std::memcpy(targets + first, part_targets, part_count * sizeof(double));
+        if (part_count > 0 && !regression)
+          std::memcpy(labels + first, part_labels, part_count * sizeof(int));
         std::free(part_labels);
+        std::free(part_targets);
       }
       feature_entry* entries = blocks[k];
       for (std::size_t i = 0; i < part_count; ++i) rows[first + i] = entries + starts[i];
@@ -105,6 +117,7 @@ void hand_over(std::vector<std::unique_ptr<svmlight_parser>>& parts, double bias
   } catch (...) {
     std::free(rows);
     std::free(labels);
+    std::free(targets);
     for (feature_entry* block : blocks) std::free(block);
     throw;
   }
@@ -113,6 +126,8 @@ void hand_over(std::vector<std::unique_ptr<svmlight_parser>>& parts, double bias
   data->samples.labels = labels;
   data->samples.rows = rows;
   data->samples.bias = bias;
+  data->samples.targets = targets;
+  data->samples.task = texts.task;
   data->entries = blocks[0];
   data->more_entries.assign(blocks.begin() + 1, blocks.end());
   data->max_index = max_index;
@@ -381,17 +396,17 @@ bool parse_stream(int descriptor, const byte_range& range, const char* name, dou
 
 bool parse_svmlight(const char* text, std::size_t size, const char* name, double bias,
                     svmlight_data* data, std::string* error, std::vector<std::string>* comments,
-                    int nr_thread, std::vector<std::string>* label_names) {
+                    int nr_thread, std::vector<std::string>* label_names, task_kind task) {
   return parse_svmlight_chunks(text, size, name, bias, data, error, comments, nr_thread,
-                               chunk_count_for(size, nr_thread), label_names);
+                               chunk_count_for(size, nr_thread), label_names, task);
 }
 
 bool parse_svmlight_chunks(const char* text, std::size_t size, const char* name, double bias,
                            svmlight_data* data, std::string* error,
                            std::vector<std::string>* comments, int nr_thread, int chunk_count,
-                           std::vector<std::string>* label_names) {
+                           std::vector<std::string>* label_names, task_kind task) {
   clear(data);
-  const sample_texts texts{comments, label_names};
+  const sample_texts texts{comments, label_names, task};
   texts.clear();
   error->clear();
   bool parsed;
@@ -411,9 +426,9 @@ bool parse_svmlight_chunks(const char* text, std::size_t size, const char* name,
 
 bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std::string* error,
                         std::vector<std::string>* comments, int nr_thread,
-                        std::vector<std::string>* label_names) {
+                        std::vector<std::string>* label_names, task_kind task) {
   clear(data);
-  const sample_texts texts{comments, label_names};
+  const sample_texts texts{comments, label_names, task};
   texts.clear();
   auto fail = [&](const char* what) {
     *error = std::string(path) + ": " + what + ": " + std::strerror(errno);
@@ -472,6 +487,7 @@ bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std:
 
 void release_svmlight_data(svmlight_data* data) {
   std::free(data->samples.labels);
+  std::free(data->samples.targets);
   std::free(data->samples.rows);
   std::free(data->entries);
   for (feature_entry* block : data->more_entries) std::free(block);

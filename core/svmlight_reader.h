@@ -14,6 +14,15 @@
 // classes never merge through a silent truncation. A "qid:n" token (the
 // query id of ranking files) is skipped wherever it stands.
 //
+// TARGETS MODE. Asked for with task regression, a line's first token is a
+// regression target: any finite real, taken as it is written (no rounding; a
+// %.17g text reads back as the double it came from), refused when it is no
+// number ("target 'x' is not a number") or not finite ("target 'inf' is not
+// finite"). samples.targets holds them, samples.labels is nullptr and
+// samples.task is regression. The rest of a line is read as in the numeric
+// mode. The names mode is for classification alone: a caller asks for one
+// of the two.
+//
 // NAMES MODE. Asked for with label_names, a line's first token is taken
 // whole, as the name of its class (core/class_names.h): any text without
 // white space, up to the first blank, '#' or line end ("setosa", "-1", "a:b",
@@ -22,7 +31,7 @@
 // rest of a line is read as in the numeric mode, and so are the errors; a
 // name is never refused, since every token is one.
 //
-// RESULT. samples.count lines, samples.labels, and samples.rows pointing into
+// RESULT. samples.count lines, samples.labels (or targets), and samples.rows pointing into
 // storage blocks (entries, and more_entries after a parallel read) where the
 // rows lie back to back, each ended by index -1. max_index is the largest index seen (0 for a file
 // without features). With bias >= 0 every row ends, before its terminator, with the entry
@@ -77,7 +86,7 @@
 #include "solvers/records.h"
 
 struct svmlight_data {
-  sample_set samples;      // labels, rows: malloc; rows point into the blocks
+  sample_set samples;      // labels or targets, rows: malloc; rows point into the blocks
   feature_entry* entries;  // the rows of the first chunk back to back; malloc
   int max_index;           // largest feature index in the file
   // The rows of the later chunks of a parallel read, a block each; malloc.
@@ -89,24 +98,28 @@ struct svmlight_data {
 // comments, it also gets one text per sample: what follows the line's '#',
 // without surrounding blanks ("" for a line without comment).
 // nr_thread as above (0 or 1: serial).
-// With label_names, the names mode above.
+// With label_names, the names mode above; with task regression, the targets
+// mode.
 bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std::string* error,
                         std::vector<std::string>* comments = nullptr, int nr_thread = 0,
-                        std::vector<std::string>* label_names = nullptr);
+                        std::vector<std::string>* label_names = nullptr,
+                        task_kind task = task_kind::classification);
 
 // The same over text already in memory (not NUL-terminated); name is used in
 // messages only.
 bool parse_svmlight(const char* text, std::size_t size, const char* name, double bias,
                     svmlight_data* data, std::string* error,
                     std::vector<std::string>* comments = nullptr, int nr_thread = 0,
-                    std::vector<std::string>* label_names = nullptr);
+                    std::vector<std::string>* label_names = nullptr,
+                    task_kind task = task_kind::classification);
 
 // The same in exactly chunk_count chunks (1: serial), whatever their size:
 // what parse_svmlight does with its own chunk count, open to tests.
 bool parse_svmlight_chunks(const char* text, std::size_t size, const char* name, double bias,
                            svmlight_data* data, std::string* error,
                            std::vector<std::string>* comments, int nr_thread, int chunk_count,
-                           std::vector<std::string>* label_names = nullptr);
+                           std::vector<std::string>* label_names = nullptr,
+                           task_kind task = task_kind::classification);
 
 // Frees the arrays and blocks and zeroes the record.
 

@@ -14,9 +14,56 @@ namespace {
 // would change what a working call returns, so the rule stays per front end.
 bool refuses_empty_set(front_end end) { return end == front_end::kelp_train; }
 
+// "9, 10 and 11", the types that fit real targets, for the refusals that
+// name them.
+std::string regression_types() {
+  std::string list;
+  int left = 0;
+  for (int k = 0; k < solver_kind_count; ++k)
+    left += solver_kinds[k].shape == problem_shape::regression;
+  const int written = left;
+  for (int k = 0; k < solver_kind_count; ++k) {
+    if (solver_kinds[k].shape != problem_shape::regression) continue;
+    if (left != written) list += left == 1 ? " and " : ", ";
+    list += std::to_string(solver_kinds[k].type);
+    --left;
+  }
+  return list;
+}
+
+// The options that belong to one task refused with a type of the other: -p
+// would be ignored by a classifier without a word, and a regression set has
+// no classes for -wi to weigh or for -b 1's sigmoids to turn into
+// probabilities. An unknown type is left to validate_params, which names it.
+std::string task_options_problem(const train_options& options) {
+  const int type = options.params.solver_type;
+  if (find_solver_kind(type) == nullptr) return "";
+  const std::string named_type = "-s " + std::to_string(type);
+  if (!is_regression_type(type))
+    return options.p_given ? "-p sets the epsilon of support vector regression (-s " +
+                                 regression_types() + ") and does not apply to " + named_type
+                           : "";
+  const std::string regression = named_type + ", a regression type";
+  if (options.params.weight_count > 0)
+    return "-w" + std::to_string(options.params.weight_labels[0]) +
+           " weights the cost of a class and does not apply to " + regression;
+  if (options.probability != 0)
+    return "-b 1 trains a model for probability estimates and does not apply to " + regression;
+  return options.class_names ? class_names_problem(options) : "";
+}
+
 }  // namespace
 
+std::string class_names_problem(const train_options& options) {
+  const int type = options.params.solver_type;
+  if (!is_regression_type(type)) return "";
+  return "class names label classes and do not apply to -s " + std::to_string(type) +
+         ", a regression type, whose targets are real numbers";
+}
+
 std::string training_options_problem(const train_options& options) {
+  const std::string task_problem = task_options_problem(options);
+  if (!task_problem.empty()) return task_problem;
   // -v and -C return accuracies, not a model: the sigmoids would be fitted
   // only to be thrown away, at five more trainings per fold or per cost.
   if (options.probability != 0 && (options.cv_enabled || options.search_cost))

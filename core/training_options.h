@@ -11,6 +11,8 @@
 //   -s type    params.solver_type = the whole value of type
 //   -c cost    params.C = cost
 //   -e eps     params.eps = eps
+//   -p p       params.p = p, p_given = true: the regression types' insensitive
+//              zone (finite and >= 0: validate_params)
 //   -B bias    bias = bias; below 0 means no bias feature
 //   -wN f      appends the cost factor f for class label N, the whole value
 //              of the characters after "-w" (none: label 0); every
@@ -70,9 +72,10 @@ struct train_options {
   const char* fold_path;    // -F (kelp-train): borrowed from the tokens; nullptr when not given
   bool class_names;         // -N: the labels of kelp-train's file are class names
   int probability;          // -b; non-zero: calibrate the model for probabilities
+  bool p_given;             // -p given: refused for the classification types
 };
 
-// Solver type 2, C 1, no cost factors, tolerance not given (+infinity), bias 1,
+// Solver type 2, C 1, p 0.1, no cost factors, tolerance not given (+infinity), bias 1,
 // row format, no cross-validation, not quiet, serial mode, no cost search. Does not free
 // anything already held.
 void set_default_options(train_options* options);

@@ -33,7 +33,8 @@ const usage_layout layouts[] = {
      "the random split;\n"
      "\twithout -v, -C or -b 1, cross validation over them\n"
      "training_label_vector: numbers, or class names (a cellstr, or a char matrix with one name a "
-     "row)\n",
+     "row);\n"
+     "\twith -s {regression types}, the real-valued targets\n",
      L2_LS},
     {front_end::kelp_train, "Usage: kelp-train [options] training_file [model_file]\noptions:\n",
      "The model file defaults to the training file's base name followed by .model,\n"
@@ -64,16 +65,16 @@ std::string type_list(const usage_layout& layout) {
   return lines;
 }
 
-// "0, 2, 5 and 6": the types of the families that keep, which share one
-// stopping rule in the -e lines.
-template <class keep_family>
-std::string types_of_family(keep_family keep) {
+// "0, 2, 5 and 6": the types that keep takes, which share one stopping rule
+// in the -e lines or one rule of another line.
+template <class keep_kind>
+std::string types_of_kind(keep_kind keep) {
   std::string list;
   int written = 0;
-  for (int k = 0; k < solver_kind_count; ++k) written += keep(solver_kinds[k].family);
+  for (int k = 0; k < solver_kind_count; ++k) written += keep(solver_kinds[k]);
   int left = written;
   for (int k = 0; k < solver_kind_count; ++k) {
-    if (!keep(solver_kinds[k].family)) continue;
+    if (!keep(solver_kinds[k])) continue;
     if (left != written) list += left == 1 ? " and " : ", ";
     list += std::to_string(solver_kinds[k].type);
     --left;
@@ -81,16 +82,37 @@ std::string types_of_family(keep_family keep) {
   return list;
 }
 
-// The -e lines' groups: the primal gradient, a dual violation, the L1
-// subgradient.
+// The -e lines' groups: the classification types' primal gradient (scaled by
+// min(pos,neg)/l), a dual violation, the L1 subgradient; the regression
+// types' primal gradient (no sides to scale by) and their dual's
+// subgradient; and the regression types as a whole.
 std::string types_of_rule(const std::string& rule) {
+  using kind = const solver_kind_info&;
+  const auto regression = [](kind k) { return k.shape == problem_shape::regression; };
   if (rule == "primal types")
-    return types_of_family([](solver_family f) { return f == solver_family::trust_region; });
+    return types_of_kind(
+        [&](kind k) { return k.family == solver_family::trust_region && !regression(k); });
   if (rule == "dual types")
-    return types_of_family([](solver_family f) {
-      return f == solver_family::dual_coordinate_descent || f == solver_family::crammer_singer;
+    return types_of_kind([](kind k) {
+      return k.family == solver_family::dual_coordinate_descent ||
+             k.family == solver_family::crammer_singer;
     });
-  return types_of_family([](solver_family f) { return f == solver_family::l1_coordinate_descent; });
+  if (rule == "l1 types")
+    return types_of_kind([](kind k) { return k.family == solver_family::l1_coordinate_descent; });
+  if (rule == "regression primal types")
+    return types_of_kind(
+        [&](kind k) { return k.family == solver_family::trust_region && regression(k); });
+  if (rule == "regression dual types")
+    return types_of_kind(
+        [](kind k) { return k.family == solver_family::svr_dual_coordinate_descent; });
+  assert(rule == "regression types");
+  return types_of_kind(regression);
+}
+
+bool is_type_group(const std::string& name) {
+  return name == "primal types" || name == "dual types" || name == "l1 types" ||
+         name == "regression types" || name == "regression primal types" ||
+         name == "regression dual types";
 }
 
 std::string number_text(double value) {
@@ -99,8 +121,9 @@ std::string number_text(double value) {
   return text;
 }
 
-// The row's lines with every {name} replaced by what it stands for.
-std::string expanded(const char* lines, const option_row& row, const usage_layout& layout) {
+// The lines with every {name} replaced by what it stands for; {default} is
+// default_value.
+std::string expanded(const char* lines, double default_value, const usage_layout& layout) {
   std::string text;
   for (const char* c = lines; *c != '\0'; ++c) {
     if (*c != '{') {
@@ -111,10 +134,10 @@ std::string expanded(const char* lines, const option_row& row, const usage_layou
     assert(close != nullptr);
     const std::string name(c + 1, close);
     if (name == "default") {
-      text += number_text(row.default_value);
+      text += number_text(default_value);
     } else if (name == "types") {
       text += type_list(layout);
-    } else if (name == "primal types" || name == "dual types" || name == "l1 types") {
+    } else if (is_type_group(name)) {
       text += types_of_rule(name);
     } else {
       assert(false && "a usage line names what the table has not");
@@ -135,7 +158,7 @@ std::string usage_text(front_end end) {
     const option_row& row = option_table[r];
     if ((row.taken_by & front_end_bit(end)) == 0) continue;
     const char* lines = matlab && row.matlab_help != nullptr ? row.matlab_help : row.tool_help;
-    text += expanded(lines, row, *layout);
+    text += expanded(lines, row.default_value, *layout);
   }
-  return text + layout->tail;
+  return text + expanded(layout->tail, 0, *layout);
 }

@@ -49,8 +49,14 @@ long long weight_count(const classifier& model) {
 void check_whole(const classifier& model) {
   // A model without classes (nr_class 0) is a whole model too: its arrays are
   // empty, but present.
-  if (model.nr_class < 0 || model.nr_feature < 0 || model.label == nullptr || model.w == nullptr)
+  // A regression model has no classes and no label array, but its weights.
+  const bool regression = is_regression_type(model.params.solver_type);
+  if (model.nr_class < 0 || model.nr_feature < 0 || (model.label == nullptr && !regression) ||
+      model.w == nullptr)
     broken("model read with a bad count or a missing array");
+  if (regression && (model.nr_class != 0 || model.label != nullptr ||
+                     model.class_names != nullptr || model.sigmoid != nullptr))
+    broken("regression model read with classes");
   volatile long long label_sum = 0;
   for (int k = 0; k < model.nr_class; ++k) label_sum = label_sum + model.label[k];
   volatile double weight_sum = 0;

@@ -86,8 +86,14 @@ standin::array_ptr field_from(byte_reader& in) {
 
 // Touches every label and weight, so that a short array is caught here.
 void check_whole(const classifier& model) {
-  if (model.nr_class < 0 || model.nr_feature < 0 || model.label == nullptr || model.w == nullptr)
+  // A regression model has no classes and no label array, but its weights.
+  const bool regression = is_regression_type(model.params.solver_type);
+  if (model.nr_class < 0 || model.nr_feature < 0 || (model.label == nullptr && !regression) ||
+      model.w == nullptr)
     broken("model read with a bad count or a missing array");
+  if (regression && (model.nr_class != 0 || model.label != nullptr ||
+                     model.class_names != nullptr || model.sigmoid != nullptr))
+    broken("regression model read with classes");
   volatile long long label_sum = 0;
   for (int k = 0; k < model.nr_class; ++k) label_sum = label_sum + model.label[k];
   const long long weights = static_cast<long long>(weight_rows(model.nr_feature, model.bias)) *

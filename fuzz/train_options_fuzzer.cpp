@@ -24,7 +24,8 @@ namespace {
 
 const char* const known_texts[] = {"eps <= 0", "C <= 0", "unknown solver type",
                                    "eps is not a finite number", "C is not a finite number",
-                                   "class weight must be a positive number",
+                                   "class weight must be a positive number", "p < 0",
+                                   "p is not a finite number",
                                    // One text in two pieces (parenthesised: not a missing comma).
                                    ("C times the class weights of a label is not a positive "
                                     "finite number")};
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (invalid == nullptr) {
       const solver_params& p = options.params;
       if (!(p.eps > 0) || !std::isfinite(p.eps) || !(p.C > 0) || !std::isfinite(p.C) ||
-          find_solver_kind(p.solver_type) == nullptr)
+          !(p.p >= 0) || !std::isfinite(p.p) || find_solver_kind(p.solver_type) == nullptr)
         broken("invalid parameters passed validate_params");
       for (int i = 0; i < p.weight_count; ++i)
         if (!(p.weights[i] > 0) || !std::isfinite(p.weights[i])) broken("bad weight passed");

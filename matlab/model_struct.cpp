@@ -149,8 +149,11 @@ const char* classifier_to_struct(mxArray* plhs[], const classifier* model) {
 
   // The field matrices go into the struct directly: a duplicate of each would
   // only double the memory until the call ends.
+  // A regression model has no classes to count: nr_class is [] like Label.
   mxArray* fields[field_count + 2] = {double_scalar(model->params.solver_type),
-                                      double_scalar(model->nr_class),
+                                      is_regression_type(model->params.solver_type)
+                                          ? mxCreateDoubleMatrix(0, 0, mxREAL)
+                                          : double_scalar(model->nr_class),
                                       double_scalar(model->nr_feature),
                                       double_scalar(model->bias),
                                       labels,
@@ -194,9 +197,14 @@ const char* struct_to_classifier(classifier* model, const mxArray* model_struct)
   int solver_type;
   if (!read_int(fields[0], &solver_type) || find_solver_kind(solver_type) == nullptr)
     return unknown_type_message();
+  const bool regression = is_regression_type(solver_type);
   // train makes a model without classes from data without instances; it
-  // predicts the label 0, so it reads back like any other model.
-  if (!read_int(fields[1], &model->nr_class) || model->nr_class < 0)
+  // predicts the label 0, so it reads back like any other model. A regression
+  // model has nr_class and Label empty; classes there, or a class count
+  // missing for a classification type, would be a model of the other kind.
+  if (regression && !(is_real_full_double(fields[1]) && element_count(fields[1]) == 0))
+    return "field 2 (nr_class) must be empty ([]) for a regression solver type";
+  if (!regression && (!read_int(fields[1], &model->nr_class) || model->nr_class < 0))
     return "field 2 (nr_class) must be a real double class count of at least 0";
   // The weight matrix has nr_feature + 1 rows with a bias, so that must fit an int too.
   if (!read_int(fields[2], &model->nr_feature) || model->nr_feature < 0 ||
@@ -207,6 +215,8 @@ const char* struct_to_classifier(classifier* model, const mxArray* model_struct)
 
   const std::size_t classes = static_cast<std::size_t>(model->nr_class);
   const mxArray* labels = fields[4];
+  if (regression && !(is_real_full_double(labels) && element_count(labels) == 0))
+    return "field 5 (Label) must be empty ([]) for a regression solver type";
   // Without classes train gives a 0x0 Label.
   if (!is_real_full_double(labels) ||
       !(has_shape(labels, classes, 1) || (classes == 0 && element_count(labels) == 0)))
@@ -234,13 +244,19 @@ const char* struct_to_classifier(classifier* model, const mxArray* model_struct)
                      " features and their copy for prediction");
 
   const int sigmoid_at = field_named(model_struct, sigmoid_field);
+  const int names_at = field_named(model_struct, names_field);
+  // Names or sigmoids belong to classes, which a regression model has none of:
+  // its -b 1 would give probabilities of no class.
+  if (regression && names_at >= 0)
+    return "field ClassNames must be absent for a regression solver type (it has no classes)";
+  if (regression && sigmoid_at >= 0)
+    return "field Sigmoid must be absent for a regression solver type (it has no classes)";
   const mxArray* sigmoid =
       sigmoid_at >= 0 ? mxGetFieldByNumber(model_struct, 0, sigmoid_at) : nullptr;
   // A Sigmoid of another shape would pair a column with another class's sigmoid.
   if (sigmoid_at >= 0 && (!is_real_full_double(sigmoid) || !has_shape(sigmoid, 2, columns)))
     return "field Sigmoid must be a real double 2 x weight_columns matrix (A and B of each "
            "column's sigmoid)";
-  const int names_at = field_named(model_struct, names_field);
   std::vector<std::string> names;
   if (names_at >= 0) {
     const char* fault =
@@ -248,7 +264,8 @@ const char* struct_to_classifier(classifier* model, const mxArray* model_struct)
     if (fault != nullptr) return fault;
   }
 
-  model->label = allocate_array<int>(classes);
+  // A regression model has no label array, as training makes it.
+  if (!regression) model->label = allocate_array<int>(classes);
   for (std::size_t k = 0; k < classes; ++k) model->label[k] = static_cast<int>(label_values[k]);
   model->w = allocate_array<double>(weight_count);
   if (weight_count > 0) std::memcpy(model->w, mxGetPr(weights), weight_count * sizeof(double));

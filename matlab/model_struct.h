@@ -15,6 +15,13 @@
 //                 holds their codes, core/class_names.h); only in a names model
 // ClassNames is found by its name wherever it stands, so fields after it do
 // not hide it. Without it the model is one of numeric labels.
+// A model of a regression type (is_regression_type) has no classes: nr_class
+// and Label are 0x0 ([]), w is 1 x n (its one weight column), and it has
+// neither ClassNames nor Sigmoid. Parameters is the solver type alone, as for
+// every type: the insensitive zone p is a training parameter that prediction
+// never reads (neither is C). Read back, a regression type with a class count,
+// labels, names or sigmoids is refused, as is a classification type whose
+// nr_class is empty.
 // w holds the classifier's weight array element for element in column-major
 // order, so row r is the weight vector of Label(r) and, with a bias, the last
 // column holds the bias weights.

@@ -44,6 +44,10 @@ const char* validate_params(const sample_set* /*samples*/, const solver_params* 
   // stops every solver before its first step.
   if (!std::isfinite(params->eps)) return "eps is not a finite number";
   if (!std::isfinite(params->C)) return "C is not a finite number";
+  // -p: a negative zone has no meaning (every residual would cost more than
+  // itself), and a NaN or infinite one makes every loss 0 or NaN.
+  if (params->p < 0) return "p < 0";
+  if (!std::isfinite(params->p)) return "p is not a finite number";
   // A zero factor makes a class cost 0, and the squared-hinge dual's diagonal
   // 0.5 / cost then divides by zero; negative and NaN factors are as meaningless.
   for (int i = 0; i < params->weight_count; ++i)

@@ -122,6 +122,8 @@ int problem_count(int nr_class, int solver_type);
 // The first rule the parameters break, as a constant text, or nullptr. The
 // rules, in order: "eps <= 0", "C <= 0", "unknown solver type" (no row of solver_kinds),
 // "eps is not a finite number" (NaN or +infinity), "C is not a finite number",
+// "p < 0", "p is not a finite number" (the insensitive zone, read by the
+// regression types alone),
 // "class weight must be a positive number" (a factor that is <= 0, NaN or
 // infinite), "C times the class weights of a label is not a positive finite
 // number" (the product of C and every factor naming one label, the class's

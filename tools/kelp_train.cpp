@@ -124,9 +124,13 @@ bool load_training_set(training_run* run) {
   std::string error;
   if (!load_instance_files(run)) return false;
   std::vector<std::string> label_names;
+  // A regression type reads the first tokens as its real targets.
+  const task_kind task = is_regression_type(run->options.params.solver_type)
+                             ? task_kind::regression
+                             : task_kind::classification;
   if (!read_svmlight_file(run->training_path, run->options.bias, &run->data, &error, nullptr,
-                          run->options.nr_thread,
-                          run->options.class_names ? &label_names : nullptr)) {
+                          run->options.nr_thread, run->options.class_names ? &label_names : nullptr,
+                          task)) {
     std::fprintf(stderr, "Error: %s\n", error.c_str());
     return false;
   }

@@ -11,6 +11,7 @@
 // with 'col' a block of instances at a time, so that predicting never holds
 // more than a block's copy of the test data.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/class_names.h"
 #include "core/prediction_batch.h"
 #include "core/prediction_rules.h"
+#include "core/regression_measures.h"
 #include "matlab/class_name_arrays.h"
 #include "matlab/data_import.h"
 #include "matlab/predict/predict_frontend.h"
@@ -94,6 +96,101 @@ mxArray* predicted_names(const classifier* model, const std::vector<int>& codes)
   return name_column(texts);
 }
 
+// Every instance of the matrix through predict_rows, a block of instances at a
+// time with 'col' (all at once otherwise); returns the count predict_rows gives.
+template <class result_sink>
+std::size_t predict_instances(const solve_context& context, const mxArray* instances,
+                              bool column_format, std::size_t n, const classifier* model,
+                              batch_predictor& predictor, const double* given,
+                              result_sink&& store) {
+  const row_fit fit = row_fit_for(model);
+  const std::size_t block = column_format ? column_block : std::max<std::size_t>(n, 1);
+  instance_rows rows;
+  std::size_t correct = 0;
+  try {
+    for (std::size_t first = 0; first < n; first += block) {
+      const std::size_t last = std::min(n, first + block);
+      build_instance_rows(instances, column_format, first, last, fit, &rows);
+      correct += predict_rows(
+          context, predictor, first, last, given,
+          [&](std::size_t i) -> const feature_entry* { return rows.rows[i - first]; }, store);
+    }
+  } catch (...) {
+    release_instance_rows(&rows);
+    throw;
+  }
+  release_instance_rows(&rows);
+  return correct;
+}
+
+// The targets of a regression model, *labelled false for []: real numbers in
+// the shapes labels take, each finite (a NaN or infinite target would make
+// both measures NaN without saying why). Names have no value to compare with.
+bool read_given_targets(const mxArray* given, std::size_t n, bool* labelled,
+                        std::vector<double>* values) {
+  if (is_name_array(given)) {
+    mexPrintf(
+        "Error: the model is a regression model: the targets (1st argument) must be real "
+        "numbers, or [] when unknown, not class names\n");
+    return false;
+  }
+  if (!check_labels(given, n, labelled)) return false;
+  values->resize(*labelled ? n : 0);
+  read_leading_values(given, values->size(), values->data());
+  for (std::size_t i = 0; i < values->size(); ++i) {
+    if (!std::isfinite((*values)[i])) {
+      mexPrintf("Error: target %zu (1st argument) is %g: the targets must be finite numbers\n",
+                i + 1, (*values)[i]);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Outputs beyond the slots the host provides are given up, not stored.
+void store_outputs(mxArray* plhs[], int slot_count, mxArray* (&outputs)[3]) {
+  for (int s = 0; s < 3; ++s) {
+    if (s < slot_count)
+      plhs[s] = outputs[s];
+    else
+      mxDestroyArray(outputs[s]);
+  }
+}
+
+// A regression model's three outputs: the predicted values (N x 1), the
+// measures [mean squared error; squared correlation coefficient] against the
+// targets (2 x 1, NaN without targets), and the decision values, which for
+// its one column are the values again (N x 1), as for every model. The
+// measures are printed nowhere: predict prints no accuracy either.
+void predict_regression_batch(const solve_context& context, mxArray* plhs[], int slot_count,
+                              const mxArray* given, const mxArray* instances,
+                              const classifier* model, bool column_format) {
+  const std::size_t n = instance_count(instances, column_format);
+  bool labelled;
+  std::vector<double> targets;
+  if (!read_given_targets(given, n, &labelled, &targets)) return empty_outputs(plhs, slot_count);
+
+  batch_predictor predictor(model, batch_scores::none);
+  mxArray* values_out = mxCreateDoubleMatrix(n, 1, mxREAL);
+  mxArray* scores_out = mxCreateDoubleMatrix(n, 1, mxREAL);
+  double* values = mxGetPr(values_out);
+  predict_instances(
+      context, instances, column_format, n, model, predictor, static_cast<const double*>(nullptr),
+      [&](std::size_t i, int, const double*) { values[i] = predictor.predicted_value(); });
+  if (n > 0) std::copy(values, values + n, mxGetPr(scores_out));
+
+  mxArray* measures_out = mxCreateDoubleMatrix(2, 1, mxREAL);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const regression_measures measures =
+      labelled ? measure_regression(targets.data(), values, static_cast<long long>(n))
+               : regression_measures{nan, nan};
+  mxGetPr(measures_out)[0] = measures.mean_squared_error;
+  mxGetPr(measures_out)[1] = measures.squared_correlation;
+
+  mxArray* outputs[3] = {values_out, measures_out, scores_out};
+  store_outputs(plhs, slot_count, outputs);
+}
+
 }  // namespace
 
 void predict_batch(const solve_context& context, mxArray* plhs[], int slot_count,
@@ -102,6 +199,9 @@ void predict_batch(const solve_context& context, mxArray* plhs[], int slot_count
   const mxArray* given = prhs[0];
   const mxArray* instances = prhs[1];
   if (!check_two_dimensions(instances)) return empty_outputs(plhs, slot_count);
+  if (is_regression_type(model->params.solver_type))
+    return predict_regression_batch(context, plhs, slot_count, given, instances, model,
+                                    column_format);
   const std::size_t n = instance_count(instances, column_format);
 
   bool labelled;
@@ -127,24 +227,9 @@ void predict_batch(const solve_context& context, mxArray* plhs[], int slot_count
       predicted[i] = label;
     for (std::size_t k = 0; k < scores; ++k) score_matrix[i + k * n] = values[k];
   };
-  const row_fit fit = row_fit_for(model);
-  const std::size_t block = column_format ? column_block : std::max<std::size_t>(n, 1);
-
-  instance_rows rows;
-  std::size_t correct = 0;
-  try {
-    for (std::size_t first = 0; first < n; first += block) {
-      const std::size_t last = std::min(n, first + block);
-      build_instance_rows(instances, column_format, first, last, fit, &rows);
-      correct += predict_rows(
-          context, predictor, first, last, labelled ? given_labels.data() : nullptr,
-          [&](std::size_t i) -> const feature_entry* { return rows.rows[i - first]; }, store);
-    }
-  } catch (...) {
-    release_instance_rows(&rows);
-    throw;
-  }
-  release_instance_rows(&rows);
+  const std::size_t correct =
+      predict_instances(context, instances, column_format, n, model, predictor,
+                        labelled ? given_labels.data() : nullptr, store);
 
   mxArray* accuracy = mxCreateDoubleMatrix(1, 1, mxREAL);
   // NaN without labels, and for n = 0 (0 / 0).
@@ -156,12 +241,6 @@ void predict_batch(const solve_context& context, mxArray* plhs[], int slot_count
     labels_out = predicted_names(model, codes);
   }
 
-  // Outputs beyond the slots the host provides are given up, not stored.
   mxArray* outputs[3] = {labels_out, accuracy, scores_out};
-  for (int s = 0; s < 3; ++s) {
-    if (s < slot_count)
-      plhs[s] = outputs[s];
-    else
-      mxDestroyArray(outputs[s]);
-  }
+  store_outputs(plhs, slot_count, outputs);
 }

@@ -1,4 +1,4 @@
-% PREDICT  Apply a linear classifier made by train to test instances.
+% PREDICT  Apply a linear classifier or regression model made by train to test instances.
 %
 %   labels = predict(y, X, model)
 %   [labels, accuracy] = predict(y, X, model)
@@ -8,6 +8,11 @@
 %     Predicts a label for every instance of X with the classifier struct
 %     model (from train or classifier_read) and measures the accuracy
 %     against the given labels y.
+%
+%   [values, measures, scores] = predict(y, X, model)
+%     A regression model (train -s 9, 10 or 11): the predicted value w'x of
+%     every instance, and measures = [mean squared error; squared
+%     correlation coefficient] against the real targets y (see REGRESSION).
 %
 %   [labels, accuracy, scores] = predict([], X, model, ...)
 %     Unlabelled data: labels and scores as usual, accuracy NaN.
@@ -80,6 +85,15 @@
 %   With fewer than three arguments or more than five it prints the usage
 %   text. Asking for more than three outputs is refused at once. Ctrl-C
 %   ends a long prediction as it ends a training (see help train).
+%
+% REGRESSION
+%   For a model of types 9, 10 and 11 (nr_class 0, one row of w), y holds
+%   real targets (any finite reals, as train takes them), labels are the
+%   predicted values, l x 1, and scores the same values as decision values
+%   (one column). In place of the accuracy comes a 2 x 1 vector: the mean
+%   squared error mean((values - y).^2) and the squared correlation
+%   coefficient of values and y; both are printed as the accuracy is.
+%   -b 1 gives no probabilities for such a model (predict says so).
 %
 % EXAMPLE
 %   [y, X] = svmlight_read('data/names.svm');

@@ -26,7 +26,11 @@ void empty_outputs(mxArray* plhs[], int slot_count);
 // model), probabilities N x nr_class. The labels are an N x 1 column, a 1 x N
 // row, or [] (unlabelled: the accuracy is NaN); for a model with class names,
 // names instead (matlab/class_name_arrays.h), and the predicted labels are
-// then an N x 1 cell of names. Only the first slot_count
+// then an N x 1 cell of names. A regression model (is_regression_type) gives
+// instead its predicted values N x 1, the measures [mean squared error;
+// squared correlation coefficient] 2 x 1 against the targets prhs[0] (finite
+// reals, in the shapes labels take; [] gives NaN for both), and its decision
+// values N x 1, the values again. Only the first slot_count
 // slots are written. Prints only its failures, after which every provided
 // slot holds a 0x0 double.
 void predict_batch(const solve_context& context, mxArray* plhs[], int slot_count,

@@ -3,8 +3,11 @@
 //   [labels, instances, comments] = svmlight_read(filename)
 //   [labels, instances, comments] = svmlight_read(filename, nr_feature)
 //   [labels, ...] = svmlight_read(filename, ..., 'names')
+//   [targets, ...] = svmlight_read(filename, ..., 'targets')
 // labels: l-by-1 double, or with 'names' an l-by-1 cellstr of the label tokens
-// taken whole as class names (the reader's names mode); instances: l-by-n sparse double, one
+// taken whole as class names (the reader's names mode), or with 'targets' the
+// first tokens as any finite reals (its targets mode, for the regression
+// types); instances: l-by-n sparse double, one
 // instance per row, n the largest index, or nr_feature, in which case features above it are dropped
 // (as predict drops them) so that a test file lines up with its training file; comments: l-by-1
 // cell of the texts after '#'. Stored zeros are dropped, as sparse matrices do. The matrix is built
@@ -32,24 +35,28 @@ struct read_call {
   ~read_call() { release_svmlight_data(&data); }
 };
 
-// Fills plhs, or returns the reason it cannot.
-// Whether the argument is the word 'names'.
-bool is_names_word(const mxArray* array) {
+// Whether the argument is the given word.
+bool is_word(const mxArray* array, const char* wanted) {
   if (!mxIsChar(array)) return false;
   char* word = mxArrayToString(array);
-  const bool names = word != nullptr && std::string(word) == "names";
+  const bool is = word != nullptr && std::string(word) == wanted;
   if (word != nullptr) mxFree(word);
-  return names;
+  return is;
 }
 
+// Fills plhs, or returns the reason it cannot.
 std::string read(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  // A last argument 'names' asks for the names mode; it is no nr_feature.
-  const bool names = nrhs >= 2 && is_names_word(prhs[nrhs - 1]);
-  if (names) --nrhs;
+  // A last argument 'names' asks for the names mode, 'targets' for the
+  // targets mode (a regression set's real targets, which the label rule
+  // refuses); neither is an nr_feature. Only one of them: a set has either.
+  const bool names = nrhs >= 2 && is_word(prhs[nrhs - 1], "names");
+  const bool targets = !names && nrhs >= 2 && is_word(prhs[nrhs - 1], "targets");
+  if (names || targets) --nrhs;
   // More than three outputs would leave one unset, which the host reports
   // only after the file was read, in its own words.
   if (nrhs < 1 || nrhs > 2 || nlhs > 3 || !mxIsChar(prhs[0])) {
-    return "usage: [labels, instances, comments] = svmlight_read(filename, nr_feature, 'names')";
+    return "usage: [labels, instances, comments] = svmlight_read(filename, nr_feature, 'names' "
+           "or 'targets')";
   }
   double limit = -1;
   if (nrhs == 2) {
@@ -67,7 +74,8 @@ std::string read(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   std::string error;
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   bool read = read_svmlight_file(name, -1, &call.data, &error, nlhs >= 3 ? &call.comments : nullptr,
-                                 cores, names ? &call.names : nullptr);
+                                 cores, names ? &call.names : nullptr,
+                                 targets ? task_kind::regression : task_kind::classification);
   mxFree(name);
   if (!read) return error;
 
@@ -79,7 +87,7 @@ std::string read(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   } else {
     plhs[0] = mxCreateDoubleMatrix(count, 1, mxREAL);
     double* labels = mxGetPr(plhs[0]);
-    for (int i = 0; i < set.count; ++i) labels[i] = set.labels[i];
+    for (int i = 0; i < set.count; ++i) labels[i] = targets ? set.targets[i] : set.labels[i];
   }
 
   if (nlhs >= 3) {

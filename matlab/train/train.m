@@ -1,10 +1,12 @@
-% TRAIN  Train a linear classifier, cross-validate one, or search its cost C.
+% TRAIN  Train a linear classifier or regression model, cross-validate one, or search its cost C.
 %
 %   model = train(y, X)
 %   model = train(y, X, options)
 %   model = train(y, X, options, 'col')
 %     Trains a linear classifier on the labels y and the instances X and
-%     returns it as a struct for predict and classifier_write.
+%     returns it as a struct for predict and classifier_write; with -s 9,
+%     10 or 11 a linear regression model on real targets y (see REGRESSION
+%     below).
 %
 %   accuracy = train(y, X, '-v n ...')
 %     n-fold cross-validation: the percentage of the samples that the
@@ -52,6 +54,8 @@
 % INPUTS
 %   y        the labels: one whole number per instance (a label such as 2.5
 %            is refused, not truncated); an l x 1 column or a 1 x l row.
+%            With -s 9, 10 or 11 the targets instead: one finite real per
+%            instance, taken as it is (see REGRESSION below).
 %            Or class names (see CLASS NAMES below): a cellstr of l names
 %            (a column or a row), or a char matrix of l rows, one name a
 %            row with its trailing blanks removed, as cellstr(y) reads it.
@@ -117,6 +121,12 @@
 %                    its probabilities in predict are its own
 %                 8  L1-regularised L2-loss SVM: sparse models,
 %                    min ||w||_1 + C sum_i C_i max(0, 1 - y_i w'x_i)^2
+%                 9  L2-loss support vector regression, primal
+%                    trust-region Newton (see REGRESSION below)
+%                10  L2-loss support vector regression, dual coordinate
+%                    descent: the same objective as type 9
+%                11  L1-loss support vector regression, dual coordinate
+%                    descent
 %               Types 0, 2, 5, 6 minimise the primal with a trust-region
 %               Newton method; types 7 and 8 by coordinate descent over
 %               the features (7: Newton steps whose direction comes from
@@ -124,19 +134,29 @@
 %               more than two classes are trained one against the rest,
 %               except by type 4.
 %   -c cost     the parameter C [1]
+%   -p epsilon  the epsilon in the loss function of support vector
+%               regression, its insensitive zone p, a finite number >= 0
+%               [0.1]: residuals |y_i - w'x_i| within p cost nothing. With
+%               -s 9, -p 0 is ridge regression. Types 9, 10 and 11 only:
+%               refused with the classification types
 %   -e epsilon  stopping tolerance [0.01 for every type]: types 0, 2, 5, 6
 %               stop when |f'(w)|_2 <= eps*min(pos,neg)/l*|f'(w0)|_2; types
 %               1, 3, 4 when the largest dual violation is <= eps; types 7,
 %               8 when |g(w)|_1 <= eps*|g(0)|_1 (type 8: eps/4, so that
 %               -e 1e-4 ends within 1e-5 of the optimum as for type 7), g
-%               the minimum-norm subgradient (0 exactly at the optimum)
+%               the minimum-norm subgradient (0 exactly at the optimum);
+%               type 9 when |f'(w)|_2 <= eps*|f'(w0)|_2 (no classes to
+%               scale by); types 10, 11 when |g(beta)|_1 <= eps*|g(0)|_1, g
+%               the minimum-norm subgradient of the dual
 %   -B bias     adds a bias feature of this value to every instance; below 0
 %               adds none [1]. Its weight is penalised as the others are
 %               (in ||w||^2, and in ||w||_1 for types 7 and 8)
 %   -wi weight  multiplies C for the class labelled i, e.g. -w1 2 -w-1 0.5;
 %               may be repeated [1 for every class]. With class names, i
-%               is the place of the name in sorted order: -w1 is the first
-%   -v n        n-fold cross-validation, n >= 2 [none: train a model]
+%               is the place of the name in sorted order: -w1 is the first.
+%               Classification types only: refused with types 9, 10, 11
+%   -v n        n-fold cross-validation, n >= 2 [none: train a model];
+%               types 9, 10, 11: the mean squared error (see REGRESSION)
 %   -C          search C (see above), over the default range [no search]
 %   -C low:high search C from low to high; either end may be left out
 %               (-C :64, -C 0.01:) to keep its default. The range is read
@@ -151,7 +171,8 @@
 %               folds print their progress unless -q. Types 0 and 7 are
 %               left as they are: their probabilities are their own. Not
 %               with -v or -C, which return no model (refused with a
-%               message). Any non-zero value counts as 1.
+%               message). Any non-zero value counts as 1. Classification
+%               types only: refused with types 9, 10, 11
 %   -n threads  parallel mode with this many threads, a whole number from
 %               1 to 1024 (2.5 is refused) [serial mode]. Every thread count
 %               gives the same result bit for bit; the parallel mode may
@@ -222,6 +243,24 @@
 %   the names in the same order; predict then takes and returns names. With
 %   -v the out-of-fold labels are a cellstr of names ('' for a set of one,
 %   whose fold trained on nothing), and the accuracy compares names.
+%
+% REGRESSION
+%   Types 9, 10 and 11 fit real-valued targets: y holds one finite real per
+%   instance, taken as it is (no rounding, no classes; a NaN or infinite
+%   target is refused with its place, and so are class names). With C_i
+%   the instance weight ('Weights', else 1) and p the zone of -p:
+%     9, 10  min 0.5 ||w||^2 + C sum_i C_i max(0, |y_i - w'x_i| - p)^2
+%     11     min 0.5 ||w||^2 + C sum_i C_i max(0, |y_i - w'x_i| - p)
+%   (-s 9 -p 0: ridge regression, min 0.5 ||w||^2 + C sum_i C_i (y_i -
+%   w'x_i)^2). The model has nr_class 0, an empty Label and one row of w;
+%   predict returns the predicted values w'x and, in place of the
+%   accuracy, [mean squared error; squared correlation coefficient]. -v
+%   returns the cross-validation mean squared error (both measures are
+%   printed), its labels output each sample's out-of-fold predicted value;
+%   -C selects the cost with the smallest cross-validation mean squared
+%   error, best = [C, MSE]. 'Weights' and 'Folds' work as for labels; -wi
+%   and -b 1 are refused (no classes), and -p with the other types.
+%   svmlight_read(file, 'targets') reads a file of real targets.
 %
 % EXAMPLE
 %   [y, X] = svmlight_read('data/names.svm');

@@ -13,9 +13,11 @@
 
 void release_training_data(training_data* data) {
   std::free(data->set.labels);
+  std::free(data->set.targets);
   std::free(data->set.rows);
   std::free(data->entry_storage);
   data->set.labels = nullptr;
+  data->set.targets = nullptr;
   data->set.rows = nullptr;
   data->entry_storage = nullptr;
 }

@@ -10,7 +10,8 @@
 #include "solvers/records.h"
 #include "solvers/solve_context.h"
 
-// The imported training set. labels, rows and entry_storage are malloc'ed
+// The imported training set. labels (or a regression set's targets), rows
+// and entry_storage are malloc'ed
 // (or nullptr when the import stopped early); rows point into entry_storage.
 // Labels that were names (named) are their codes in set.labels, from names.
 struct training_data {
@@ -47,7 +48,9 @@ int parse_train_options(int nrhs, const mxArray* prhs[], train_options* options,
 // form matlab/data_import.h reads), appending the bias entry at feature M + 1
 // when options.bias >= 0. Labels must be whole numbers in the int range, in a
 // full (not sparse) array, or class names (matlab/class_name_arrays.h), which
-// become their codes (core/class_names.h). 0 on success; -1 after printing
-// why. data is releasable on every return.
+// become their codes (core/class_names.h). With a regression type the array
+// holds finite real targets instead and the set is a regression set (no
+// labels); class names are refused. 0 on success; -1 after printing why.
+// data is releasable on every return.
 int import_training_data(const mxArray* label_array, const mxArray* instance_array,
                          const train_options& options, training_data* data);

@@ -1,11 +1,12 @@
 // import_training_data: the label vector and the instance matrix of train
-// become the core's sample_set. The checks run in the order their messages
+// become the core's sample_set (with a regression type, the label vector
+// holds the targets: a regression set). The checks run in the order their messages
 // have always come (label count, sizes, labels, bias, values; the shape, new
 // with full arrays, first; names check their count with themselves, after the
 // sizes), all before any row is built; the rows come straight from the matrix
 // (matlab/data_import.h).
 //
-// Ownership: the labels, the row table and the entry storage are malloc'ed
+// Ownership: the labels or targets, the row table and the entry storage are malloc'ed
 // here and freed by the entry point (release_training_data).
 #include <climits>
 #include <cmath>
@@ -63,6 +64,20 @@ bool read_labels(const mxArray* label_array, std::size_t l, int* labels) {
   return true;
 }
 
+// A regression type's targets are taken as they are: any finite real, no
+// rounding. NaN or infinity would make every weight NaN; refused with their
+// place, as a label out of range is.
+bool read_targets(const mxArray* target_array, std::size_t l, double* targets) {
+  read_leading_values(target_array, l, targets);
+  for (std::size_t i = 0; i < l; ++i) {
+    if (std::isfinite(targets[i])) continue;
+    mexPrintf("Error: target %s of instance %zu is not a finite number\n",
+              exact_number_text(targets[i]).c_str(), i + 1);
+    return false;
+  }
+  return true;
+}
+
 // NaN or infinite values make NaN weights at best; the dual solvers then
 // spend their whole pass limit. Refused here with their place.
 bool values_are_finite(const mxArray* matrix, bool instances_are_columns) {
@@ -108,11 +123,22 @@ int import_training_data(const mxArray* label_array, const mxArray* instance_arr
     mexPrintf("Length of label vector does not match # of instances.\n");
     return -1;
   }
-  if (!sizes_fit(l, m)) return -1;
-  data->set.labels = allocate_array<int>(l);
-  if (named ? !read_named_labels(label_array, l, data)
-            : !read_labels(label_array, l, data->set.labels))
+  const bool regression = is_regression_type(options.params.solver_type);
+  if (named && regression) {
+    mexPrintf("Error: %s\n", class_names_problem(options).c_str());
     return -1;
+  }
+  if (!sizes_fit(l, m)) return -1;
+  if (regression) {
+    data->set.task = task_kind::regression;
+    data->set.targets = allocate_array<double>(l);
+    if (!read_targets(label_array, l, data->set.targets)) return -1;
+  } else {
+    data->set.labels = allocate_array<int>(l);
+    if (named ? !read_named_labels(label_array, l, data)
+              : !read_labels(label_array, l, data->set.labels))
+      return -1;
+  }
   const std::string problem = training_options_problem(options);
   if (!problem.empty()) {
     mexPrintf("Error: %s\n", problem.c_str());

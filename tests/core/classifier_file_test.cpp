@@ -220,6 +220,73 @@ TEST_F(classifier_file, ModelWithoutClassesReadsBack) {
   }
 }
 
+// A regression model has no classes: its file has no class lines, and it
+// reads back as train makes it (nr_class 0, no label array, one column),
+// weights to 16 digits, for every regression type with and without bias.
+TEST_F(classifier_file, RegressionModelHasNoClassLinesAndReadsBack) {
+  classifier_ptr model = make_regression_model(L2R_L2LOSS_SVR, 2, 1, {0.5, -1.0 / 3, 2.5e-300});
+  const std::string file = path("regression");
+  ASSERT_EQ(write_classifier_file(file.c_str(), model.get()), 0);
+  EXPECT_EQ(contents(file),
+            "solver_type L2R_L2LOSS_SVR\nnr_feature 2\nbias 1\nw\n0.5 \n-0.3333333333333333 \n"
+            "2.5e-300 \n");
+  for (int type : regression_solver_types()) {
+    for (double bias : {1.0, -1.0}) {
+      const std::vector<double> w = {-0.0, 1e-310, 123.456789012345678, bias < 0 ? 7 : -7.5};
+      classifier_ptr written = make_regression_model(type, bias < 0 ? 4 : 3, bias, w);
+      std::string errors;
+      classifier_ptr read = round_trip(*written, &errors);
+      const std::string what =
+          std::string(find_solver_kind(type)->name) + " bias " + std::to_string(bias);
+      ASSERT_NE(read, nullptr) << what << ": " << errors;
+      expect_same_model(*written, *read, what);
+      EXPECT_EQ(read->label, nullptr) << what;
+      EXPECT_EQ(weight_count(*read), 4) << what;
+    }
+  }
+}
+
+// A file of the other kind, by hand: class lines in a regression file (a
+// later solver_type may make them so), or none in a classification file.
+// The writer refuses a regression model with what its file cannot hold.
+TEST_F(classifier_file, RegressionFileWithClassesAndClassificationFileWithoutAreRefused) {
+  const std::string tail = "nr_feature 1\nbias -1\nw\n0.5 \n";
+  struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"solver_type L2R_L1LOSS_SVR_DUAL\nnr_class 2\nlabel 1 -1\n" + tail,
+       "model file of regression type L2R_L1LOSS_SVR_DUAL has a nr_class line\n"},
+      {"solver_type L2R_L2LOSS_SVR\nnr_class 0\n" + tail,
+       "model file of regression type L2R_L2LOSS_SVR has a nr_class line\n"},
+      {"nr_class 2\nlabel 1 -1\nsolver_type L2_LR\nsolver_type L2R_L2LOSS_SVR_DUAL\n" + tail,
+       "model file of regression type L2R_L2LOSS_SVR_DUAL has a nr_class line\n"},
+      {"solver_type L2_LR\n" + tail, "model file lacks nr_class before w\n"},
+      {"solver_type L2R_L2LOSS_SVR\nsolver_type L2LOSS_SVM\n" + tail,
+       "model file lacks nr_class before w\n"},
+  };
+  for (const auto& c : cases) {
+    std::string errors;
+    EXPECT_EQ(read_text(c.text, &errors), nullptr) << c.text;
+    EXPECT_EQ(errors, c.message) << c.text;
+  }
+
+  const std::string file = path("kept");
+  std::ofstream(file) << "old";
+  classifier_ptr with_labels = make_classifier(L2R_L2LOSS_SVR, {1, -1}, 1, -1, {0.5});
+  classifier_ptr with_sigmoid = make_regression_model(L2R_L2LOSS_SVR, 1, -1, {0.5});
+  with_sigmoid->sigmoid = allocate_array<double>(2);
+  with_sigmoid->sigmoid[0] = -1;
+  with_sigmoid->sigmoid[1] = 0;
+  for (const classifier* model : {with_labels.get(), with_sigmoid.get()}) {
+    std::string reason;
+    EXPECT_EQ(write_classifier_file(file.c_str(), model, &reason), -1);
+    EXPECT_EQ(reason,
+              "the model is of a regression type but has classes, which its file cannot hold");
+    EXPECT_EQ(contents(file), "old");
+  }
+}
+
 // Prediction numbers the bias feature nr_feature + 1: every int feature
 // number is free to a model without bias, all but the last to one with.
 TEST_F(classifier_file, ModelWithoutClassesMayClaimEveryFeatureNumberTheBiasLeaves) {

@@ -50,8 +50,8 @@ TEST(OptionTable, EachFrontEndTakesExactlyTheOptionsItsUsageTextLists) {
     front_end end;
     const char* letters;
   } front_ends[] = {
-      {front_end::train, "BCbcenqsvw"},
-      {front_end::kelp_train, "BCFNWbcenoqsvw"},
+      {front_end::train, "BCbcenpqsvw"},
+      {front_end::kelp_train, "BCFNWbcenopqsvw"},
       {front_end::predict, "b"},
       {front_end::kelp_predict, "bdn"},
   };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/prediction_rules.h"
+#include "support/solver_types.h"
 
 namespace {
 
@@ -149,6 +150,25 @@ TEST(NoClasses, PredictsZeroAndWritesNothing) {
     EXPECT_EQ(predict_probabilities(&model, unit_row.data(), values), 0) << type;
     EXPECT_EQ(values[0], 99);
     EXPECT_EQ(values[1], 99);
+  }
+}
+
+// A regression model has no classes but one column: its value is that
+// column's score, and the label functions give 0 without writing past it.
+TEST(Regression, ValueIsTheScoreOfTheOneColumn) {
+  const std::vector<double> weights = {0.5, -2, 0.25};  // two features, then the bias weight
+  const std::vector<feature_entry> row = {{1, 4}, {2, 0.5}, {3, 1}, {7, 100}, {-1, 0}};
+  for (int type : regression_solver_types()) {
+    test_model m(type, {}, 2, 1, weights);
+    const double expected = dense_scores(m, {4, 0.5, 1})[0];
+    EXPECT_EQ(predict_value(&m.model, row.data()), expected) << type;
+    EXPECT_EQ(expected, 2 - 1 + 0.25);
+    std::vector<double> values(2, 99.0);
+    EXPECT_EQ(decision_values(&m.model, row.data(), values.data()), 0) << type;
+    EXPECT_EQ(values[0], expected) << type;
+    EXPECT_EQ(values[1], 99.0) << type << ": wrote past its one column";
+    EXPECT_EQ(predict_label(&m.model, row.data()), 0) << type;
+    EXPECT_NE(probability_refusal(&m.model), nullptr) << type;
   }
 }
 

@@ -469,4 +469,87 @@ TEST_F(struct_conversion, damaged_class_names_are_refused) {
   }
 }
 
+// A regression model (nr_class 0, no label array, one column) gives nr_class
+// and Label empty, w 1 x n, and reads back bit for bit, by name in any order
+// as by position.
+TEST_F(struct_conversion, a_regression_model_has_empty_nr_class_and_label) {
+  for (int type : regression_solver_types()) {
+    for (double bias : {1.0, -1.0}) {
+      SCOPED_TRACE(std::to_string(type) + " bias " + std::to_string(bias));
+      std::vector<double> w = counting(bias < 0 ? 3 : 4);
+      w[0] = -0.0;
+      classifier_ptr model = make_regression_model(type, 3, bias, w);
+      array_ptr s = to_struct(model.get());
+      ASSERT_EQ(
+          standin::field_names(s.get()),
+          (std::vector<std::string>{"Parameters", "nr_class", "nr_feature", "bias", "Label", "w"}));
+      EXPECT_EQ(scalar_value(standin::field(s.get(), "Parameters")), type);
+      EXPECT_TRUE(is_empty_double(standin::field(s.get(), "nr_class")));
+      EXPECT_TRUE(is_empty_double(standin::field(s.get(), "Label")));
+      const mxArray* struct_w = standin::field(s.get(), "w");
+      EXPECT_EQ(mxGetM(struct_w), 1u);
+      EXPECT_TRUE(same_bits(standin::values(struct_w), w));
+      auto back = from_struct(s.get());
+      ASSERT_EQ(back.first, "");
+      EXPECT_EQ(back.second->params.solver_type, type);
+      EXPECT_EQ(back.second->nr_class, 0);
+      EXPECT_EQ(back.second->label, nullptr);  // as training makes it, so its file can be written
+      EXPECT_EQ(back.second->nr_feature, 3);
+      EXPECT_EQ(back.second->bias, bias);
+      EXPECT_EQ(back.second->class_names, nullptr);
+      EXPECT_EQ(back.second->sigmoid, nullptr);
+      EXPECT_TRUE(same_bits(std::vector<double>(back.second->w, back.second->w + w.size()), w));
+    }
+  }
+}
+
+// The fields of one kind of model under the type of the other: classes under
+// a regression type, no class count under a classification type.
+TEST_F(struct_conversion,
+       a_regression_type_with_classes_and_a_classification_type_without_are_refused) {
+  auto regression = [](std::vector<std::pair<std::string, array_ptr>> fields) {
+    fields[0].second = standin::scalar(L2R_L2LOSS_SVR_DUAL);
+    fields[1].second = standin::full(0, 0, {});
+    fields[4].second = standin::full(0, 0, {});
+    return fields;
+  };
+  struct damage {
+    const char* name;
+    std::vector<std::pair<std::string, array_ptr>> fields;
+    std::string error;
+  };
+  std::vector<damage> cases;
+  cases.push_back({"regression with a class count", regression(valid_fields()),
+                   "field 2 (nr_class) must be empty ([]) for a regression solver type"});
+  cases.back().fields[1].second = standin::scalar(2);
+  cases.push_back({"regression with nr_class 0", regression(valid_fields()),
+                   "field 2 (nr_class) must be empty ([]) for a regression solver type"});
+  cases.back().fields[1].second = standin::scalar(0);
+  cases.push_back({"regression with labels", regression(valid_fields()),
+                   "field 5 (Label) must be empty ([]) for a regression solver type"});
+  cases.back().fields[4].second = standin::column({1, -1});
+  cases.push_back({"regression with names", regression(valid_fields()),
+                   "field ClassNames must be absent for a regression solver type (it has no "
+                   "classes)"});
+  cases.back().fields.emplace_back("ClassNames", standin::cellstr({}));
+  cases.push_back({"regression with sigmoids", regression(valid_fields()),
+                   "field Sigmoid must be absent for a regression solver type (it has no "
+                   "classes)"});
+  cases.back().fields.emplace_back("Sigmoid", standin::full(2, 1, {-1, 0}));
+  cases.push_back({"regression with a two-row w", regression(valid_fields()),
+                   "field 6 (w) must be a real double weight_columns x n matrix (n: nr_feature, "
+                   "and 1 more with a bias)"});
+  cases.back().fields[5].second = standin::full(2, 4, {1, 2, 3, 4, 5, 6, 7, 8});
+  cases.push_back({"classification with an empty nr_class", valid_fields(),
+                   "field 2 (nr_class) must be a real double class count of at least 0"});
+  cases.back().fields[1].second = standin::full(0, 0, {});
+  for (damage& c : cases) {
+    SCOPED_TRACE(c.name);
+    array_ptr s = standin::structure(std::move(c.fields));
+    EXPECT_EQ(from_struct(s.get()).first, c.error);
+  }
+  array_ptr accepted = standin::structure(regression(valid_fields()));
+  EXPECT_EQ(from_struct(accepted.get()).first, "");
+}
+
 }  // namespace

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/regression_measures.h"
 #include "frontend_support.h"
 #include "support/golden_usage.h"
+#include "support/solver_types.h"
 
 namespace {
 
@@ -501,6 +503,94 @@ TEST_F(predict_entry, failed_allocation_is_reported_not_thrown) {
   standin::call_result r = predict(3, {y.get(), x.get(), m.get()});
   EXPECT_EQ(r.printed, "Error: out of memory\n");
   for (std::size_t s = 0; s < 3; ++s) EXPECT_TRUE(is_empty_double(r.output(s)));
+}
+
+// A regression model as train makes it: nr_class and Label empty, w 1 x n.
+// Three features and a bias: a value reads off which weights it met.
+array_ptr regression_model(int type = L2R_L2LOSS_SVR) {
+  return standin::structure(
+      array_list_named({"Parameters", "nr_class", "nr_feature", "bias", "Label", "w"},
+                       array_list(standin::scalar(type), standin::full(0, 0, {}),
+                                  standin::scalar(3), standin::scalar(1), standin::full(0, 0, {}),
+                                  standin::full(1, 4, {1, 10, 100, 0.5}))));
+}
+
+// The predicted values, [MSE; squared correlation] against the targets, and
+// the decision values (the values again), in both layouts and for every
+// regression type; -b 1 is answered as for any model without probabilities.
+TEST_F(predict_entry, a_regression_model_predicts_values_and_measures) {
+  // Values 1.5, 10.5, 200.5 (the third row's feature 4 is beyond the model).
+  array_ptr x = standin::sparse_from_rows({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 2, 7}});
+  array_ptr x_columns = standin::sparse_from_rows({{1, 0, 0}, {0, 1, 0}, {0, 0, 2}, {0, 0, 7}});
+  array_ptr y = standin::column({1.25, 11, 200.5});
+  const std::vector<double> values = {1.5, 10.5, 200.5};
+  const std::vector<double> targets = {1.25, 11, 200.5};
+  const regression_measures expected = measure_regression(targets.data(), values.data(), 3);
+  for (int type : regression_solver_types()) {
+    for (const char* options : {"", "-b 1"}) {
+      for (bool columns : {false, true}) {
+        SCOPED_TRACE(std::to_string(type) + " '" + options + "' col " + std::to_string(columns));
+        array_ptr m = regression_model(type);
+        array_ptr o = standin::text(options), layout = standin::text(columns ? "col" : "");
+        standin::call_result r = predict(
+            3, {y.get(), columns ? x_columns.get() : x.get(), m.get(), o.get(), layout.get()});
+        EXPECT_EQ(r.printed,
+                  *options == '\0'
+                      ? ""
+                      : "probability output is only supported for logistic regression\n");
+        ASSERT_EQ(mxGetM(r.output(0)), 3u);
+        ASSERT_EQ(mxGetN(r.output(0)), 1u);
+        EXPECT_EQ(standin::values(r.output(0)), values);
+        ASSERT_EQ(mxGetM(r.output(1)), 2u);
+        ASSERT_EQ(mxGetN(r.output(1)), 1u);
+        EXPECT_TRUE(same_bits(standin::values(r.output(1)),
+                              {expected.mean_squared_error, expected.squared_correlation}));
+        EXPECT_EQ(mxGetN(r.output(2)), 1u);
+        EXPECT_EQ(standin::values(r.output(2)), values);
+      }
+    }
+  }
+  EXPECT_EQ(expected.mean_squared_error, (0.0625 + 0.25) / 3);
+  EXPECT_GT(expected.squared_correlation, 0.99);
+}
+
+// Unlabelled ([]) gives NaN measures; targets are any finite reals in the
+// shapes labels take; names, a non-finite target or a wrong count are refused.
+TEST_F(predict_entry, a_regression_model_takes_finite_real_targets) {
+  array_ptr m = regression_model();
+  array_ptr x = standin::sparse_from_rows({{1, 0, 0}, {0, 1, 0}});
+  array_ptr none = standin::full(0, 0, {});
+  standin::call_result unlabelled = predict(3, {none.get(), x.get(), m.get()});
+  EXPECT_EQ(standin::values(unlabelled.output(0)), (std::vector<double>{1.5, 10.5}));
+  ASSERT_EQ(mxGetM(unlabelled.output(1)), 2u);
+  EXPECT_TRUE(std::isnan(standin::values(unlabelled.output(1))[0]));
+  EXPECT_TRUE(std::isnan(standin::values(unlabelled.output(1))[1]));
+
+  array_ptr row_targets = standin::row_vector({1.5, 10.5});
+  standin::call_result exact = predict(3, {row_targets.get(), x.get(), m.get()});
+  EXPECT_EQ(standin::values(exact.output(1))[0], 0);
+
+  struct refusal {
+    const char* name;
+    array_ptr targets;
+    std::string printed;
+  } cases[] = {
+      {"names", standin::cellstr({"a", "b"}),
+       "Error: the model is a regression model: the targets (1st argument) must be real numbers, "
+       "or [] when unknown, not class names\n"},
+      {"NaN", standin::column({1, std::nan("")}),
+       "Error: target 2 (1st argument) is nan: the targets must be finite numbers\n"},
+      {"infinite", standin::column({-HUGE_VAL, 1}),
+       "Error: target 1 (1st argument) is -inf: the targets must be finite numbers\n"},
+      {"three targets", standin::column({1, 2, 3}),
+       "Length of label vector does not match # of instances.\n"},
+  };
+  for (refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    standin::call_result r = predict(3, {c.targets.get(), x.get(), m.get()});
+    EXPECT_EQ(r.printed, c.printed);
+    for (int slot = 0; slot < 3; ++slot) EXPECT_TRUE(is_empty_double(r.output(slot))) << slot;
+  }
 }
 
 }  // namespace

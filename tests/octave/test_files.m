@@ -11,7 +11,38 @@ function cases = test_files(context)
     'a cellstr of class names is written and read back as names', @() svmlight_names_round_trip()
     'classifier_write then classifier_read gives the model back', @() classifier_round_trip(context)
     'bad model files and structs raise errors naming the fault', @() classifier_refusals()
+    'a regression model is written without class lines and read back for predict', @() regression_model_file()
   };
+end
+
+function regression_model_file()
+  file = [tempname() '.model'];
+  cleanup = onCleanup(@() delete_files({file}));
+  model = struct('Parameters', 10, 'nr_class', [], 'nr_feature', 2, 'bias', 1, 'Label', [], ...
+                 'w', [0.5, -1/3, 2]);
+  classifier_write(file, model);
+  assert(strcmp(fileread(file), ...
+                "solver_type L2R_L2LOSS_SVR_DUAL\nnr_feature 2\nbias 1\nw\n0.5 \n-0.3333333333333333 \n2 \n"), ...
+         'written "%s"', fileread(file));
+  read = classifier_read(file);
+  assert(isequal(fieldnames(read), fieldnames(model)), 'fields');
+  for name = {'Parameters', 'nr_class', 'nr_feature', 'bias', 'Label'}
+    assert(isequal(read.(name{1}), model.(name{1})), '%s differs', name{1});
+  end
+  assert(all(abs(read.w - model.w) <= 1e-15 * abs(model.w)), 'weights');
+  X = sparse([1 0; 0 2; 0 0]);
+  assert(close_to(predict([], X, read), [2.5; 4/3; 2], 1e-15), 'values of the model read back');
+  % The other kind under the type: classes for a regression type, none for a
+  % classification type; and a regression file with class lines.
+  expect_error(@() classifier_write(file, setfield(model, 'nr_class', 2)), ...
+               'classifier_write: field 2 (nr_class) must be empty ([]) for a regression solver type');
+  expect_error(@() classifier_write(file, setfield(model, 'Parameters', 2)), ...
+               'classifier_write: field 2 (nr_class) must be a real double class count of at least 0');
+  handle = fopen(file, 'w');
+  fprintf(handle, 'solver_type L2R_L2LOSS_SVR\nnr_class 2\nlabel 1 -1\nnr_feature 1\nbias -1\nw\n0.25 \n');
+  fclose(handle);
+  expect_error(@() classifier_read(file), ...
+               ['classifier_read: ' file ':6: model file of regression type L2R_L2LOSS_SVR has a nr_class line']);
 end
 
 function svmlight_round_trip()

@@ -15,7 +15,34 @@ function cases = test_prediction(context)
     'features beyond nr_feature are dropped', @() extra_features(context, models.s2)
     'an empty test set gives empty outputs and a NaN accuracy', @() empty_test_set(context, models.s2)
     'only labels equal to the prediction count as correct', @() accuracy_counts_exact_labels(models.s2)
+    'a regression model gives values, [MSE; squared correlation] and its decision values', @() regression_outputs(context)
   };
+end
+
+% A regression model by hand (train's layout: nr_class and Label empty, w one
+% row): its values are the scores of that row, its measures those of the
+% values against the targets, in both layouts and for -b 1 (refused).
+function regression_outputs(c)
+  n = columns(c.X_train);
+  w = linspace(-1, 1, n + 1);
+  targets = c.X_test(:, 1:n) * w(1:end - 1)' + w(end) + 0.1 * sin(1:rows(c.X_test))';
+  for type = 9:11
+    model = struct('Parameters', type, 'nr_class', [], 'nr_feature', n, 'bias', 1, ...
+                   'Label', [], 'w', w);
+    [values, measures, scores] = predict(targets, c.X_test, model);
+    expected = augmented(c.X_test, model) * model.w';
+    assert(close_to(values, expected, 1e-12), 'type %d: values', type);
+    assert(isequal(scores, values), 'type %d: decision values', type);
+    assert(isequal(size(measures), [2 1]), 'type %d: measures %dx%d', type, size(measures));
+    mse = mean((values - targets) .^ 2);
+    r = corrcoef(values, targets);
+    assert(abs(measures(1) - mse) <= 1e-12 * mse && abs(measures(2) - r(1, 2) ^ 2) <= 1e-12, ...
+           'type %d: measures [%g; %g], expected [%g; %g]', type, measures, mse, r(1, 2) ^ 2);
+    [printed, col_values, col_measures] = evalc('predict(targets, c.X_test'', model, ''-b 1'', ''col'')');
+    assert(strcmp(printed, "probability output is only supported for logistic regression\n"), ...
+           'type %d: printed "%s"', type, printed);
+    assert(isequal(col_values, values) && isequal(col_measures, measures), 'type %d: col', type);
+  end
 end
 
 function outputs_from_weights(c, models)

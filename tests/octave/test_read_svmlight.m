@@ -6,6 +6,7 @@ function cases = test_read_svmlight(context)
     'nr_feature sets the width, dropping features above it', @() nr_feature(context)
     'one output reads the labels alone', @() labels_alone(context)
     'with ''names'' the labels are the lines'' first tokens, as a cellstr', @() names_mode()
+    'with ''targets'' the first tokens are real targets, read to the last bit', @() targets_mode()
     'a feature index far beyond the data gives the matrix of that width', @() wide_index()
     'bad arguments raise an error with the usage', @() bad_arguments()
     'the shipped names dataset has its documented shape', @() shipped_dataset(context)
@@ -84,6 +85,32 @@ function names_mode()
   assert(isequal(read_text("", 'names'), cell(0, 1)), 'an empty file');
 end
 
+% The label rule refuses 35.637; 'targets' takes it as it is written, and a
+% %.17g text back as the very double (a rounding anywhere would show).
+function targets_mode()
+  values = [35.637; -2.5; 0.1 + 0.2; pi * 1e-300; -7; 1e15 + 0.5];
+  text = sprintf('%.17g 1:1\n', values);
+  [y, X] = read_text(text, 'targets');
+  assert(isequal(y, values), 'targets %s', mat2str(y, 17));
+  assert(isequal(full(X), ones(6, 1)), 'rows');
+  [y, X] = read_text("2.5 2:1 # c\n", 1, 'targets');  % with nr_feature
+  assert(y == 2.5 && isequal(size(X), [1 1]), 'nr_feature with targets');
+  assert(isequal(read_text("", 'targets'), zeros(0, 1)), 'an empty file');
+  %  file text          the error names
+  table = {
+    "1 1:1\nnan 1:1\n",  ":2: target 'nan' is not finite"
+    "-inf 1:1\n",        ":1: target '-inf' is not finite"
+    "1e999 1:1\n",       ":1: target '1e999' is not finite"
+    "x 1:1\n",           ":1: target 'x' is not a number"
+  };
+  for k = 1:rows(table)
+    [text, expected] = table{k, :};
+    raised = raised_message(@() read_text(text, 'targets'));
+    assert(! isempty(strfind(raised, expected)), '"%s": raised "%s", expected "%s"', ...
+           undo_string_escapes(text), raised, expected);
+  end
+end
+
 function labels_alone(c)
   names = fullfile(c.source_dir, 'data', 'names.svm');
   [y, ~] = svmlight_read(names);
@@ -103,11 +130,14 @@ end
 
 function bad_arguments()
   usage = ['svmlight_read: usage: [labels, instances, comments] = ' ...
-           'svmlight_read(filename, nr_feature, ''names'')'];
+           'svmlight_read(filename, nr_feature, ''names'' or ''targets'')'];
   expect_error(@() svmlight_read(3), usage);
   expect_error(@() svmlight_read(), usage);
   expect_error(@() four_outputs(), usage);
   expect_error(@() svmlight_read('a.svm', 1, 2, 'names'), usage);
+  % One of the two words: a set has labels or targets.
+  expect_error(@() svmlight_read('a.svm', 'names', 'targets'), ...
+               'svmlight_read: nr_feature must be a real scalar');
   expect_error(@() svmlight_read('a.svm', 'name'), 'svmlight_read: nr_feature must be a real scalar');
   expect_error(@() svmlight_read('a.svm', -1), ...
                'svmlight_read: nr_feature must be a whole number from 0 to 2147483647');

@@ -18,3 +18,11 @@ classifier_ptr make_classifier(int type, const std::vector<int>& labels, int nr_
   std::copy(w.begin(), w.end(), model->w);
   return model;
 }
+
+classifier_ptr make_regression_model(int type, int nr_feature, double bias,
+                                     const std::vector<double>& w) {
+  classifier_ptr model = make_classifier(type, {}, nr_feature, bias, w);
+  std::free(model->label);
+  model->label = nullptr;
+  return model;
+}
