@@ -91,7 +91,7 @@ end
 % The year of a passage from its words: the regression types on data/sotu.svm.
 function regression(root)
   step('Loading data/sotu.svm');
-  [t, X, about] = svmlight_read(fullfile(root, 'data', 'sotu.svm'));
+  [t, X, about] = svmlight_read(fullfile(root, 'data', 'sotu.svm'), 'targets');
   words = strsplit(strtrim(fileread(fullfile(root, 'data', 'sotu.features'))), "\n");
   words = regexprep(words, '^\d+ ', '');
   year = @(v) 1900 + 100 * v;  % the target is (year - 1900) / 100

@@ -15,9 +15,7 @@
 //       the .targets files, the .bin files get labels 0.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "bench/generated_problem.h"
@@ -33,7 +31,8 @@ peer_data slice(const sample_set& s, int first, int last, std::int64_t columns) 
   d.columns = columns;
   d.row_start.push_back(0);
   for (int i = first; i < last; ++i) {
-    d.labels.push_back(s.labels[i]);
+    d.labels.push_back(s.labels ? s.labels[i] : 0);  // a regression set has targets instead
+    if (s.targets) d.targets.push_back(s.targets[i]);
     for (const feature_entry* e = s.rows[i]; e->index != -1; ++e) {
       d.column.push_back(e->index);
       d.value.push_back(e->value);
@@ -59,54 +58,6 @@ std::vector<double> hidden_targets(const sample_set& s, int features, std::uint3
     targets[i] = sum + noise_sd * normal(generator);
   }
   return targets;
-}
-
-// The rows and targets of an SVMlight file whose first field is a real
-// target. The project's reader takes only whole labels outside the front
-// ends' regression path, and the benchmark needs nothing but the numbers, so
-// this reads them itself: "TARGET INDEX:VALUE ... [# comment]".
-peer_data read_regression_svmlight(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error(path + ": cannot open");
-  peer_data d;
-  d.row_start.push_back(0);
-  std::string line;
-  while (std::getline(in, line)) {
-    line = line.substr(0, line.find('#'));
-    std::istringstream fields(line);
-    double target;
-    if (!(fields >> target)) continue;
-    std::string pair;
-    while (fields >> pair) {
-      const size_t colon = pair.find(':');
-      if (colon == std::string::npos) throw std::runtime_error(path + ": bad entry " + pair);
-      const int index = std::stoi(pair.substr(0, colon));
-      d.column.push_back(index);
-      d.value.push_back(std::stod(pair.substr(colon + 1)));
-      d.columns = std::max<std::int64_t>(d.columns, index);
-    }
-    d.targets.push_back(target);
-    d.labels.push_back(0);
-    d.row_start.push_back(static_cast<std::int64_t>(d.column.size()));
-  }
-  d.rows = static_cast<std::int64_t>(d.targets.size());
-  d.nonzeros = static_cast<std::int64_t>(d.column.size());
-  return d;
-}
-
-// Rows [first, last) of d.
-peer_data rows_of(const peer_data& d, std::int64_t first, std::int64_t last) {
-  peer_data out;
-  out.rows = last - first;
-  out.columns = d.columns;
-  out.labels.assign(d.labels.begin() + first, d.labels.begin() + last);
-  out.targets.assign(d.targets.begin() + first, d.targets.begin() + last);
-  const std::int64_t base = d.row_start[first];
-  for (std::int64_t i = first; i <= last; ++i) out.row_start.push_back(d.row_start[i] - base);
-  out.column.assign(d.column.begin() + base, d.column.begin() + d.row_start[last]);
-  out.value.assign(d.value.begin() + base, d.value.begin() + d.row_start[last]);
-  out.nonzeros = static_cast<std::int64_t>(out.column.size());
-  return out;
 }
 
 }  // namespace
@@ -138,35 +89,29 @@ int main(int argc, char** argv) {
                   (long long)train.nonzeros, (long long)test.nonzeros);
       return 0;
     }
-    if (mode == "convert" && argc == 5) {
+    if ((mode == "convert" || mode == "convert-targets") && argc == 5) {
+      const bool regression = mode == "convert-targets";
       svmlight_data data{};
       std::string error;
-      if (!read_svmlight_file(argv[2], -1, &data, &error)) {
+      if (!read_svmlight_file(argv[2], -1, &data, &error, nullptr, 0, nullptr,
+                              regression ? task_kind::regression : task_kind::classification)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
       }
       int rows =
           static_cast<int>(static_cast<long long>(data.samples.count) * std::atoi(argv[3]) / 100);
       std::string prefix = argv[4];
-      write_peer_data(prefix + ".train.bin", slice(data.samples, 0, rows, data.max_index));
-      write_peer_data(prefix + ".test.bin",
-                      slice(data.samples, rows, data.samples.count, data.max_index));
-      std::printf("%s: %d + %d rows, %d columns\n", prefix.c_str(), rows, data.samples.count - rows,
-                  data.max_index);
-      release_svmlight_data(&data);
-      return 0;
-    }
-    if (mode == "convert-targets" && argc == 5) {
-      const peer_data all = read_regression_svmlight(argv[2]);
-      const std::int64_t rows = all.rows * std::atoi(argv[3]) / 100;
-      const std::string prefix = argv[4];
-      const peer_data train = rows_of(all, 0, rows), test = rows_of(all, rows, all.rows);
+      const peer_data train = slice(data.samples, 0, rows, data.max_index);
+      const peer_data test = slice(data.samples, rows, data.samples.count, data.max_index);
       write_peer_data(prefix + ".train.bin", train);
       write_peer_data(prefix + ".test.bin", test);
-      write_peer_targets(prefix + ".train.targets", train.targets);
-      write_peer_targets(prefix + ".test.targets", test.targets);
-      std::printf("%s: %lld + %lld rows, %lld columns, real targets\n", prefix.c_str(),
-                  (long long)train.rows, (long long)test.rows, (long long)all.columns);
+      if (regression) {
+        write_peer_targets(prefix + ".train.targets", train.targets);
+        write_peer_targets(prefix + ".test.targets", test.targets);
+      }
+      std::printf("%s: %d + %d rows, %d columns%s\n", prefix.c_str(), rows,
+                  data.samples.count - rows, data.max_index, regression ? ", real targets" : "");
+      release_svmlight_data(&data);
       return 0;
     }
   } catch (const std::exception& e) {

@@ -18,6 +18,10 @@
 #   L1-loss SVR, p = 0.1   kelp -s 11 (one thread and -n THREADS) against
 #                          dlib's svr_linear_trainer at a sweep of its epsilon
 #   L2-loss SVR, p = 0.1   kelp -s 9 and -s 10 (one thread and -n), no peer
+#
+# (The dual types' parallel mode runs folds side by side; one training is
+# serial, as the small run's -n lines show. The large run leaves their -n
+# runs out, DUAL_N=1 puts them back.)
 #   ridge, p = 0           kelp -s 9 -p 0 (one thread and -n) against glmnet
 #                          gaussian, alpha = 0, at a sweep of thresh
 #
@@ -39,13 +43,13 @@ p=0.1
 
 case $size in
   small)
-    rows=20000 test=5000 features=5000
+    rows=20000 test=5000 features=5000 dual_n=${DUAL_N:-1}
     kelp_eps="0.1 0.03 0.01 0.003 0.001 1e-4 1e-5 1e-6 1e-7"
     dlib_eps="0.1 0.03 0.01 0.003 0.001 1e-4 1e-5 1e-6"
     glmnet_thresh="1e-3 1e-4 1e-5 1e-6 1e-7 1e-8 1e-9 1e-10 1e-11 1e-12 1e-13"
     ;;
   large)  # fewer points, so that the sweep fits in a session
-    rows=1000000 test=100000 features=100000
+    rows=1000000 test=100000 features=100000 dual_n=${DUAL_N:-0}
     kelp_eps="0.1 0.01 0.001 1e-4 1e-6"
     dlib_eps="0.1 0.01 0.001 1e-4"
     glmnet_thresh="1e-4 1e-6 1e-8 1e-10"
@@ -89,11 +93,13 @@ run() {
 for set in ${SETS-sotu $size}; do
   tr=$data/$set.train.bin te=$data/$set.test.bin
   run $p $set "$bin/peers_ours" -p $p "$tr" "$te" 11 $C $repeats $kelp_eps
-  run $p $set "$bin/peers_ours" -n $threads -p $p "$tr" "$te" 11 $C $repeats $kelp_eps
+  [ $dual_n = 0 ] || run $p $set "$bin/peers_ours" -n $threads -p $p "$tr" "$te" 11 $C $repeats $kelp_eps
   run $p $set "$bin/peers_dlib" -p $p "$tr" "$te" 11 $C $repeats $dlib_eps
   for type in 9 10; do
     run $p $set "$bin/peers_ours" -p $p "$tr" "$te" $type $C $repeats $kelp_eps
-    run $p $set "$bin/peers_ours" -n $threads -p $p "$tr" "$te" $type $C $repeats $kelp_eps
+    if [ $type = 9 ] || [ $dual_n = 1 ]; then
+      run $p $set "$bin/peers_ours" -n $threads -p $p "$tr" "$te" $type $C $repeats $kelp_eps
+    fi
   done
   run 0 $set "$bin/peers_ours" -p 0 "$tr" "$te" 9 $C $repeats $kelp_eps
   run 0 $set "$bin/peers_ours" -n $threads -p 0 "$tr" "$te" 9 $C $repeats $kelp_eps
