@@ -11,6 +11,9 @@
 #   small  generated 20000 x 5000 (50 non-zeros a row) and data/sotu.svm
 #          (80% train / 20% test): a check of the pipeline
 #   large  generated 10^6 x 10^5 (50 non-zeros a row) and sotu: the report's sets
+#          (ROWS=N cuts the generated set to N training rows, N/10 test rows:
+#          dataset "largeN"; at 10^6 rows one -s 11 run at -e 0.1 takes over
+#          five minutes)
 #
 # Targets: the generated sets' are a hidden w·x plus noise (peers_data), sotu's
 # the year in centuries from 1900. Three objectives, at C = 1 (as run.sh):
@@ -27,7 +30,7 @@
 #
 #   REPEATS    best of this many runs (default 3; runs over 30 s once)
 #   THREADS    the all-cores runs' thread count (default: every core)
-#   SETS       the datasets (default: sotu SIZE)
+#   SETS       the datasets (default: sotu and the generated set)
 #   KELP_EPS   kelp's -e sweep (default: by SIZE below)
 set -euo pipefail
 size=${1:-small}
@@ -49,7 +52,7 @@ case $size in
     glmnet_thresh="1e-3 1e-4 1e-5 1e-6 1e-7 1e-8 1e-9 1e-10 1e-11 1e-12 1e-13"
     ;;
   large)  # fewer points, so that the sweep fits in a session
-    rows=1000000 test=100000 features=100000 dual_n=${DUAL_N:-0}
+    rows=${ROWS:-1000000} test=$(( ${ROWS:-1000000} / 10 )) features=100000 dual_n=${DUAL_N:-0}
     kelp_eps="0.1 0.01 0.001 1e-4 1e-6"
     dlib_eps="0.1 0.01 0.001 1e-4"
     glmnet_thresh="1e-4 1e-6 1e-8 1e-10"
@@ -57,6 +60,8 @@ case $size in
   *) echo "usage: $0 small|large" >&2; exit 2 ;;
 esac
 kelp_eps=${KELP_EPS:-$kelp_eps}
+generated=$size
+[ -z "${ROWS:-}" ] || generated=$size$ROWS
 
 "$here/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELP_TESTS=OFF > /dev/null
@@ -65,8 +70,8 @@ bin=$build/bench/peers
 mkdir -p "$data/weights"
 # The targets came with this benchmark: a set that run.sh made before has none
 # yet, and generating it again writes the same .bin files with them.
-[ -f "$data/$size.train.targets" ] ||
-  "$bin/peers_data" generate $rows $test $features 50 2 42 "$data/$size"
+[ -f "$data/$generated.train.targets" ] ||
+  "$bin/peers_data" generate $rows $test $features 50 2 42 "$data/$generated"
 [ -f "$data/sotu.train.targets" ] ||
   "$bin/peers_data" convert-targets "$root/data/sotu.svm" 80 "$data/sotu"
 # Every contestant on one thread unless it is told otherwise (-n).
@@ -90,7 +95,7 @@ run() {
   timeout 7200 "$@" | sed "s|^|$set,$zone,|" >> "$results" || echo "  (ended early)" >&2
 }
 
-for set in ${SETS-sotu $size}; do
+for set in ${SETS-sotu $generated}; do
   tr=$data/$set.train.bin te=$data/$set.test.bin
   run $p $set "$bin/peers_ours" -p $p "$tr" "$te" 11 $C $repeats $kelp_eps
   [ $dual_n = 0 ] || run $p $set "$bin/peers_ours" -n $threads -p $p "$tr" "$te" 11 $C $repeats $kelp_eps
