@@ -304,6 +304,8 @@ TEST_F(command_line_tools, EveryFailureExitsWithOneAndSaysWhy) {
   write("bad.svm", "1 1:1\n-1 5:1 3:2\n");
   write("bad.model", "solver_type L2_LR\neps 3\n");
   write("empty.svm", "# nothing\n");
+  write("real.svm", "35.637 1:1\n-2.5 2:1\n");
+  write("nan.svm", "1 1:1\nnan 2:1\n");
   std::system(("mkdir '" + path("folder.model") + "'").c_str());
   ASSERT_EQ(run(KELP_TRAIN_TOOL, "-q two.svm good.model").status, 0);
   // Each of these read back and predicted with exit 0: the bias feature number
@@ -347,6 +349,30 @@ TEST_F(command_line_tools, EveryFailureExitsWithOneAndSaysWhy) {
        "Error: -b 1 trains a model for probability estimates and does not combine with -v or -C\n",
        false},
       {KELP_TRAIN_TOOL, "-B inf two.svm", "Error: bias inf is not a finite number\n", false},
+      // The options of the other task, before the file is read.
+      {KELP_TRAIN_TOOL, "-s 2 -p 0.5 none.svm",
+       "Error: -p sets the epsilon of support vector regression (-s 9, 10 and 11) and does not "
+       "apply to -s 2\n",
+       false},
+      {KELP_TRAIN_TOOL, "-s 9 -w1 2 none.svm",
+       "Error: -w1 weights the cost of a class and does not apply to -s 9, a regression type\n",
+       false},
+      {KELP_TRAIN_TOOL, "-s 10 -b 1 none.svm",
+       "Error: -b 1 trains a model for probability estimates and does not apply to -s 10, a "
+       "regression type\n",
+       false},
+      {KELP_TRAIN_TOOL, "-s 11 -N none.svm",
+       "Error: class names label classes and do not apply to -s 11, a regression type, whose "
+       "targets are real numbers\n",
+       false},
+      // A regression type reads real targets (the file is read, then the
+      // parameters refused); a classification type still refuses them.
+      {KELP_TRAIN_TOOL, "-s 9 -p -1 real.svm", "Error: p < 0\n", false},
+      {KELP_TRAIN_TOOL, "-s 11 -n 2 -p nan real.svm", "Error: p is not a finite number\n", false},
+      {KELP_TRAIN_TOOL, "-s 10 -c 0 real.svm", "Error: C <= 0\n", false},
+      {KELP_TRAIN_TOOL, "-s 9 nan.svm", "Error: nan.svm:2: target 'nan' is not finite\n", false},
+      {KELP_TRAIN_TOOL, "real.svm", "Error: real.svm:1: label '35.637' is not a whole number\n",
+       false},
       {KELP_TRAIN_TOOL, "-s 12 two.svm", "Error: unknown solver type\n", false},
       {KELP_TRAIN_TOOL, "none.svm", "Error: none.svm: cannot open: No such file or directory\n",
        false},
