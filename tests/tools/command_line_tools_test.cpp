@@ -306,6 +306,8 @@ TEST_F(command_line_tools, EveryFailureExitsWithOneAndSaysWhy) {
   write("empty.svm", "# nothing\n");
   write("real.svm", "35.637 1:1\n-2.5 2:1\n");
   write("nan.svm", "1 1:1\nnan 2:1\n");
+  write("one.weights", "1\n");
+  write("one.folds", "2\n2\n");
   std::system(("mkdir '" + path("folder.model") + "'").c_str());
   ASSERT_EQ(run(KELP_TRAIN_TOOL, "-q two.svm good.model").status, 0);
   // Each of these read back and predicted with exit 0: the bias feature number
@@ -371,6 +373,11 @@ TEST_F(command_line_tools, EveryFailureExitsWithOneAndSaysWhy) {
       {KELP_TRAIN_TOOL, "-s 11 -n 2 -p nan real.svm", "Error: p is not a finite number\n", false},
       {KELP_TRAIN_TOOL, "-s 10 -c 0 real.svm", "Error: C <= 0\n", false},
       {KELP_TRAIN_TOOL, "-s 9 nan.svm", "Error: nan.svm:2: target 'nan' is not finite\n", false},
+      // A regression set's weights and folds are checked as a labelled set's.
+      {KELP_TRAIN_TOOL, "-s 9 -W one.weights real.svm",
+       "Error: 1 weights for 2 instances: give one per instance\n", false},
+      {KELP_TRAIN_TOOL, "-s 10 -F one.folds real.svm",
+       "Error: the folds hold 1 fold: cross-validation needs at least 2 folds\n", false},
       {KELP_TRAIN_TOOL, "real.svm", "Error: real.svm:1: label '35.637' is not a whole number\n",
        false},
       {KELP_TRAIN_TOOL, "-s 12 two.svm", "Error: unknown solver type\n", false},
