@@ -52,8 +52,9 @@ double training_dense_bytes(int feature_count, int nr_class, int solver_type, in
                             int block_vectors) {
   double per_problem = 0;
   const solver_kind_info* kind = find_solver_kind(solver_type);
+  // A regression problem's solver writes the model's one column itself.
   const bool one_versus_rest =
-      nr_class != 2 && (kind == nullptr || kind->shape != problem_shape::all_classes);
+      nr_class != 2 && (kind == nullptr || kind->shape == problem_shape::one_against_rest);
   if (one_versus_rest) per_problem += 1;  // the column a problem fills before it is copied
   if (kind != nullptr) per_problem += kind->work_vectors;
   if (is_primal_type(solver_type)) per_problem += block_vectors;

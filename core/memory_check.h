@@ -49,10 +49,10 @@ void require_memory(double bytes, const std::string& what);
 std::string memory_refusal(double bytes, const std::string& what);
 
 // The dense arrays a training run allocates for feature_count features (bias
-// column included) and nr_class classes, in bytes: the classifier's weight
+// column included) and nr_class classes (0 for a regression type), in bytes: the weight
 // matrix, and for each of the problems_at_once two-class problems solved at
 // the same time the one-versus-rest column buffer and the trust-region
-// solver's work vectors (types 0, 2, 5, 6), with block_vectors more of them
+// solver's work vectors (types 0, 2, 5, 6, 9), with block_vectors more of them
 // for the parallel mode's row-block sums (solvers/row_blocks.h). The dual and
 // Crammer-Singer solvers allocate per sample, not per feature; the sample set
 // already exists.

@@ -12,7 +12,9 @@
 
 namespace {
 
-int class_count(const sample_set* samples) {
+// A regression set has no labels and no classes.
+int class_count(const sample_set* samples, int solver_type) {
+  if (is_regression_type(solver_type)) return 0;
   std::vector<int> labels;
   for (int i = 0; i < samples->count; ++i)
     if (std::find(labels.begin(), labels.end(), samples->labels[i]) == labels.end())
@@ -49,7 +51,7 @@ parallel_plan plan_parallel_training(const solve_context& context, const sample_
                                      const execution& run, double held_bytes) {
   const int type = params->solver_type;
   const int n = samples->feature_count;
-  const int nr_class = class_count(samples);
+  const int nr_class = class_count(samples, type);
   const int problems = problem_count(nr_class, type);
   const int blocks = run.parallel() && is_primal_type(type) ? row_block_count(*samples) : 0;
   // Each training builds its own samples by feature (the L1 types): held
@@ -91,7 +93,7 @@ double warm_start_bytes(const sample_set* samples, int solver_type, int fold_cou
   if (kind != nullptr && kind->family == solver_family::trust_region) vectors = 2;
   if (kind != nullptr && kind->family == solver_family::l1_coordinate_descent) vectors = 1;
   if (vectors == 0) return 0;
-  const int problems = problem_count(class_count(samples), solver_type);
+  const int problems = problem_count(class_count(samples, solver_type), solver_type);
   // The L1 trainings also keep their samples by feature: the folds' parts
   // (and the whole set, when it is one of the trainings) hold every entry
   // trainings - 1 times.

@@ -1,6 +1,7 @@
 #include "core/training.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -55,21 +56,27 @@ int drop_zero_weights(const sample_set* samples, int nr_class, int* starts, int*
 }
 
 // The working set: the caller's rows (and weights) in grouped order, the
-// first count of grouped_order, labels of its own.
+// first count of grouped_order, labels of its own; a regression set's
+// targets instead of labels.
 struct working_set {
-  malloc_array<int> labels;
+  malloc_array<int> labels;  // nullptr for a regression set
   malloc_array<feature_entry*> rows;
   malloc_array<double> weights;  // nullptr for a set without weights
+  malloc_array<double> targets;  // nullptr for a classification set
   sample_set set;
 
   working_set(const sample_set* samples, const int* grouped_order, int count)
-      : labels(new_malloc_array<int>(count)),
+      : labels(samples->task == task_kind::classification ? new_malloc_array<int>(count) : nullptr),
         rows(new_malloc_array<feature_entry*>(count)),
         weights(samples->weights != nullptr ? new_malloc_array<double>(count) : nullptr),
-        set{count, samples->feature_count, labels.get(), rows.get(), samples->bias, weights.get()} {
+        targets(samples->task == task_kind::regression ? new_malloc_array<double>(count) : nullptr),
+        set{count,         samples->feature_count, labels.get(),  rows.get(),
+            samples->bias, weights.get(),          targets.get(), samples->task} {
     for (int i = 0; i < count; ++i) rows[i] = samples->rows[grouped_order[i]];
     if (samples->weights != nullptr)
       for (int i = 0; i < count; ++i) weights[i] = samples->weights[grouped_order[i]];
+    if (targets)
+      for (int i = 0; i < count; ++i) targets[i] = samples->targets[grouped_order[i]];
   }
 
   // +1 on positions [begin, end), -1 elsewhere.
@@ -117,6 +124,19 @@ const solver_kind_info* two_class_kind(int solver_type) {
   return kind != nullptr && kind->shape == problem_shape::one_against_rest ? kind : nullptr;
 }
 
+// The parallel mode's row blocks of one problem, or nullptr. Only the
+// trust-region products and the L1 types' sums run by blocks, on no more
+// threads than blocks: -n 1024 would otherwise start 1024 threads for at
+// most 64 blocks.
+std::unique_ptr<pool_blocks> blocks_for(const solve_context& context, const solver_kind_info& kind,
+                                        const sample_set* samples, int nr_thread) {
+  const bool l1 = kind.family == solver_family::l1_coordinate_descent;
+  if (nr_thread == 0 || !(is_primal_type(kind.type) || l1)) return nullptr;
+  return std::unique_ptr<pool_blocks>(new pool_blocks(
+      context,
+      std::min(nr_thread, l1 ? l1_block_count(samples->count) : row_block_count(*samples))));
+}
+
 // One problem labelled +1/-1 by the solve entry of its type's row, from start
 // when it is given; its summary into summary when that is not null.
 void solve_two_class(const solve_context& context, const sample_set* samples,
@@ -128,15 +148,7 @@ void solve_two_class(const solve_context& context, const sample_set* samples,
     context.emit(text_channel::warning, "Error: unknown solver_type\n");
     return;
   }
-  // Only the trust-region products and the L1 types' sums run by blocks, on
-  // no more threads than blocks: -n 1024 would otherwise start 1024 threads
-  // for at most 64 blocks.
-  const bool l1 = kind->family == solver_family::l1_coordinate_descent;
-  std::unique_ptr<pool_blocks> blocks(
-      nr_thread > 0 && (is_primal_type(kind->type) || l1)
-          ? new pool_blocks(context, std::min(nr_thread, l1 ? l1_block_count(samples->count)
-                                                            : row_block_count(*samples)))
-          : nullptr);
+  const std::unique_ptr<pool_blocks> blocks = blocks_for(context, *kind, samples, nr_thread);
   const double costs[] = {positive_cost, negative_cost};
   const double tolerance = two_class_tolerance(samples, kind->type, params->eps);
   const solve_problem problem{samples,      2,        costs,  params->C, tolerance,
@@ -159,6 +171,26 @@ void solve_all_classes(const solve_context& context, const solver_kind_info& kin
   const auto highest = std::max_element(costs.begin(), costs.end());
   const solve_problem problem{samples, nr_class, costs.data(), C, eps, nullptr, &context};
   naming_the_cost(C, costs.empty() ? C : *lowest, costs.empty() ? C : *highest, [&] {
+    const solve_summary solved = kind.solve(kind, problem, start, w);
+    if (summary != nullptr) *summary = solved;
+  });
+}
+
+// The one regression problem of a working set with targets: cost C for every
+// side of the solver's interface, the zone p, eps itself as tolerance (no
+// sides to scale it by), the trust-region products by row blocks in the
+// parallel mode. An empty set (no sample of weight above 0) has the optimum
+// w = 0, and no solver runs for it.
+void solve_regression(const solve_context& context, const solver_kind_info& kind,
+                      const sample_set* samples, const solver_params* params, int nr_thread,
+                      double* w, family_start* start, solve_summary* summary) {
+  std::fill(w, w + samples->feature_count, 0.0);
+  if (samples->count == 0) return;
+  const std::unique_ptr<pool_blocks> blocks = blocks_for(context, kind, samples, nr_thread);
+  const double costs[] = {params->C, params->C};
+  solve_problem problem{samples, 2, costs, params->C, params->eps, blocks.get(), &context, nullptr};
+  problem.p = params->p;
+  naming_the_cost(params->C, params->C, params->C, [&] {
     const solve_summary solved = kind.solve(kind, problem, start, w);
     if (summary != nullptr) *summary = solved;
   });
@@ -259,6 +291,42 @@ execution execution_of_threads(int nr_thread) {
   return execution{execution_mode::parallel, nr_thread};
 }
 
+namespace {
+
+// The regression route: one problem on the targets of the samples of weight
+// above 0, in their order; the model has no classes and one weight column.
+classifier* train_regression(const training_request& request, const solver_kind_info& kind,
+                             classifier_ptr model) {
+  const solve_context& context = context_of(request);
+  const sample_set* samples = request.samples;
+  assert(samples->task == task_kind::regression && samples->targets != nullptr);
+  planned_problems(request, 0, 1, false);
+  // The kept samples in their order: the parallel row blocks then match those
+  // of the set without the samples of weight 0, as in the classification route.
+  malloc_array<int> kept_order = new_malloc_array<int>(samples->count);
+  int kept = 0;
+  for (int i = 0; i < samples->count; ++i)
+    if (samples->weights == nullptr || samples->weights[i] > 0) kept_order[kept++] = i;
+  working_set work(samples, kept_order.get(), kept);
+
+  warm_starts* warm = request.starts;
+  if (warm != nullptr && warm->problems.empty()) warm->problems.push_back(kind.new_start());
+  std::vector<solve_summary>* summaries = request.summaries;
+  if (summaries != nullptr) summaries->assign(1, solve_summary{});
+
+  model->w = allocate_array<double>(static_cast<std::size_t>(samples->feature_count));
+  // One problem, one task: its draws are task 0's, as a two-class problem's.
+  std::unique_ptr<task_random_source> source(
+      request.run.parallel() ? new task_random_source(context, 0) : nullptr);
+  solve_regression(source ? source->context() : context, kind, &work.set, request.params,
+                   request.run.threads(), model->w,
+                   warm != nullptr ? warm->problems[0].get() : nullptr,
+                   summaries != nullptr ? &(*summaries)[0] : nullptr);
+  return model.release();
+}
+
+}  // namespace
+
 classifier* train_classifier(const training_request& request) {
   const solve_context& context = context_of(request);
   const sample_set* samples = request.samples;
@@ -276,6 +344,12 @@ classifier* train_classifier(const training_request& request) {
   model->class_names = nullptr;
   model->sigmoid = nullptr;
 
+  const solver_kind_info* kind = find_solver_kind(params->solver_type);
+  if (kind != nullptr && kind->shape == problem_shape::regression)
+    return train_regression(request, *kind, std::move(model));
+  // The front ends build a regression set exactly for a regression type.
+  assert(samples->task == task_kind::classification);
+
   int nr_class = 0;
   int *labels_out, *starts_out, *sizes_out;
   malloc_array<int> grouped_order = new_malloc_array<int>(samples->count);
@@ -283,7 +357,6 @@ classifier* train_classifier(const training_request& request) {
   malloc_array<int> labels(labels_out), starts(starts_out), sizes(sizes_out);
 
   const int problems = problem_count(nr_class, params->solver_type);
-  const solver_kind_info* kind = find_solver_kind(params->solver_type);
   // The L1 types sweep the samples by feature: one view serves every problem
   // of the training, and every cost of a search (kept with its starts).
   const bool l1 = kind != nullptr && kind->family == solver_family::l1_coordinate_descent;
@@ -375,7 +448,7 @@ long long nonzero_weight_count(const classifier* model) {
 }
 
 double two_class_tolerance(const sample_set* samples, int solver_type, double eps) {
-  if (!is_primal_type(solver_type)) return eps;
+  if (!is_primal_type(solver_type) || is_regression_type(solver_type)) return eps;
   // The sides are summed weights: weight k must ask what k copies ask, and
   // the gradient at 0 it is measured against grows by the weights as well.
   // Without weights the sums are the counts, exact in a double, so the

@@ -1,11 +1,11 @@
 // The training driver: grouping by class, per-class costs, routing to the solvers.
 //
-// WHAT IT DOES. train_classifier groups the samples by label, classes numbered
-// in order of first appearance (group_by_class), gives every class the cost
+// WHAT IT DOES. For a classification type train_classifier groups the samples by label, classes
+// numbered in order of first appearance (group_by_class), gives every class the cost
 //
 //   C_k = C * prod { weights[i] : weight_labels[i] == label of class k },
 //
-// and trains by one of three routes, by the shape of the type's row in the
+// and trains by one of four routes, by the shape of the type's row in the
 // table of solver kinds (solvers/solver_kinds.h):
 //
 //   all classes   one multi-class problem on the class numbers 0 .. nr_class-1
@@ -18,6 +18,15 @@
 //                 a train_two_class call with class i labelled +1, every other
 //                 sample -1, positive cost C_i and negative cost the plain C;
 //                 column i of the weight matrix.
+//
+//   regression    (a row of shape regression, types 9 to 11) one problem on the
+//                 set's real targets, with no grouping: the samples of weight
+//                 above 0 in their order, every sample's cost
+//                 weighted_cost(set, i, C) (the solver's costs {C, C}), the
+//                 zone params->p and the tolerance eps itself (there are no
+//                 sides to scale it by). The model has nr_class 0, label
+//                 nullptr and one weight column, the predicted value of a row
+//                 being its score. Warm starts and summaries: one problem.
 //
 // Each problem goes to the solve entry of its row, which runs the family's
 // solver with the row's choice (trust region over the row's objective with
@@ -34,14 +43,20 @@
 // are still those of all labels): the same problem, and the dual solvers
 // need every C_i > 0.
 //
-// REQUIRES. The parameters have passed validate_params. The sample set is only
-// read; the working set built from it borrows its rows (pointers, not copies).
+// REQUIRES. The parameters have passed validate_params. The sample set is a
+// regression set (task regression, targets, labels unread) exactly when the
+// type is a regression type (is_regression_type): the front ends build it so,
+// and a mismatch is a caller's fault, asserted, not reported. The sample set
+// is only read; the working set built from it borrows its rows (pointers, not
+// copies).
 //
 // ENSURES. The classifier owns w (weight_rows x weight_columns doubles, the
 // layout of solvers/records.h) and label (nr_class ints), to be released with
 // release_classifier; its params is a copy whose weight arrays are still the
 // caller's. An empty set gives nr_class 0 with an empty label array and an
-// empty weight matrix, and no solver runs.
+// empty weight matrix, and no solver runs; an empty regression set (or one
+// whose every weight is 0) gives label nullptr and w of feature_count zeros,
+// the optimum, with no solver run (its summary is a default solve_summary).
 //
 // OUTPUT. The solvers' progress goes to the progress channel of the
 // request's context (standard output in the root context), and its warning
@@ -117,7 +132,8 @@ struct training_request {
   const solver_params* params = nullptr;  // must have passed validate_params
   // The parallel mode: every one-versus-rest class is a task of its own
   // (solvers/task_pool.h) drawing from its own generator (task_random.h); a single
-  // problem (two classes, or a type that solves all classes at once) draws
+  // problem (two classes, a type that solves all classes at once, or a
+  // regression type) draws
   // from the generator of task 0, and the trust-region types split its
   // products over samples into fixed row blocks. The weights, and the text
   // printed, are the same for every nr_thread; they may differ from the
@@ -164,7 +180,8 @@ long long nonzero_weight_count(const classifier* model);
 void group_by_class(const sample_set* samples, int* nr_class, int** class_labels,
                     int** class_starts, int** class_sizes, int* grouped_order);
 
-// One problem of request.samples labelled +1/-1 by the solver of its type,
+// One problem of request.samples labelled +1/-1 by the solver of its type
+// (a type of another shape, regression included, is refused as unknown),
 // its trust-region products by row blocks in the parallel mode; writes
 // samples->feature_count weights into w. Only the request's samples, params,
 // run and context are read.
@@ -173,8 +190,8 @@ void train_two_class(const training_request& request, double* w, double positive
 
 // The stopping tolerance train_two_class hands its solver: for the primal types
 // eps * min(positives, negatives) / count (0 when one side is empty, so a
-// one-sided problem never stops on the gradient test), for the dual types eps
-// itself. Positives are the samples labelled exactly +1; with weights, each
-// side and the count are summed weights. Exposed so that tests can see what
-// the solvers are given.
+// one-sided problem never stops on the gradient test), for the dual types and
+// the regression types (which the regression route gives eps) eps itself. Positives are the samples
+// labelled exactly +1; with weights, each side and the count are summed weights. Exposed so that
+// tests can see what the solvers are given.
 double two_class_tolerance(const sample_set* samples, int solver_type, double eps);

@@ -28,9 +28,12 @@ struct derivative {
 // curvature it keeps, hessian_weight(C, curvature) = h_i, and with an active
 // set is_active(y, z). factor is a constant the policy leaves out of u_i and
 // h_i, applied once to X^T u and to X^T diag(h) X s. The expressions keep
-// the order of operations the objectives have always rounded with.
+// the order of operations the objectives have always rounded with. A policy
+// whose y is a real target (real_targets) holds its zone p, so the objective
+// calls every policy through an instance (made by policy_for).
 
 struct logistic_loss {
+  static constexpr bool real_targets = false;
   static constexpr hessian_state state = hessian_state::curvature;
   static constexpr regulariser_sum regulariser = regulariser_sum::doubled_then_halved;
   static constexpr double factor = 1;
@@ -50,6 +53,7 @@ struct logistic_loss {
 };
 
 struct squared_hinge_loss {
+  static constexpr bool real_targets = false;
   static constexpr hessian_state state = hessian_state::active_set;
   static constexpr regulariser_sum regulariser = regulariser_sum::doubled_then_halved;
   static constexpr double factor = 2;
@@ -64,6 +68,7 @@ struct squared_hinge_loss {
 };
 
 struct squared_error_loss {
+  static constexpr bool real_targets = false;
   static constexpr hessian_state state = hessian_state::none;
   static constexpr regulariser_sum regulariser = regulariser_sum::halves_added;
   static constexpr double factor = 1;
@@ -77,6 +82,7 @@ struct squared_error_loss {
 };
 
 struct exponential_loss {
+  static constexpr bool real_targets = false;
   static constexpr hessian_state state = hessian_state::curvature;
   static constexpr regulariser_sum regulariser = regulariser_sum::doubled_then_halved;
   static constexpr double factor = 1;
@@ -90,7 +96,39 @@ struct exponential_loss {
   static double hessian_weight(double cost, double curvature) { return curvature * cost; }
 };
 
+// C max(0, |z - y| - p)^2 on a real target y: the squared hinge's generalised
+// Hessian with the active set {i : |z_i - y_i| > p}. At p = 0 every sample is
+// active, a zero residual included: the loss is then the squared error
+// (ridge regression), whose Hessian keeps every sample whatever w.
+struct squared_insensitive_loss {
+  static constexpr bool real_targets = true;
+  static constexpr hessian_state state = hessian_state::active_set;
+  static constexpr regulariser_sum regulariser = regulariser_sum::doubled_then_halved;
+  static constexpr double factor = 2;
+  double p;
+  double value(double cost, double y, double z) const {
+    const double excess = std::fabs(z - y) - p;
+    return excess > 0 ? cost * (excess * excess) : 0.0;
+  }
+  bool is_active(double y, double z) const { return p == 0 || std::fabs(z - y) > p; }
+  derivative slope(double cost, double y, double z) const {
+    const double residual = z - y;
+    return {(residual > 0 ? residual - p : residual + p) * cost, 0};
+  }
+  static double hessian_weight(double cost, double /*curvature*/) { return cost; }
+};
+
 namespace {
+
+// The classification policies carry nothing; the regression one its zone.
+template <class loss>
+loss policy_for(double p) {
+  if constexpr (loss::real_targets) {
+    return loss{p};
+  } else {
+    return loss{};
+  }
+}
 
 // The products of X and X^T over all rows are row_blocks' (row_blocks.h),
 // which keeps the serial mode's plain loops. An active set's serial mode
@@ -128,31 +166,36 @@ void scale_and_add(int n, double factor, const double* v, double* out) {
 
 template <class loss>
 primal_objective<loss>::primal_objective(const sample_set* samples, double positive_cost,
-                                         double negative_cost, row_block_executor* blocks)
+                                         double negative_cost, row_block_executor* blocks, double p)
     : costs(new double[samples->count]),
       scores(new double[samples->count]),
       product(new double[samples->count]),
       samples(samples),
-      rows(samples, blocks) {
+      rows(samples, blocks),
+      zone(p) {
+  // A regression set has no labels, hence no sides: its one cost is C.
   for (int i = 0; i < samples->count; ++i)
-    costs[i] = sample_cost(*samples, i, positive_cost, negative_cost);
+    costs[i] = loss::real_targets ? weighted_cost(*samples, i, positive_cost)
+                                  : sample_cost(*samples, i, positive_cost, negative_cost);
   if (loss::state == hessian_state::curvature) curvature.reset(new double[samples->count]);
   if (loss::state == hessian_state::active_set) active.reset(new int[samples->count]);
 }
 
 template <class loss>
 double primal_objective<loss>::evaluate(const double* w) {
+  const loss policy = policy_for<loss>(zone);
   rows.times(w, scores.get());
   const double loss_sum =
-      rows.sum([&](int i) { return loss::value(costs[i], samples->labels[i], scores[i]); });
+      rows.sum([&](int i) { return policy.value(costs[i], target(i), scores[i]); });
   return with_regulariser<loss::regulariser>(loss_sum, dimension(), w);
 }
 
 template <class loss>
 void primal_objective<loss>::gradient(const double* w, double* g) {
+  const loss policy = policy_for<loss>(zone);
   if constexpr (loss::state != hessian_state::active_set) {
     rows.each([&](int i) {
-      const derivative d = loss::slope(costs[i], samples->labels[i], scores[i]);
+      const derivative d = policy.slope(costs[i], target(i), scores[i]);
       if (loss::state == hessian_state::curvature) curvature[i] = d.curvature;
       scores[i] = d.u;
     });
@@ -162,9 +205,9 @@ void primal_objective<loss>::gradient(const double* w, double* g) {
     // the write position active_count never passes the read position i.
     active_count = 0;
     for (int i = 0; i < samples->count; ++i) {
-      const double y = samples->labels[i];
-      if (loss::is_active(y, scores[i])) {
-        scores[active_count] = loss::slope(costs[i], y, scores[i]).u;
+      const double y = target(i);
+      if (policy.is_active(y, scores[i])) {
+        scores[active_count] = policy.slope(costs[i], y, scores[i]).u;
         active[active_count] = i;
         ++active_count;
       }
@@ -174,13 +217,22 @@ void primal_objective<loss>::gradient(const double* w, double* g) {
     // By row blocks there is no one write position: active is then a flag
     // per sample, and each coefficient stays at its sample's place.
     rows.each([&](int i) {
-      const double y = samples->labels[i];
-      active[i] = loss::is_active(y, scores[i]);
-      if (active[i]) scores[i] = loss::slope(costs[i], y, scores[i]).u;
+      const double y = target(i);
+      active[i] = policy.is_active(y, scores[i]);
+      if (active[i]) scores[i] = policy.slope(costs[i], y, scores[i]).u;
     });
     rows.transpose_times(scores.get(), g, active.get());
   }
   scale_and_add(dimension(), loss::factor, w, g);
+}
+
+template <class loss>
+double primal_objective<loss>::target(int i) const {
+  if constexpr (loss::real_targets) {
+    return samples->targets[i];
+  } else {
+    return samples->labels[i];
+  }
 }
 
 template <class loss>
@@ -218,3 +270,4 @@ template class primal_objective<logistic_loss>;
 template class primal_objective<squared_hinge_loss>;
 template class primal_objective<squared_error_loss>;
 template class primal_objective<exponential_loss>;
+template class primal_objective<squared_insensitive_loss>;

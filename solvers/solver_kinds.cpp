@@ -15,9 +15,9 @@ namespace {
 
 template <class objective_type>
 std::unique_ptr<function> objective_of(const sample_set* samples, double positive_cost,
-                                       double negative_cost, row_block_executor* blocks) {
+                                       double negative_cost, row_block_executor* blocks, double p) {
   return std::unique_ptr<function>(
-      new objective_type(samples, positive_cost, negative_cost, blocks));
+      new objective_type(samples, positive_cost, negative_cost, blocks, p));
 }
 
 }  // namespace
@@ -61,10 +61,14 @@ const solver_kind_info solver_kinds[] = {
      solver_family::l1_coordinate_descent, 0.01, false, column_rule::one_for_two_classes, 2,
      problem_shape::one_against_rest, solve_l1_problem, new_l1_start, nullptr, dual_loss::hinge,
      solve_l1_svm, l1_svm_smallest_cost},
+    // eps 0.001: the tolerance is relative to |grad f(0)|, which a target of
+    // mean far from 0 makes large. On the names rows' lengths (mean 6) 0.01
+    // left the training error 4 to 6 times the optimum's after 2 or 3 steps;
+    // 0.001 within 2 to 8% of it, in 21 to 27 conjugate-gradient steps.
     {L2R_L2LOSS_SVR, "L2R_L2LOSS_SVR", "L2-loss support vector regression (primal)",
-     solver_family::trust_region, 0.01, false, column_rule::one_column, 6,
-     problem_shape::regression, solve_svr_dual_problem, new_svr_dual_start, nullptr,
-     dual_loss::hinge, nullptr, nullptr},
+     solver_family::trust_region, 0.001, false, column_rule::one_column, 6,
+     problem_shape::regression, solve_trust_region_problem, new_trust_region_start,
+     objective_of<l2r_l2_svr_fun>, dual_loss::hinge, nullptr, nullptr},
     {L2R_L2LOSS_SVR_DUAL, "L2R_L2LOSS_SVR_DUAL", "L2-loss support vector regression (dual)",
      solver_family::svr_dual_coordinate_descent, 0.01, false, column_rule::one_column, 0,
      problem_shape::regression, solve_svr_dual_problem, new_svr_dual_start, nullptr,

@@ -63,10 +63,12 @@ using solve_entry = solve_summary (*)(const solver_kind_info& kind, const solve_
 // A family's warm-start entry: a fresh state, from which the first solve is cold.
 using start_entry = std::unique_ptr<family_start> (*)();
 // The trust-region family's per-type choice: its primal objective over a
-// problem labelled +1/-1 (primal_objectives.h).
+// problem labelled +1/-1, or over a regression problem's targets with its one
+// cost in positive_cost and its zone p, which the classification objectives
+// ignore (primal_objectives.h).
 using objective_entry = std::unique_ptr<function> (*)(const sample_set* samples,
                                                       double positive_cost, double negative_cost,
-                                                      row_block_executor* blocks);
+                                                      row_block_executor* blocks, double p);
 
 // The L1 family's per-type choice: its solver over a problem labelled +1/-1,
 // the samples by feature in view, from w and into it (l1_logistic.h, l1_svm.h).

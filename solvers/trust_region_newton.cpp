@@ -289,8 +289,8 @@ void predict_start(function* objective, const trust_region_start& start, double 
 
 solve_summary solve_trust_region_problem(const solver_kind_info& kind, const solve_problem& problem,
                                          family_start* start, double* w) {
-  const std::unique_ptr<function> objective =
-      kind.objective(problem.samples, problem.costs[0], problem.costs[1], problem.blocks);
+  const std::unique_ptr<function> objective = kind.objective(
+      problem.samples, problem.costs[0], problem.costs[1], problem.blocks, problem.p);
   trust_region_newton solver(objective.get(), problem.tolerance, trust_region_iteration_limit,
                              *problem.context);
   auto* series = static_cast<trust_region_start*>(start);

@@ -112,7 +112,8 @@ class trust_region_newton {
 // THE FAMILY'S ENTRIES (the table's rows of family trust_region, solver_kinds.h).
 //
 // A two-class problem over the row's objective with costs {positive,
-// negative}, by trust_region_newton at the problem's tolerance with the
+// negative}, or a regression problem with its cost and zone problem.p, by
+// trust_region_newton at the problem's tolerance with the
 // iteration limit below. With a start, from the best, by the objective's
 // value, of the last optimum and two extrapolations through the last two
 // (linear in C and in log C), by minimize_from; then the start keeps w.

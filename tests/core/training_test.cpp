@@ -200,6 +200,9 @@ TEST(TwoClassTolerance, PrimalTypesShrinkByTheSmallerSideDualTypesKeepEps) {
       EXPECT_EQ(two_class_tolerance(&set, type, 0.01), 0.01 * 10 / 30) << type;
     for (int type : {L2LOSS_SVM_DUAL, L1LOSS_SVM_DUAL})
       EXPECT_EQ(two_class_tolerance(&set, type, 0.01), 0.01) << type;
+    // A regression problem has no sides: eps itself, -s 9 included.
+    for (int type : regression_solver_types())
+      EXPECT_EQ(two_class_tolerance(&set, type, 0.01), 0.01) << type;
   }
   sample_set set = labels_only(one_sided);
   EXPECT_EQ(two_class_tolerance(&set, L2_LR, 0.01), 0);
@@ -240,7 +243,7 @@ TEST(TrainTwoClass, RunsTheSolverOfItsTypeWithTheTwoClassTolerance) {
       kind.l1_solver(solve_context(), data.set, view, 2, 0.5, eps, direct.data(), nullptr);
     } else {
       ASSERT_EQ(kind.family, solver_family::trust_region);
-      std::unique_ptr<function> f = kind.objective(&data.set, 2, 0.5, nullptr);
+      std::unique_ptr<function> f = kind.objective(&data.set, 2, 0.5, nullptr, 0);
       trust_region_newton(f.get(), scaled, 1000).minimize(direct.data());
     }
     EXPECT_EQ(driver_text, direct_run.finish());
@@ -248,14 +251,15 @@ TEST(TrainTwoClass, RunsTheSolverOfItsTypeWithTheTwoClassTolerance) {
   }
 }
 
-// A type that solves all classes at once, or a number without a row.
+// A type that solves all classes at once, a regression type, or a number
+// without a row.
 TEST(TrainTwoClass, RefusesTypesItDoesNotTrainAndLeavesTheWeights) {
   owned_samples data = owned_samples::random(6, 3, 2, 5);
   int unknown = 0;
   while (find_solver_kind(unknown) != nullptr) ++unknown;
   std::vector<int> refused = {unknown, -1};
   for (int row = 0; row < solver_kind_count; ++row)
-    if (solver_kinds[row].shape == problem_shape::all_classes)
+    if (solver_kinds[row].shape != problem_shape::one_against_rest)
       refused.push_back(solver_kinds[row].type);
   ASSERT_GT(refused.size(), 2u);
   for (int type : refused) {
@@ -295,6 +299,18 @@ TEST(EmptySet, GivesNoClassesAndRunsNoTwoClassProblem) {
     if (find_solver_kind(type)->shape == problem_shape::one_against_rest) {
       EXPECT_EQ(printed, "") << type;  // no solver ran
     }
+  }
+  // An empty regression set: no classes, no label array, the optimum w = 0.
+  data.set.labels = nullptr;
+  data.set.task = task_kind::regression;
+  for (int type : regression_solver_types()) {
+    solver_params params = params_for(type);
+    captured_stream output;
+    classifier_ptr model(train_classifier({&data.set, &params}));
+    EXPECT_EQ(output.finish(), "") << type;
+    EXPECT_EQ(model->nr_class, 0) << type;
+    EXPECT_EQ(model->label, nullptr) << type;
+    EXPECT_EQ(std::vector<double>(model->w, model->w + 4), std::vector<double>(4, 0.0)) << type;
   }
 }
 

@@ -21,6 +21,7 @@
 #include "solvers/svm_dual.h"
 #include "solvers/trust_region_newton.h"
 #include "support/contexts.h"
+#include "support/regression_data.h"
 #include "support/sample_data.h"
 
 namespace {
@@ -82,10 +83,11 @@ double crammer_singer_violation(const sample_set& set, int k, const double* w,
   return worst;
 }
 
-// |grad f(w)| of the row's primal objective on the two-class set.
-double gradient_norm(const solver_kind_info& kind, const sample_set& set, double C,
+// |grad f(w)| of the row's primal objective on the two-class set or the
+// regression set (zone p).
+double gradient_norm(const solver_kind_info& kind, const sample_set& set, double C, double p,
                      const double* w) {
-  std::unique_ptr<function> objective = kind.objective(&set, C, C, nullptr);
+  std::unique_ptr<function> objective = kind.objective(&set, C, C, nullptr, p);
   std::vector<double> g(set.feature_count);
   objective->evaluate(w);
   objective->gradient(w, g.data());
@@ -131,25 +133,30 @@ int work_of(const solver_kind_info& kind, const solve_summary& summary) {
 // down took 0.96, 0.89 and 0.45, so a bound of 0.4 tells a start scaled the
 // right way from one scaled the wrong way. The L1 types, started from the
 // last weights as the trust region is: 0.55 (logistic) and 0.48 (squared
-// hinge) of the cold passes.
+// hinge) of the cold passes. -s 9 took 0.20. The regression duals have no
+// share measured here: the primal types' bound.
 double largest_warm_share(const solver_kind_info& kind) {
   const bool primal = kind.family == solver_family::trust_region ||
-                      kind.family == solver_family::l1_coordinate_descent;
+                      kind.family == solver_family::l1_coordinate_descent ||
+                      kind.family == solver_family::svr_dual_coordinate_descent;
   return primal ? 0.7 : 0.4;
 }
 
 TEST(WarmStarts, EveryFamilyTakesFewerStepsOverAGridAndMeetsTheSameTolerance) {
   const owned_samples raw = owned_samples::random(240, 30, 6, 71, 0.3);
   const owned_samples two = grouped(raw, 2), three = grouped(raw, 3);
-  const double eps = 1e-3;
+  // Real targets of the same rows (the driver keeps their order).
+  const regression_samples real = random_regression(240, 30, 6, 71, 1.0);
+  const double eps = 1e-3, p = 0.1;
   for (int row = 0; row < solver_kind_count; ++row) {
     const solver_kind_info& kind = solver_kinds[row];
-    if (kind.shape == problem_shape::regression) continue;
     SCOPED_TRACE(kind.name);
     const bool multi = kind.shape == problem_shape::all_classes;
-    const sample_set& set = multi ? three.set : two.set;
+    const bool regression = kind.shape == problem_shape::regression;
+    const sample_set& set = regression ? real.set : multi ? three.set : two.set;
     const int k = multi ? 3 : 1;
     solver_params params{kind.type, eps, 1, 0, nullptr, nullptr};
+    params.p = p;
     const solve_context quiet = context_with_sink(quiet_sink());
     warm_starts starts;
     int warm_work = 0, cold_work = 0;
@@ -161,7 +168,8 @@ TEST(WarmStarts, EveryFamilyTakesFewerStepsOverAGridAndMeetsTheSameTolerance) {
       classifier_ptr model(
           train_classifier({&set, &params, execution{}, &starts, 0, &warm, &quiet}));
       std::srand(3);
-      classifier_ptr(train_classifier({&set, &params, execution{}, nullptr, 0, &cold, &quiet}));
+      classifier_ptr cold_model(
+          train_classifier({&set, &params, execution{}, nullptr, 0, &cold, &quiet}));
       ASSERT_EQ(warm.size(), 1u);
       ASSERT_EQ(cold.size(), 1u);
       warm_work += work_of(kind, warm[0]);
@@ -173,7 +181,13 @@ TEST(WarmStarts, EveryFamilyTakesFewerStepsOverAGridAndMeetsTheSameTolerance) {
       EXPECT_EQ(warm[0].reason, stop_reason::tolerance_met);
       EXPECT_EQ(warm[0].tolerance, cold[0].tolerance);
       if (kind.family == solver_family::trust_region) {
-        EXPECT_LE(gradient_norm(kind, set, C, model->w), cold[0].tolerance * (1 + 1e-9));
+        EXPECT_LE(gradient_norm(kind, set, C, p, model->w), cold[0].tolerance * (1 + 1e-9));
+      } else if (kind.family == solver_family::svr_dual_coordinate_descent) {
+        // Its stop is on the dual; the primal value says the warm solution is
+        // as near the optimum as the cold one, to the bound on duality gaps.
+        const double warm_value = svr_primal_value(set, C, p, model->w);
+        const double cold_value = svr_primal_value(set, C, p, cold_model->w);
+        EXPECT_NEAR(warm_value, cold_value, 1e-2 * cold_value);
       } else if (kind.family == solver_family::dual_coordinate_descent) {
         const std::vector<double>& alpha = static_cast<dual_start&>(*starts.problems[0]).alpha;
         ASSERT_EQ(alpha.size(), static_cast<std::size_t>(set.count));
