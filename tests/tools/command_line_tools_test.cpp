@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "core/svmlight_reader.h"
 #include "core/svmlight_writer.h"
 #include "core/training.h"
+#include "core/training_options.h"
 #include "support/capture_output.h"
 #include "support/golden_usage.h"
 #include "support/sample_data.h"
@@ -96,6 +98,52 @@ TEST_F(command_line_tools, TrainWritesTheModelTheCoreWrites) {
     ASSERT_EQ(write_classifier_file(path("core.model").c_str(), model), 0);
     release_classifier(model);
     release_svmlight_data(&data);
+    EXPECT_EQ(read("out.model"), read("core.model"));
+  }
+}
+
+// A regression type reads the first tokens as real targets, to their last
+// bit: the model file is the core's on the same rows with the very doubles
+// written (%.17g), for each regression type. The rows are read as two.svm's.
+TEST_F(command_line_tools, RegressionTypesTrainOnTheFilesExactTargets) {
+  std::istringstream lines(read("two.svm"));
+  std::vector<double> targets;
+  std::string text, line;
+  char target[32];
+  for (int i = 0; std::getline(lines, line); ++i) {
+    targets.push_back(std::ldexp(std::sin(i + 1.0), i % 40 - 20) * 3.1);  // no short decimal
+    std::snprintf(target, sizeof target, "%.17g", targets.back());
+    text += target + line.substr(line.find(' ')) + "\n";
+  }
+  write("two_real.svm", text);
+  for (const char* arguments : {"-s 9 -p 0", "-s 9 -p 0.01 -B -1", "-s 10 -c 4", "-s 11 -p 0.2"}) {
+    SCOPED_TRACE(arguments);
+    tool_result trained =
+        run(KELP_TRAIN_TOOL, std::string("-q ") + arguments + " two_real.svm out.model");
+    ASSERT_EQ(trained.status, 0) << trained.err;
+
+    train_options options;
+    set_default_options(&options);
+    const std::vector<std::string> tokens = split_at_white_space(arguments);
+    std::vector<const char*> pointers;
+    for (const std::string& token : tokens) pointers.push_back(token.c_str());
+    ASSERT_EQ(walk_option_tokens(&options, front_end::kelp_train, static_cast<int>(pointers.size()),
+                                 pointers.data())
+                  .status,
+              option_status::ok);
+    set_default_tolerance(&options);
+    svmlight_data data = load("two.svm", options.bias);
+    ASSERT_EQ(static_cast<std::size_t>(data.samples.count), targets.size());
+    sample_set set = data.samples;
+    set.labels = nullptr;
+    set.targets = targets.data();
+    set.task = task_kind::regression;
+    std::srand(1);
+    classifier* model = train_classifier({&set, &options.params});
+    ASSERT_EQ(write_classifier_file(path("core.model").c_str(), model), 0);
+    release_classifier(model);
+    release_svmlight_data(&data);
+    release_params(&options.params);
     EXPECT_EQ(read("out.model"), read("core.model"));
   }
 }
