@@ -299,7 +299,8 @@ classifier* train_regression(const training_request& request, const solver_kind_
                              classifier_ptr model) {
   const solve_context& context = context_of(request);
   const sample_set* samples = request.samples;
-  assert(samples->task == task_kind::regression && samples->targets != nullptr);
+  assert(samples->task == task_kind::regression &&
+         (samples->targets != nullptr || samples->count == 0));
   planned_problems(request, 0, 1, false);
   // The kept samples in their order: the parallel row blocks then match those
   // of the set without the samples of weight 0, as in the classification route.
