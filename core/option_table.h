@@ -73,7 +73,8 @@ struct option_row {
   // dual violation and on the L1 subgradient; {regression types} the types
   // that fit real targets, {regression primal types} and {regression dual
   // types} those of them whose tolerance is on the primal gradient and on the
-  // dual's subgradient (core/usage_text.cpp).
+  // dual's subgradient; {eps of <group>} the default tolerance the types of
+  // such a group share (core/usage_text.cpp).
   const char* tool_help;
   const char* matlab_help;
 };

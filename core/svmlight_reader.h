@@ -65,9 +65,9 @@
 // once on a task pool (solvers/task_pool.h) and joined in file order; each
 // thread reads the chunk it parses into a buffer of its own, so a parallel
 // read holds at most one chunk per thread of the text at a time. The result
-// is the serial one exactly, whatever the thread count: the same labels,
-// names, rows, comments, and for a malformed file the first malformed line's
-// message with its line number in the file.
+// is the serial one exactly, whatever the thread count: the same labels (or
+// targets, bit for bit), names, rows, comments, and for a malformed file the
+// first malformed line's message with its line number in the file.
 // Streams are parsed on the calling thread. Threads never call back into the
 // caller, and no read polls for an interrupt, serial or parallel. (Every
 // caller reads before it trains; a read takes no context of its caller, so

@@ -82,43 +82,52 @@ std::string types_of_kind(keep_kind keep) {
   return list;
 }
 
-// The -e lines' groups: the classification types' primal gradient (scaled by
-// min(pos,neg)/l), a dual violation, the L1 subgradient; the regression
-// types' primal gradient (no sides to scale by) and their dual's
-// subgradient; and the regression types as a whole.
-std::string types_of_rule(const std::string& rule) {
-  using kind = const solver_kind_info&;
-  const auto regression = [](kind k) { return k.shape == problem_shape::regression; };
-  if (rule == "primal types")
-    return types_of_kind(
-        [&](kind k) { return k.family == solver_family::trust_region && !regression(k); });
-  if (rule == "dual types")
-    return types_of_kind([](kind k) {
-      return k.family == solver_family::dual_coordinate_descent ||
-             k.family == solver_family::crammer_singer;
-    });
-  if (rule == "l1 types")
-    return types_of_kind([](kind k) { return k.family == solver_family::l1_coordinate_descent; });
-  if (rule == "regression primal types")
-    return types_of_kind(
-        [&](kind k) { return k.family == solver_family::trust_region && regression(k); });
-  if (rule == "regression dual types")
-    return types_of_kind(
-        [](kind k) { return k.family == solver_family::svr_dual_coordinate_descent; });
-  assert(rule == "regression types");
-  return types_of_kind(regression);
-}
-
-bool is_type_group(const std::string& name) {
-  return name == "primal types" || name == "dual types" || name == "l1 types" ||
-         name == "regression types" || name == "regression primal types" ||
-         name == "regression dual types";
-}
-
 std::string number_text(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", value);
   return text;
+}
+
+// The -e lines' groups: the classification types' primal gradient (scaled by
+// min(pos,neg)/l), a dual violation, the L1 subgradient; the regression
+// types' primal gradient (no sides to scale by) and their dual's
+// subgradient; and the regression types as a whole. nullptr for no group.
+using kind_test = bool (*)(const solver_kind_info&);
+kind_test group_of(const std::string& name) {
+  using kind = const solver_kind_info&;
+  if (name == "primal types")
+    return [](kind k) {
+      return k.family == solver_family::trust_region && k.shape != problem_shape::regression;
+    };
+  if (name == "dual types")
+    return [](kind k) {
+      return k.family == solver_family::dual_coordinate_descent ||
+             k.family == solver_family::crammer_singer;
+    };
+  if (name == "l1 types")
+    return [](kind k) { return k.family == solver_family::l1_coordinate_descent; };
+  if (name == "regression primal types")
+    return [](kind k) {
+      return k.family == solver_family::trust_region && k.shape == problem_shape::regression;
+    };
+  if (name == "regression dual types")
+    return [](kind k) { return k.family == solver_family::svr_dual_coordinate_descent; };
+  if (name == "regression types")
+    return [](kind k) { return k.shape == problem_shape::regression; };
+  return nullptr;
+}
+
+// "0.001": the default tolerance the group's types share (a group whose
+// types differ needs lines of its own).
+std::string default_eps_of(kind_test in_group) {
+  const solver_kind_info* first = nullptr;
+  for (int k = 0; k < solver_kind_count; ++k) {
+    if (!in_group(solver_kinds[k])) continue;
+    if (first == nullptr) first = &solver_kinds[k];
+    assert(solver_kinds[k].default_eps == first->default_eps);
+  }
+  assert(first != nullptr);
+  return number_text(first->default_eps);
 }
 
 // The lines with every {name} replaced by what it stands for; {default} is
@@ -137,8 +146,10 @@ std::string expanded(const char* lines, double default_value, const usage_layout
       text += number_text(default_value);
     } else if (name == "types") {
       text += type_list(layout);
-    } else if (is_type_group(name)) {
-      text += types_of_rule(name);
+    } else if (kind_test in_group = group_of(name)) {
+      text += types_of_kind(in_group);
+    } else if (name.rfind("eps of ", 0) == 0 && group_of(name.substr(7)) != nullptr) {
+      text += default_eps_of(group_of(name.substr(7)));
     } else {
       assert(false && "a usage line names what the table has not");
     }

@@ -6,10 +6,13 @@
 // Small sets are then trained, so that whatever the reader accepts trains.
 // The same bytes parsed in chunks on threads (a count picked by the second
 // byte) must give the serial result exactly: success, message, rows, labels.
+// The targets mode likewise, to the bits of every target, and it reads every
+// file the numeric mode reads, each label as its target.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,8 +29,14 @@ namespace {
 
 void check_set(const svmlight_data& data, double bias) {
   const sample_set& set = data.samples;
-  if (set.count < 0 || (set.count > 0 && (set.labels == nullptr || set.rows == nullptr)))
+  const bool regression = set.task == task_kind::regression;
+  if (set.count < 0 ||
+      (set.count > 0 && ((regression ? set.targets : static_cast<void*>(set.labels)) == nullptr ||
+                         set.rows == nullptr)))
     broken("count without arrays");
+  if (regression && set.labels != nullptr) broken("a regression set with labels");
+  for (int i = 0; regression && i < set.count; ++i)
+    if (!std::isfinite(set.targets[i])) broken("non-finite target accepted");
   const int features = bias >= 0 ? set.feature_count - 1 : set.feature_count;
   if (features != data.max_index) broken("feature_count does not follow max_index");
   for (int i = 0; i < set.count; ++i) {
@@ -53,6 +62,39 @@ void check_same_row(const feature_entry* a, const feature_entry* b, const char* 
   if (b->index != -1) broken(longer);
 }
 
+// The targets mode over any bytes: the chunked parse gives the serial result,
+// to the bits of each target. Whether it read; the serial read is in *serial
+// (released by the caller).
+bool check_targets_mode(const char* text, std::size_t size, double bias, int chunks,
+                        svmlight_data* serial_read) {
+  svmlight_data& serial = *serial_read;
+  svmlight_data chunked{};
+  std::string error, chunked_error;
+  const bool read = parse_svmlight_chunks(text, size, "fuzz", bias, &serial, &error, nullptr, 1, 1,
+                                          nullptr, task_kind::regression);
+  const bool chunked_read =
+      parse_svmlight_chunks(text, size, "fuzz", bias, &chunked, &chunked_error, nullptr, 2, chunks,
+                            nullptr, task_kind::regression);
+  if (read != chunked_read || error != chunked_error)
+    broken("a chunked targets parse reported otherwise");
+  if (!read && (error.empty() || serial.samples.targets != nullptr))
+    broken("a failed targets parse without a message, or with arrays");
+  if (read) {
+    check_set(serial, bias);
+    if (chunked.samples.count != serial.samples.count)
+      broken("a chunked targets parse counted otherwise");
+    const std::size_t count = static_cast<std::size_t>(serial.samples.count);
+    if (count > 0 &&
+        std::memcmp(chunked.samples.targets, serial.samples.targets, count * sizeof(double)) != 0)
+      broken("chunked targets differ");
+    for (std::size_t i = 0; i < count; ++i)
+      check_same_row(serial.samples.rows[i], chunked.samples.rows[i], "chunked target rows differ",
+                     "a chunked target row runs longer");
+  }
+  release_svmlight_data(&chunked);
+  return read;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -61,7 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   svmlight_data set{};
   std::string error;
   const char* text = reinterpret_cast<const char*>(data + 1);
+  svmlight_data targets{};
+  const bool targets_read =
+      check_targets_mode(text, size - 1, bias, size > 1 ? 2 + data[1] % 13 : 2, &targets);
   if (!parse_svmlight(text, size - 1, "fuzz", bias, &set, &error)) {
+    release_svmlight_data(&targets);
     if (error.empty()) broken("failure without a message");
     if (size > 1) {
       svmlight_data chunked{};
@@ -76,6 +122,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   check_set(set, bias);
+  // Every whole label is a finite real: the targets mode reads the file too.
+  if (!targets_read || targets.samples.count != set.samples.count)
+    broken("the targets mode failed where the numeric one read");
+  for (int i = 0; i < set.samples.count; ++i) {
+    if (targets.samples.targets[i] != set.samples.labels[i]) broken("a target is not its label");
+    check_same_row(set.samples.rows[i], targets.samples.rows[i], "target rows differ",
+                   "a target row runs longer");
+  }
+  release_svmlight_data(&targets);
   if (size > 1) {
     svmlight_data chunked{};
     std::string chunked_error;

@@ -496,6 +496,123 @@ TEST(SvmlightReader, NamesModeGivesTheSerialResultForEveryChunkCount) {
   release_svmlight_data(&parallel);
 }
 
+// ------------------------------------------------------------ targets mode
+
+struct target_read {
+  bool ok;
+  std::string error;
+  std::vector<double> targets;
+  std::vector<row> rows;
+};
+
+target_read parse_targets(const std::string& text, int nr_thread, int chunks) {
+  std::unique_ptr<char[]> exact(new char[text.size()]);
+  std::memcpy(exact.get(), text.data(), text.size());
+  svmlight_data data;
+  target_read result{};
+  result.ok = parse_svmlight_chunks(exact.get(), text.size(), "data.svm", 1, &data, &result.error,
+                                    nullptr, nr_thread, chunks, nullptr, task_kind::regression);
+  const sample_set& set = data.samples;
+  if (result.ok) {
+    EXPECT_EQ(set.task, task_kind::regression);
+    EXPECT_EQ(set.labels, nullptr);
+    result.targets.assign(set.targets, set.targets + set.count);
+  }
+  result.rows = rows_of(set);
+  release_svmlight_data(&data);
+  return result;
+}
+
+// Targets of every form, with the bits they were written from: %.17g of
+// random doubles over many magnitudes (denormals included), the plain
+// decimals the fast path takes, and forms it leaves to from_chars. Any
+// rounding on the way (a float, a sum of digits, strtod's locale) shows.
+TEST(SvmlightReader, TargetsModeReadsEveryFiniteRealToItsLastBit) {
+  std::mt19937_64 random(9);
+  std::vector<double> written = {35.637, -2.5, 0, -0.0, 1e-310, 1.7976931348623157e308, 0.1};
+  for (int i = 0; i < 3000; ++i) {
+    const double mantissa = std::uniform_real_distribution<double>(-1, 1)(random);
+    written.push_back(std::ldexp(mantissa, static_cast<int>(random() % 400) - 200));
+  }
+  std::string text;
+  char line[64];
+  for (double target : written) {
+    std::snprintf(line, sizeof line, "%.17g 2:1\n", target);
+    text += line;
+  }
+  text +=
+      "+1e1 qid:2 # forms that the fast path leaves to from_chars\n.5\n1234567890123456789012\n";
+  written.insert(written.end(), {10, 0.5, 1234567890123456789012.0});
+  const target_read serial = parse_targets(text, 1, 1);
+  ASSERT_TRUE(serial.ok) << serial.error;
+  ASSERT_EQ(serial.targets.size(), written.size());
+  for (std::size_t i = 0; i < written.size(); ++i)
+    ASSERT_EQ(std::memcmp(&serial.targets[i], &written[i], sizeof(double)), 0)
+        << "line " << i + 1 << ": " << serial.targets[i] << " for " << written[i];
+  EXPECT_EQ(serial.rows[0], (row{{2, 1}, {3, 1}}));  // the rest of a line reads as ever
+  for (int chunks : {2, 7, 1000}) {
+    SCOPED_TRACE(std::to_string(chunks) + " chunks");
+    const target_read chunked = parse_targets(text, 4, chunks);
+    EXPECT_EQ(std::memcmp(chunked.targets.data(), serial.targets.data(),
+                          serial.targets.size() * sizeof(double)),
+              0);
+    EXPECT_EQ(chunked.rows, serial.rows);
+  }
+
+  // A file its threads read in chunks of their own: the same bits.
+  char path[] = "/tmp/svmlight_reader_targetsXXXXXX";
+  const int descriptor = mkstemp(path);
+  ASSERT_NE(descriptor, -1);
+  std::string big;
+  while (big.size() < (std::size_t{3} << 20)) big += text;
+  ASSERT_EQ(write(descriptor, big.data(), big.size()), static_cast<ssize_t>(big.size()));
+  close(descriptor);
+  svmlight_data one, many;
+  std::string error;
+  ASSERT_TRUE(
+      read_svmlight_file(path, -1, &one, &error, nullptr, 1, nullptr, task_kind::regression))
+      << error;
+  ASSERT_TRUE(
+      read_svmlight_file(path, -1, &many, &error, nullptr, 8, nullptr, task_kind::regression))
+      << error;
+  std::remove(path);
+  EXPECT_FALSE(many.more_entries.empty());  // it was split
+  ASSERT_EQ(many.samples.count, one.samples.count);
+  EXPECT_EQ(std::memcmp(many.samples.targets, one.samples.targets,
+                        sizeof(double) * static_cast<std::size_t>(one.samples.count)),
+            0);
+  EXPECT_EQ(rows_of(many.samples), rows_of(one.samples));
+  release_svmlight_data(&one);
+  release_svmlight_data(&many);
+}
+
+// A target must be a finite number; the label rule (a whole number) is not
+// the targets', and the errors of the rest of the line are the same.
+TEST(SvmlightReader, TargetsModeRefusesWhatIsNoFiniteNumberNamingTheLine) {
+  const struct {
+    std::string text;
+    const char* error;  // "" for accepted
+  } cases[] = {
+      {"2.5 1:1\n-0.125\n", ""},
+      {"1 1:1\nnan 1:1\n", "data.svm:2: target 'nan' is not finite"},
+      {"inf\n", "data.svm:1: target 'inf' is not finite"},
+      {"-1e999 1:1\n", "data.svm:1: target '-1e999' is not finite"},
+      {"1.5x 1:1\n", "data.svm:1: target '1.5x' is not a number"},
+      {"+-1 1:1\n", "data.svm:1: target '+-1' is not a number"},
+      {"1:2 3:4\n", "data.svm:1: target '1:2' is not a number"},
+      {"0.5 2:1 1:1\n", "data.svm:1: index 1 not ascending"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const target_read got = parse_targets(c.text, 1, 1);
+    EXPECT_EQ(got.ok, c.error[0] == '\0');
+    EXPECT_EQ(got.error, c.error);
+  }
+  // The same text as labels: a fraction is still no class.
+  const parsed labels = parse_text("2.5 1:1\n");
+  EXPECT_EQ(labels.error, "data.svm:1: label '2.5' is not a whole number");
+}
+
 // parse_svmlight picks its own chunk count from the size: a text of a few
 // MiB is split, and still reads as the serial parse does.
 TEST(SvmlightReader, ThreadCountNeverChangesTheResult) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/training_checks.h"
 #include "support/solver_types.h"
 
 namespace {
@@ -135,6 +136,7 @@ TEST(TrainingOptionWalk, RefusedTextsNameTheOptionAndTheValue) {
       {"-c 2x", option_status::not_a_number, "Error: -c 2x: the value is not a number\n"},
       {"-e -", option_status::not_a_number, "Error: -e -: the value is not a number\n"},
       {"-w1 two", option_status::not_a_number, "Error: -w1 two: the value is not a number\n"},
+      {"-s 9 -p 0.1x", option_status::not_a_number, "Error: -p 0.1x: the value is not a number\n"},
       {"-wone 2", option_status::not_a_number,
        "Error: -wone 2: the class label one is not a number\n"},
       // Whole numbers beyond int, which atoi wrapped.
@@ -346,3 +348,96 @@ TEST(TrainingOptionWalk, ResultPathIsTheTokenAfterO) {
 }
 
 }  // namespace
+
+// -p is read as any real option and remembered as given, since only the
+// regression types take it; its value's rule is validate_params'.
+TEST(TrainingOptionWalk, PSetsTheInsensitiveZoneAndSaysItWasGiven) {
+  const struct {
+    const char* text;
+    double p;
+    bool given;
+    const char* invalid;  // validate_params' text, or nullptr
+  } cases[] = {
+      {"-s 9", 0.1, false, nullptr},
+      {"-s 9 -p 0", 0, true, nullptr},
+      {"-s 11 -p 2.5e-3", 2.5e-3, true, nullptr},
+      {"-s 10 -p 1 -p 0.25", 0.25, true, nullptr},  // a later one overrides
+      {"-s 9 -p -0.5", -0.5, true, "p < 0"},
+      {"-s 9 -p -0", 0, true, nullptr},
+      {"-s 9 -p nan", std::nan(""), true, "p is not a finite number"},
+      {"-s 9 -p 1e999", not_given, true, "p is not a finite number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> tokens = split_at_white_space(c.text);
+    std::vector<const char*> pointers;
+    for (const std::string& token : tokens) pointers.push_back(token.c_str());
+    for (front_end end : {front_end::train, front_end::kelp_train}) {
+      train_options options;
+      set_default_options(&options);
+      ASSERT_EQ(
+          walk_option_tokens(&options, end, static_cast<int>(pointers.size()), pointers.data())
+              .status,
+          option_status::ok);
+      set_default_tolerance(&options);
+      if (std::isnan(c.p))
+        EXPECT_TRUE(std::isnan(options.params.p));
+      else
+        EXPECT_EQ(options.params.p, c.p);
+      EXPECT_EQ(options.p_given, c.given);
+      const char* invalid = validate_params(nullptr, &options.params);
+      EXPECT_STREQ(invalid, c.invalid);
+      release_params(&options.params);
+    }
+  }
+}
+
+// The options of one task given with a type of the other: each refused by
+// name before any data are read, the first fault named; the rest of the
+// checks follow as before. An unknown type is validate_params' to name.
+TEST(TrainingChecks, OptionsOfTheOtherTaskAreRefusedBeforeTheData) {
+  const struct {
+    const char* text;
+    const char* problem;  // training_options_problem's text, "" for none
+  } cases[] = {
+      {"-s 2 -p 0.5",
+       "-p sets the epsilon of support vector regression (-s 9, 10 and 11) and does not apply to "
+       "-s 2"},
+      {"-s 0 -p 0.1",
+       "-p sets the epsilon of support vector regression (-s 9, 10 and 11) and "
+       "does not apply to -s 0"},  // the default value, given
+      {"-p 0 -s 12", ""},          // no such type: validate_params says so
+      {"-s 9 -w1 2",
+       "-w1 weights the cost of a class and does not apply to -s 9, a regression "
+       "type"},
+      {"-s 11 -w-1 0.5 -w2 3",
+       "-w-1 weights the cost of a class and does not apply to -s 11, a "
+       "regression type"},
+      {"-s 10 -b 1",
+       "-b 1 trains a model for probability estimates and does not apply to -s 10, a regression "
+       "type"},
+      {"-s 9 -b 1 -v 5",  // the task's refusal first
+       "-b 1 trains a model for probability estimates and does not apply to -s 9, a regression "
+       "type"},
+      {"-s 9 -N",
+       "class names label classes and do not apply to -s 9, a regression type, whose "
+       "targets are real numbers"},
+      {"-s 9 -p 0 -B 1 -v 3 -C -n 2 -q", ""},
+      {"-s 1 -N -w1 2 -b 1", ""},
+      {"-s 9 -B nan", "bias nan is not a finite number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> tokens = split_at_white_space(c.text);
+    std::vector<const char*> pointers;
+    for (const std::string& token : tokens) pointers.push_back(token.c_str());
+    train_options options;
+    set_default_options(&options);
+    ASSERT_EQ(walk_option_tokens(&options, front_end::kelp_train, static_cast<int>(pointers.size()),
+                                 pointers.data())
+                  .status,
+              option_status::ok);
+    EXPECT_EQ(training_options_problem(options), c.problem);
+    release_params(&options.params);
+  }
+}

@@ -79,6 +79,29 @@ TEST_F(train_bad_input, each_prints_its_message_and_returns_empty) {
       {"-w1 0", [&] { return array_list(y(), x(), text("-s 1 -w1 0")); }, weight},
       {"-w-1 -2", [&] { return array_list(y(), x(), text("-w-1 -2")); }, weight},
       {"-w1 nan", [&] { return array_list(y(), x(), text("-w1 2 -w1 nan")); }, weight},
+      // The options of the other task, refused before anything is trained.
+      {"-p with a classification type", [&] { return array_list(y(), x(), text("-s 1 -p 0.5")); },
+       "Error: -p sets the epsilon of support vector regression (-s 9, 10 and 11) and does not "
+       "apply to -s 1\n"},
+      {"-wi with a regression type", [&] { return array_list(y(), x(), text("-s 9 -w1 2")); },
+       "Error: -w1 weights the cost of a class and does not apply to -s 9, a regression type\n"},
+      {"-b 1 with a regression type", [&] { return array_list(y(), x(), text("-s 11 -b 1")); },
+       "Error: -b 1 trains a model for probability estimates and does not apply to -s 11, a "
+       "regression type\n"},
+      {"class names with a regression type",
+       [&] {
+         return array_list(standin::cellstr({"a", "a", "b", "b"}), x(), text("-s 10"));
+       },
+       "Error: class names label classes and do not apply to -s 10, a regression type, whose "
+       "targets are real numbers\n"},
+      {"-p -1", [&] { return array_list(y(), x(), text("-s 9 -p -1")); }, "Error: p < 0\n"},
+      {"-p nan", [&] { return array_list(y(), x(), text("-s 10 -p nan")); },
+       "Error: p is not a finite number\n"},
+      {"NaN target",
+       [&] {
+         return array_list(standin::column({1, nan, 0, 0}), x(), text("-s 9"));
+       },
+       "Error: target nan of instance 2 is not a finite number\n"},
       {"import failure and non-finite cost",
        [&] { return array_list(y(), instances_with(nan), text("-c nan")); },
        "Error: instance 3 has the value nan at feature 2; feature values must be finite\n"

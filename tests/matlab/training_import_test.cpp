@@ -2,6 +2,7 @@
 // bias entry, labels, and the failures with their messages.
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "frontend_support.h"
 #include "matlab/train/train_frontend.h"
+#include "support/solver_types.h"
 
 namespace {
 
@@ -26,12 +28,15 @@ struct imported {
   std::vector<entries> rows;
   bool named = false;
   std::vector<std::string> names;  // code k + 1 names names[k]
+  bool regression = false;         // a regression set: targets, no labels
+  std::vector<double> targets;
 };
 
 imported import(const mxArray* labels, const mxArray* instances, double bias = 1,
-                bool column_format = false) {
+                bool column_format = false, int solver_type = L2LOSS_SVM) {
   train_options options;
   set_default_options(&options);
+  options.params.solver_type = solver_type;
   options.bias = bias;
   options.column_format = column_format;
   training_data data{};
@@ -49,8 +54,13 @@ imported import(const mxArray* labels, const mxArray* instances, double bias = 1
     result.bias = set.bias;
     result.named = data.named;
     result.names = data.names.names;
+    result.regression = set.task == task_kind::regression;
+    if (result.regression) {
+      EXPECT_EQ(set.labels, nullptr);
+      result.targets.assign(set.targets, set.targets + set.count);
+    }
     for (int i = 0; i < set.count; ++i) {
-      result.labels.push_back(set.labels[i]);
+      if (!result.regression) result.labels.push_back(set.labels[i]);
       entries row;
       for (const feature_entry* e = set.rows[i]; e->index != -1; ++e)
         row.emplace_back(e->index, e->value);
@@ -156,6 +166,65 @@ TEST_F(data_import, fractional_labels_are_refused_with_their_place) {
       EXPECT_EQ(r.status, -1);
       EXPECT_EQ(r.printed, "Error: " + c.second + " is not a whole number\n");
     }
+  }
+}
+
+// A regression type's labels are its targets, taken as they are: the very
+// doubles (a rounding to whole numbers or to float would show in the bits),
+// from a column or a row, in both layouts, of any class double() converts.
+TEST_F(data_import, regression_targets_are_the_given_doubles_bit_for_bit) {
+  const std::vector<double> given = {35.637, -2.5, 0.1 + 0.2, 1e-310, 2147483648.5, -0.0};
+  array_ptr by_rows = standin::sparse_from_rows(std::vector<std::vector<double>>(6, {1}));
+  array_ptr by_columns =
+      standin::sparse(1, 6, {{0, 0, 1}, {0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}, {0, 5, 1}});
+  array_ptr column = standin::column(given), row = standin::row_vector(given);
+  for (int type : regression_solver_types())
+    for (const mxArray* targets : {column.get(), row.get()})
+      for (bool column_format : {false, true}) {
+        SCOPED_TRACE(std::to_string(type) + (column_format ? " col" : " rows"));
+        imported r = import(targets, column_format ? by_columns.get() : by_rows.get(), 1,
+                            column_format, type);
+        ASSERT_EQ(r.status, 0) << r.printed;
+        EXPECT_TRUE(r.regression);
+        ASSERT_EQ(r.targets.size(), given.size());
+        EXPECT_EQ(std::memcmp(r.targets.data(), given.data(), given.size() * sizeof(double)), 0);
+        EXPECT_EQ(r.rows, std::vector<entries>(6, entries{{1, 1}, {2, 1}}));
+      }
+  // single(y) and int32(y) are converted as double(y) converts them.
+  array_ptr as_single = standin::converted(standin::column({0.1, -3}), mxSINGLE_CLASS);
+  array_ptr two_rows = standin::sparse_from_rows({{1}, {1}});
+  imported single = import(as_single.get(), two_rows.get(), 1, false, L2R_L2LOSS_SVR);
+  ASSERT_EQ(single.status, 0);
+  EXPECT_EQ(single.targets, (std::vector<double>{static_cast<double>(0.1f), -3}));
+  // A classification type keeps its labels, the same array read as ever.
+  imported labels = import(standin::column({2, -1}).get(), two_rows.get());
+  EXPECT_FALSE(labels.regression);
+  EXPECT_EQ(labels.labels, (std::vector<int>{2, -1}));
+}
+
+// What no regression set can hold, refused with its place before any row is
+// built: a NaN or infinite target (NaN weights), class names (no classes).
+TEST_F(data_import, regression_refuses_non_finite_targets_and_class_names) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  array_ptr instances = standin::sparse_from_rows({{1}, {2}, {3}});
+  const struct {
+    array_ptr targets;
+    const char* printed;
+  } cases[] = {
+      {standin::column({1, nan, 2}), "Error: target nan of instance 2 is not a finite number\n"},
+      {standin::column({1, 2, -inf}), "Error: target -inf of instance 3 is not a finite number\n"},
+      {standin::row_vector({inf, 0, 0}),
+       "Error: target inf of instance 1 is not a finite number\n"},
+      {standin::cellstr({"a", "b", "a"}),
+       "Error: class names label classes and do not apply to -s 10, a regression type, whose "
+       "targets are real numbers\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printed);
+    imported r = import(c.targets.get(), instances.get(), 1, false, L2R_L2LOSS_SVR_DUAL);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.printed, c.printed);
   }
 }
 

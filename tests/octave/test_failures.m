@@ -52,6 +52,13 @@ function train_failures(y, X)
     '-d 1 is not a training option', @() train(y, X, '-d 1'),    ["Error: unknown option -d\n" usage]
     '-b 1 with -v',          @() train(y, X, '-b 1 -v 3'),       "Error: -b 1 trains a model for probability estimates and does not combine with -v or -C\n"
     '-b 1 with -C',          @() train(y, X, '-C -b 1'),         "Error: -b 1 trains a model for probability estimates and does not combine with -v or -C\n"
+    '-p with -s 2',          @() train(y, X, '-s 2 -p 0.5'),     "Error: -p sets the epsilon of support vector regression (-s 9, 10 and 11) and does not apply to -s 2\n"
+    '-w1 with -s 9',         @() train(y, X, '-s 9 -w1 2'),      "Error: -w1 weights the cost of a class and does not apply to -s 9, a regression type\n"
+    '-b 1 with -s 10',       @() train(y, X, '-s 10 -b 1'),      "Error: -b 1 trains a model for probability estimates and does not apply to -s 10, a regression type\n"
+    'names with -s 11',      @() train(cellstr(num2str(y)), X, '-s 11'), "Error: class names label classes and do not apply to -s 11, a regression type, whose targets are real numbers\n"
+    'NaN target with -s 9',  @() train([NaN; y(2:end)], X, '-s 9'), "Error: target nan of instance 1 is not a finite number\n"
+    '-p -1 with -s 9',       @() train(y + 0.5, X, '-s 9 -p -1'), "Error: p < 0\n"
+    'a fraction with -s 2',  @() train(y + 0.5, X, '-s 2'),      "Error: label 1.5 of instance 1 is not a whole number\n"
     'a lone -',              @() train(y, X, '- 1'),             ["Error: unknown option -\n" usage]
     'an option without value', @() train(y, X, '-c 4 -e'),       usage
     'a tab separates too',   @() train(y, X, "-c\t2\t-e"),       usage

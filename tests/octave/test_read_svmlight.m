@@ -7,6 +7,7 @@ function cases = test_read_svmlight(context)
     'one output reads the labels alone', @() labels_alone(context)
     'with ''names'' the labels are the lines'' first tokens, as a cellstr', @() names_mode()
     'with ''targets'' the first tokens are real targets, read to the last bit', @() targets_mode()
+    'a file of real targets trains -s 9 as the doubles it was written from', @() targets_train(context)
     'a feature index far beyond the data gives the matrix of that width', @() wide_index()
     'bad arguments raise an error with the usage', @() bad_arguments()
     'the shipped names dataset has its documented shape', @() shipped_dataset(context)
@@ -109,6 +110,26 @@ function targets_mode()
     assert(! isempty(strfind(raised, expected)), '"%s": raised "%s", expected "%s"', ...
            undo_string_escapes(text), raised, expected);
   end
+end
+
+% train's own import and the file's read agree: the same set, so the same
+% model, bit for bit (a target rounded anywhere would move w).
+function targets_train(c)
+  X = c.X_train(1:400, :);
+  t = c.y_train(1:400) + sin((1:400)') * 0.37;  % no short decimal
+  file = [tempname() '.svm'];
+  cleanup = onCleanup(@() unlink(file));
+  svmlight_write(file, ones(400, 1), X);
+  lines = strsplit(fileread(file), "\n");
+  fid = fopen(file, 'w');
+  for i = 1:400
+    fprintf(fid, '%.17g%s\n', t(i), lines{i}(2:end));  % the label 1 replaced
+  end
+  fclose(fid);
+  [t_read, X_read] = svmlight_read(file, columns(X), 'targets');
+  assert(isequal(t_read, t) && isequal(X_read, X), 'the file does not read back');
+  assert(isequal(train(t_read, X_read, '-s 9 -p 0.05 -q'), train(t, X, '-s 9 -p 0.05 -q')), ...
+         'the models differ');
 end
 
 function labels_alone(c)

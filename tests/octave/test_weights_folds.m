@@ -69,6 +69,9 @@ function refusals(c)
     'negative weight', @() train(y, X, 'Weights', [ones(4, 1); -1; ones(15, 1)]), "Error: weight -1 of instance 5 is not a finite number >= 0\n"
     'fold 0', @() train(y, X, 'Folds', [f(1:19); 0]), "Error: fold 0 of instance 20 is not a positive whole number\n"
     '-v disagrees', @() train(y, X, '-v 3', 'Folds', f), "Error: -v 3 disagrees with the 2 folds given\n"
+    % A regression set's weights and folds are checked as a labelled set's.
+    'regression, one short', @() train(y + 0.25, X, '-s 9', 'Weights', ones(19, 1)), "Error: 19 weights for 20 instances: give one per instance\n"
+    'regression, fold 0', @() train(y + 0.25, X, '-s 11', 'Folds', [f(1:19); 0]), "Error: fold 0 of instance 20 is not a positive whole number\n"
   };
   for k = 1:rows(table)
     [text, result] = captured_call(table{k, 2}, 1);

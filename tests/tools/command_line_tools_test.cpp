@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "core/svmlight_reader.h"
 #include "core/svmlight_writer.h"
 #include "core/training.h"
+#include "core/training_options.h"
 #include "support/capture_output.h"
 #include "support/golden_usage.h"
 #include "support/regression_data.h"
@@ -98,6 +100,52 @@ TEST_F(command_line_tools, TrainWritesTheModelTheCoreWrites) {
     ASSERT_EQ(write_classifier_file(path("core.model").c_str(), model), 0);
     release_classifier(model);
     release_svmlight_data(&data);
+    EXPECT_EQ(read("out.model"), read("core.model"));
+  }
+}
+
+// A regression type reads the first tokens as real targets, to their last
+// bit: the model file is the core's on the same rows with the very doubles
+// written (%.17g), for each regression type. The rows are read as two.svm's.
+TEST_F(command_line_tools, RegressionTypesTrainOnTheFilesExactTargets) {
+  std::istringstream lines(read("two.svm"));
+  std::vector<double> targets;
+  std::string text, line;
+  char target[32];
+  for (int i = 0; std::getline(lines, line); ++i) {
+    targets.push_back(std::ldexp(std::sin(i + 1.0), i % 40 - 20) * 3.1);  // no short decimal
+    std::snprintf(target, sizeof target, "%.17g", targets.back());
+    text += target + line.substr(line.find(' ')) + "\n";
+  }
+  write("two_real.svm", text);
+  for (const char* arguments : {"-s 9 -p 0", "-s 9 -p 0.01 -B -1", "-s 10 -c 4", "-s 11 -p 0.2"}) {
+    SCOPED_TRACE(arguments);
+    tool_result trained =
+        run(KELP_TRAIN_TOOL, std::string("-q ") + arguments + " two_real.svm out.model");
+    ASSERT_EQ(trained.status, 0) << trained.err;
+
+    train_options options;
+    set_default_options(&options);
+    const std::vector<std::string> tokens = split_at_white_space(arguments);
+    std::vector<const char*> pointers;
+    for (const std::string& token : tokens) pointers.push_back(token.c_str());
+    ASSERT_EQ(walk_option_tokens(&options, front_end::kelp_train, static_cast<int>(pointers.size()),
+                                 pointers.data())
+                  .status,
+              option_status::ok);
+    set_default_tolerance(&options);
+    svmlight_data data = load("two.svm", options.bias);
+    ASSERT_EQ(static_cast<std::size_t>(data.samples.count), targets.size());
+    sample_set set = data.samples;
+    set.labels = nullptr;
+    set.targets = targets.data();
+    set.task = task_kind::regression;
+    std::srand(1);
+    classifier* model = train_classifier({&set, &options.params});
+    ASSERT_EQ(write_classifier_file(path("core.model").c_str(), model), 0);
+    release_classifier(model);
+    release_svmlight_data(&data);
+    release_params(&options.params);
     EXPECT_EQ(read("out.model"), read("core.model"));
   }
 }
@@ -373,6 +421,10 @@ TEST_F(command_line_tools, EveryFailureExitsWithOneAndSaysWhy) {
   write("bad.svm", "1 1:1\n-1 5:1 3:2\n");
   write("bad.model", "solver_type L2_LR\neps 3\n");
   write("empty.svm", "# nothing\n");
+  write("real.svm", "35.637 1:1\n-2.5 2:1\n");
+  write("nan.svm", "1 1:1\nnan 2:1\n");
+  write("one.weights", "1\n");
+  write("one.folds", "2\n2\n");
   std::system(("mkdir '" + path("folder.model") + "'").c_str());
   ASSERT_EQ(run(KELP_TRAIN_TOOL, "-q two.svm good.model").status, 0);
   // Each of these read back and predicted with exit 0: the bias feature number
@@ -416,6 +468,35 @@ TEST_F(command_line_tools, EveryFailureExitsWithOneAndSaysWhy) {
        "Error: -b 1 trains a model for probability estimates and does not combine with -v or -C\n",
        false},
       {KELP_TRAIN_TOOL, "-B inf two.svm", "Error: bias inf is not a finite number\n", false},
+      // The options of the other task, before the file is read.
+      {KELP_TRAIN_TOOL, "-s 2 -p 0.5 none.svm",
+       "Error: -p sets the epsilon of support vector regression (-s 9, 10 and 11) and does not "
+       "apply to -s 2\n",
+       false},
+      {KELP_TRAIN_TOOL, "-s 9 -w1 2 none.svm",
+       "Error: -w1 weights the cost of a class and does not apply to -s 9, a regression type\n",
+       false},
+      {KELP_TRAIN_TOOL, "-s 10 -b 1 none.svm",
+       "Error: -b 1 trains a model for probability estimates and does not apply to -s 10, a "
+       "regression type\n",
+       false},
+      {KELP_TRAIN_TOOL, "-s 11 -N none.svm",
+       "Error: class names label classes and do not apply to -s 11, a regression type, whose "
+       "targets are real numbers\n",
+       false},
+      // A regression type reads real targets (the file is read, then the
+      // parameters refused); a classification type still refuses them.
+      {KELP_TRAIN_TOOL, "-s 9 -p -1 real.svm", "Error: p < 0\n", false},
+      {KELP_TRAIN_TOOL, "-s 11 -n 2 -p nan real.svm", "Error: p is not a finite number\n", false},
+      {KELP_TRAIN_TOOL, "-s 10 -c 0 real.svm", "Error: C <= 0\n", false},
+      {KELP_TRAIN_TOOL, "-s 9 nan.svm", "Error: nan.svm:2: target 'nan' is not finite\n", false},
+      // A regression set's weights and folds are checked as a labelled set's.
+      {KELP_TRAIN_TOOL, "-s 9 -W one.weights real.svm",
+       "Error: 1 weights for 2 instances: give one per instance\n", false},
+      {KELP_TRAIN_TOOL, "-s 10 -F one.folds real.svm",
+       "Error: the folds hold 1 fold: cross-validation needs at least 2 folds\n", false},
+      {KELP_TRAIN_TOOL, "real.svm", "Error: real.svm:1: label '35.637' is not a whole number\n",
+       false},
       {KELP_TRAIN_TOOL, "-s 12 two.svm", "Error: unknown solver type\n", false},
       {KELP_TRAIN_TOOL, "none.svm", "Error: none.svm: cannot open: No such file or directory\n",
        false},
