@@ -68,6 +68,10 @@ bool write_svmlight_file(const char* path, const sample_set& samples, std::strin
     char* p;
     if (label_names != nullptr) {
       out->put((*label_names)[i]);
+    } else if (samples.task == task_kind::regression) {
+      p = out->room();
+      p = std::to_chars(p, p + 40, samples.targets[i]).ptr;
+      out->advance(p);
     } else {
       p = out->room();
       p = std::to_chars(p, p + 16, samples.labels[i]).ptr;

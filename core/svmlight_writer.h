@@ -8,6 +8,10 @@
 // Entries whose value is zero are left out, as sparse matrices leave them
 // out; a row without any gives a line holding its label alone.
 //
+// A regression set (task regression) starts each line with its target in
+// the shortest form that reads back as the same double: the file
+// read_svmlight_file reads back in its targets mode.
+//
 // With label_names (samples.count names), each line starts with its sample's
 // name in place of the label: the file read_svmlight_file reads back in its
 // names mode. A name must then be one token of such a file

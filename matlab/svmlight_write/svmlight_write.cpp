@@ -1,8 +1,10 @@
 // svmlight_write, the SVMlight writer of the core as a MEX function:
 //   svmlight_write(filename, labels, instances)
 //   svmlight_write(filename, labels, instances, 'col')
+//   svmlight_write(filename, targets, instances, ['col',] 'targets')
 // labels: a vector of l whole numbers in the int range, or a cellstr of l
-// class names, each a token without white space; instances: l-by-n (or
+// class names, each a token without white space; targets: l finite reals,
+// which svmlight_read(..., 'targets') reads back; instances: l-by-n (or
 // with 'col' n-by-l) in any form train accepts. Writes the file svmlight_read
 // reads back exactly: its labels, and instances equal bit for bit, with n the
 // largest column holding a non-zero. A failure raises an error, as
@@ -20,12 +22,13 @@
 
 namespace {
 
-const char* const usage = "usage: svmlight_write(filename, labels, instances, 'col')";
+const char* const usage = "usage: svmlight_write(filename, labels, instances, 'col', 'targets')";
 
 struct write_call {
   instance_rows rows;
   std::vector<int> labels;
   std::vector<std::string> names;  // labels given as a cellstr
+  std::vector<double> targets;     // with 'targets'
   ~write_call() { release_instance_rows(&rows); }
 };
 
@@ -49,6 +52,24 @@ std::string read_labels(const mxArray* array, std::size_t count, std::vector<int
     }
     (*labels)[i] = static_cast<int>(values[i]);
   }
+  return "";
+}
+
+// The targets of a regression set, or the reason they cannot be written.
+std::string read_targets(const mxArray* array, std::size_t count, std::vector<double>* targets) {
+  const std::size_t rows = mxGetM(array), columns = mxGetN(array);
+  const bool empty = count == 0 && mxGetNumberOfElements(array) == 0;
+  if (!is_data_array(array) || mxIsComplex(array) || (rows != 1 && columns != 1 && !empty) ||
+      mxGetNumberOfElements(array) != count) {
+    return "targets must be a real vector with one target per instance (" + std::to_string(count) +
+           ")";
+  }
+  targets->resize(count);
+  if (count > 0) read_leading_values(array, count, targets->data());
+  for (std::size_t i = 0; i < count; ++i)
+    if (!std::isfinite((*targets)[i]))  // the reader refuses them
+      return "target " + exact_number_text((*targets)[i]) + " of instance " +
+             std::to_string(i + 1) + " is not finite: the file could not be read back";
   return "";
 }
 
@@ -86,13 +107,20 @@ bool is_cell_of_text(const mxArray* array) {
 
 // Writes the file, or returns the reason it cannot.
 std::string write(int nlhs, int nrhs, const mxArray* prhs[]) {
-  if (nlhs > 0 || nrhs < 3 || nrhs > 4 || !mxIsChar(prhs[0])) return usage;
-  bool columns = false;
-  if (nrhs == 4) {
-    char* word = mxIsChar(prhs[3]) ? mxArrayToString(prhs[3]) : nullptr;
-    columns = word != nullptr && is_column_word(word);
-    if (word != nullptr) mxFree(word);
-    if (!columns) return usage;
+  if (nlhs > 0 || nrhs < 3 || nrhs > 5 || !mxIsChar(prhs[0])) return usage;
+  bool columns = false, targets = false;
+  // The words after the instances: 'col' (4th only), then 'targets' (last only).
+  for (int k = 3; k < nrhs; ++k) {
+    char* text = mxIsChar(prhs[k]) ? mxArrayToString(prhs[k]) : nullptr;
+    const std::string word = text != nullptr ? text : "";
+    const bool known = text != nullptr;
+    if (text != nullptr) mxFree(text);
+    if (known && k == 3 && is_column_word(word))
+      columns = true;
+    else if (known && k == nrhs - 1 && word == "targets")
+      targets = true;
+    else
+      return usage;
   }
   const mxArray* matrix = prhs[2];
   if (!is_data_array(matrix) || mxIsComplex(matrix) || mxGetNumberOfDimensions(matrix) != 2) {
@@ -103,9 +131,10 @@ std::string write(int nlhs, int nrhs, const mxArray* prhs[]) {
   if (features > 2147483647u) return "instances have more than 2147483647 features";
   if (count > 2147483647u) return "instances are more than 2147483647";
   write_call call;
-  const bool named = is_cell_of_text(prhs[1]);
-  std::string reason =
-      named ? read_names(prhs[1], count, &call.names) : read_labels(prhs[1], count, &call.labels);
+  const bool named = !targets && is_cell_of_text(prhs[1]);
+  std::string reason = targets ? read_targets(prhs[1], count, &call.targets)
+                       : named ? read_names(prhs[1], count, &call.names)
+                               : read_labels(prhs[1], count, &call.labels);
   if (!reason.empty()) return reason;
   if (named) call.labels.assign(count, 0);
   value_place place;
@@ -123,6 +152,11 @@ std::string write(int nlhs, int nrhs, const mxArray* prhs[]) {
                       &call.rows);
   sample_set samples{static_cast<int>(count), static_cast<int>(features), call.labels.data(),
                      call.rows.rows, -1};
+  if (targets) {
+    samples.labels = nullptr;
+    samples.targets = call.targets.data();
+    samples.task = task_kind::regression;
+  }
   std::string error;
   if (!write_svmlight_file(file.c_str(), samples, &error, named ? &call.names : nullptr))
     return error;

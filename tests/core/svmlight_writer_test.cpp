@@ -103,6 +103,28 @@ TEST_F(svmlight_writer, ValuesReadBackBitForBit) {
   release_svmlight_data(&read);
 }
 
+// A regression set's targets lead its lines and come back through the
+// reader's targets mode as the same doubles.
+TEST_F(svmlight_writer, TargetsReadBackBitForBitInTheTargetsMode) {
+  owned_samples samples = samples_of({0, 0, 0, 0}, {{{1, 0.5}}, {}, {{2, 1}}, {{3, -2}}});
+  std::vector<double> targets = {0.1, -1e-300, 35.637000000000001, -0.0};
+  targets[2] = std::nextafter(targets[2], 100.0);
+  samples.set.labels = nullptr;
+  samples.set.targets = targets.data();
+  samples.set.task = task_kind::regression;
+  std::string error;
+  ASSERT_TRUE(write_svmlight_file(file_.c_str(), samples.set, &error)) << error;
+  EXPECT_EQ(contents().substr(0, 10), "0.1 1:0.5\n");
+  svmlight_data read;
+  ASSERT_TRUE(read_svmlight_file(file_.c_str(), -1, &read, &error, nullptr, 0, nullptr,
+                                 task_kind::regression))
+      << error;
+  ASSERT_EQ(read.samples.count, 4);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(std::memcmp(&read.samples.targets[i], &targets[i], sizeof(double)), 0) << i;
+  release_svmlight_data(&read);
+}
+
 TEST_F(svmlight_writer, FailuresNameTheFileAndTheReason) {
   owned_samples samples = samples_of({1}, {{{1, 1}}});
   std::string error;

@@ -9,6 +9,7 @@ function cases = test_files(context)
     'the shipped file read, written and read again is unchanged', @() shipped_file_round_trip(context)
     'svmlight_write refuses what the file could not carry back', @() svmlight_write_refusals()
     'a cellstr of class names is written and read back as names', @() svmlight_names_round_trip()
+    'real targets are written and read back as the same doubles', @() svmlight_targets_round_trip()
     'classifier_write then classifier_read gives the model back', @() classifier_round_trip(context)
     'bad model files and structs raise errors naming the fault', @() classifier_refusals()
     'a regression model is written without class lines and read back for predict', @() regression_model_file()
@@ -138,10 +139,24 @@ function svmlight_names_round_trip()
                 ['svmlight_read: ' file ':1: label ''setosa'' is not a number']), 'read numerically');
 end
 
+% Real targets come back as the same doubles through svmlight_read's targets
+% mode, in the row and the column layout.
+function svmlight_targets_round_trip()
+  t = [0.1; -1e-300; pi; -2.5e7];
+  X = sparse([1 0; 0 2; 3 0; 0 0]);
+  file = [tempname() '.svm'];
+  cleanup = onCleanup(@() delete_files({file}));
+  svmlight_write(file, t, X, 'targets');
+  [t_read, X_read] = svmlight_read(file, columns(X), 'targets');
+  assert(isequal(t_read, t) && isequal(X_read, X), 'the targets or instances changed');
+  svmlight_write(file, t', X', 'col', 'targets');
+  assert(isequal(svmlight_read(file, 'targets'), t), 'the column layout');
+end
+
 function svmlight_write_refusals()
   X = sparse([1 0; 0 2]);
   file = [tempname() '.svm'];
-  usage = 'svmlight_write: usage: svmlight_write(filename, labels, instances, ''col'')';
+  usage = 'svmlight_write: usage: svmlight_write(filename, labels, instances, ''col'', ''targets'')';
   bad_X = X;
   bad_X(2, 1) = Inf;
   %  call                                              message
@@ -161,6 +176,9 @@ function svmlight_write_refusals()
     @() svmlight_write(file, [1; 2], bad_X),          'svmlight_write: value inf of instance 2, feature 1 is not finite: the file could not be read back'
     @() svmlight_write(file, [1; 2], X * 1i),         'svmlight_write: instances must be a real matrix (sparse or full, numeric or logical)'
     @() svmlight_write(file, [1; 2], 'ab'),           'svmlight_write: instances must be a real matrix (sparse or full, numeric or logical)'
+    @() svmlight_write(file, [1; NaN], X, 'targets'), 'svmlight_write: target nan of instance 2 is not finite: the file could not be read back'
+    @() svmlight_write(file, [1; 2; 3], X, 'targets'), 'svmlight_write: targets must be a real vector with one target per instance (2)'
+    @() svmlight_write(file, [1; 2], X, 'targets', 'col'), usage
     @() svmlight_write(file, [1; 2], X, 'row'),       usage
     @() svmlight_write(file, [1; 2]),                 usage
     @() svmlight_write(3, [1; 2], X),                 usage
