@@ -32,12 +32,17 @@ struct write_call {
   ~write_call() { release_instance_rows(&rows); }
 };
 
-// The labels as ints, or the reason they cannot be written.
-std::string read_labels(const mxArray* array, std::size_t count, std::vector<int>* labels) {
+// Whether array is a real vector of count numbers (any empty one for 0).
+bool is_real_vector(const mxArray* array, std::size_t count) {
   const std::size_t rows = mxGetM(array), columns = mxGetN(array);
   const bool empty = count == 0 && mxGetNumberOfElements(array) == 0;
-  if (!is_data_array(array) || mxIsComplex(array) || (rows != 1 && columns != 1 && !empty) ||
-      mxGetNumberOfElements(array) != count) {
+  return is_data_array(array) && !mxIsComplex(array) && (rows == 1 || columns == 1 || empty) &&
+         mxGetNumberOfElements(array) == count;
+}
+
+// The labels as ints, or the reason they cannot be written.
+std::string read_labels(const mxArray* array, std::size_t count, std::vector<int>* labels) {
+  if (!is_real_vector(array, count)) {
     return "labels must be a real vector with one label per instance (" + std::to_string(count) +
            ")";
   }
@@ -57,10 +62,7 @@ std::string read_labels(const mxArray* array, std::size_t count, std::vector<int
 
 // The targets of a regression set, or the reason they cannot be written.
 std::string read_targets(const mxArray* array, std::size_t count, std::vector<double>* targets) {
-  const std::size_t rows = mxGetM(array), columns = mxGetN(array);
-  const bool empty = count == 0 && mxGetNumberOfElements(array) == 0;
-  if (!is_data_array(array) || mxIsComplex(array) || (rows != 1 && columns != 1 && !empty) ||
-      mxGetNumberOfElements(array) != count) {
+  if (!is_real_vector(array, count)) {
     return "targets must be a real vector with one target per instance (" + std::to_string(count) +
            ")";
   }
