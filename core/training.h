@@ -195,3 +195,12 @@ void train_two_class(const training_request& request, double* w, double positive
 // labelled exactly +1; with weights, each side and the count are summed weights. Exposed so that
 // tests can see what the solvers are given.
 double two_class_tolerance(const sample_set* samples, int solver_type, double eps);
+
+// The stopping tolerance the regression route hands -s 9's trust region, whose
+// stop is |f'(w)| <= tolerance * |f'(0)|: eps * |f_c'(0)| / |f'(0)|, f_c the
+// objective with the targets' weighted mean taken out of them, capped at eps
+// and floored at eps * regression_tolerance_floor; eps itself when the
+// centred gradient or the plain one is 0 (targets all within p of their mean,
+// or of 0), and for the dual types (their rule is their own). Exposed so that
+// tests can see what the solver is given.
+double regression_tolerance(const sample_set* samples, int solver_type, double eps, double p);
