@@ -1,11 +1,16 @@
 function demo(mex_dir)
-% DEMO  Guess a first name's gender from its letters with kelp's train and predict.
+% DEMO  Guess a first name's gender from its letters with kelp's train and predict,
+%   and the year of a State of the Union passage from its words.
 %   demo(mex_dir) loads data/names.svm (8003 English first names as character
 %   n-grams, label 1 = female, 2 = male), compares a few solver types by 5-fold
 %   cross-validation, chooses C by a search (-C) and measures the ROC-AUC of
 %   the out-of-fold scores, trains on 80% of the names, tests on the rest, and shows
-%   class probabilities for a few held-out names. mex_dir holds train.mex and
-%   predict.mex (and svmlight_read.mex). The solvers print their own progress lines as they go.
+%   class probabilities for a few held-out names. Then it loads data/sotu.svm
+%   (3699 passages of the addresses 1790-2021 as word counts, the target the year
+%   in centuries from 1900), trains two regression types on the first 80% and
+%   predicts the rest: addresses the training rows do not contain. mex_dir holds
+%   train.mex and predict.mex (and svmlight_read.mex). The solvers print their own
+%   progress lines as they go.
 
   root = fileparts(fileparts(mfilename('fullpath')));
   addpath(mex_dir);
@@ -79,6 +84,60 @@ function demo(mex_dir)
   printf('towards %-6s: %s\n', genders{model.Label(1)}, strjoin(grams(order(1:10)), '  '));
   printf('towards %-6s: %s\n', genders{model.Label(2)}, strjoin(grams(order(end:-1:end - 9)), '  '));
   printf('(^ marks the start of a name, $ its end)\n');
+
+  regression(root);
+end
+
+% The year of a passage from its words: the regression types on data/sotu.svm.
+function regression(root)
+  step('Loading data/sotu.svm');
+  [t, X, about] = svmlight_read(fullfile(root, 'data', 'sotu.svm'), 'targets');
+  words = strsplit(strtrim(fileread(fullfile(root, 'data', 'sotu.features'))), "\n");
+  words = regexprep(words, '^\d+ ', '');
+  year = @(v) 1900 + 100 * v;  % the target is (year - 1900) / 100
+  printf('%d passages of the addresses %d-%d, %d word features\n', numel(t), ...
+         round(year(min(t))), round(year(max(t))), columns(X));
+
+  step('Train on the first 80% of the passages, predict the other 20%');
+  % The addresses were shuffled whole, so the last 20% are unseen speeches.
+  cut = round(0.8 * numel(t));
+  train_rows = 1:cut;
+  test_rows = cut + 1:numel(t);
+  types = {'-s 11', '-s 9 -p 0'};
+  titles = {'L1-loss SVR (dual), p = 0.1 (ten years)', 'ridge regression (-s 9, p = 0)'};
+  values = cell(size(types));
+  measures = zeros(numel(types), 2);
+  for k = 1:numel(types)
+    model = train(t(train_rows), X(train_rows, :), types{k});
+    [values{k}, measures(k, :)] = predict(t(test_rows), X(test_rows, :), model);
+    if k == 1
+      kept = model;
+    end
+  end
+  mean_only = mean((t(test_rows) - mean(t(train_rows))) .^ 2);
+  printf('\n%d training passages, %d test passages\n', cut, numel(test_rows));
+  printf('%-10s %-42s %8s %6s %16s\n', 'options', 'solver', 'MSE', 'r^2', 'RMS error, years');
+  for k = 1:numel(types)
+    printf('%-10s %-42s %8.4f %6.3f %16.1f\n', types{k}, titles{k}, measures(k, 1), ...
+           measures(k, 2), 100 * sqrt(measures(k, 1)));
+  end
+  printf('%-10s %-42s %8.4f %6s %16.1f\n', '', 'always the training mean', mean_only, '', ...
+         100 * sqrt(mean_only));
+
+  step('Held-out addresses: the year, and the mean of their passages'' predictions (-s 11)');
+  address = regexprep(about(test_rows), ', passage .*$', '');
+  names = unique(address, 'stable');
+  printf('%-40s %9s\n', 'address', 'predicted');
+  for i = 1:min(8, numel(names))
+    mine = strcmp(address, names{i});
+    printf('%-40s %9.0f\n', names{i}, year(mean(values{1}(mine))));
+  end
+
+  step('The words that weigh most (-s 11)');
+  w = kept.w(1:kept.nr_feature);
+  [~, order] = sort(w, 'descend');
+  printf('towards later:   %s\n', strjoin(words(order(1:10)), '  '));
+  printf('towards earlier: %s\n', strjoin(words(order(end:-1:end - 9)), '  '));
 end
 
 function step(what)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the Octave modules and the
-# command-line tools, and runs examples/demo.m on the shipped first-name dataset
-# (data/names.svm). Exits non-zero when any step, the demo included, fails.
+# command-line tools, and runs examples/demo.m on the shipped datasets: the
+# first names (data/names.svm, classification), then the State of the Union
+# passages (data/sotu.svm, regression). Exits non-zero when any step, the demo
+# included, fails.
 #
 # KELP_BUILD_DIR (default build/release) is the build folder; the number of build
 # jobs is CMake's own CMAKE_BUILD_PARALLEL_LEVEL (default: every core).

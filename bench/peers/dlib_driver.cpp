@@ -1,4 +1,4 @@
-// peers_dlib TRAIN.bin TEST.bin TYPE C REPEATS EPS...
+// peers_dlib [-p P] TRAIN.bin TEST.bin TYPE C REPEATS EPS...
 //
 // dlib as a peer, through its public trainers, on the problem kelp solves:
 //
@@ -18,13 +18,24 @@
 //           its b_k (score w_k·x − b_k) is our bias weight −b_k. Its eps is a
 //           cutting-plane gap, not our dual violation: only the curve of time
 //           against objective gap compares. One thread (it defaults to 4).
+//   TYPE 11 svr_linear_trainer (cutting planes, oca), L1-loss SVR:
+//             min ½‖w‖² + C Σ max(0, |t_i − w·x_i| − p)
+//           dlib's risk is the sum over the samples, so its C is ours, and
+//           its epsilon-insensitivity is our p (-p, default 0.1). Like type 4
+//           it regularises its own bias, a feature of value −1 (prediction
+//           w·x − b): the rows go in without our bias column and −b is our
+//           bias weight. It stops when the risk gap ÷ N < eps · p, so p > 0;
+//           only the curve of time against objective gap compares. The
+//           squared insensitive loss (types 9, 10) has no dlib trainer.
 //
 // Labels: the first label of the training file is +1 (train_classifier's
 // convention), every other label −1; for type 4 the labels are kept.
 #include <dlib/svm.h>
+#include <dlib/svm/svr_linear_trainer.h>
 #include <dlib/svm_threaded.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "bench/peers/peer_driver.h"
@@ -48,18 +59,54 @@ std::vector<sparse_sample> to_samples(const peer_data& d, bool with_bias) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  double p = 0.1;
+  if (argc > 2 && std::string(argv[1]) == "-p") {
+    p = std::atof(argv[2]);
+    argv += 2;
+    argc -= 2;
+  }
   if (argc < 7) {
-    std::fprintf(stderr, "usage: peers_dlib TRAIN.bin TEST.bin TYPE C REPEATS EPS...\n");
+    std::fprintf(stderr, "usage: peers_dlib [-p P] TRAIN.bin TEST.bin TYPE C REPEATS EPS...\n");
     return 2;
   }
-  const peer_data train = read_peer_data(argv[1]);
-  const peer_data test = read_peer_data(argv[2]);
+  peer_data train = read_peer_data(argv[1]);
+  peer_data test = read_peer_data(argv[2]);
   const int type = std::atoi(argv[3]);
   const double C = std::atof(argv[4]);
   const int repeats = std::atoi(argv[5]);
   const int dim = static_cast<int>(train.columns) + 1;
   const std::vector<int> order = labels_in_order(train);
   quiet_stdout quiet;
+
+  if (type == 11) {
+    read_peer_targets(argv[1], &train);
+    read_peer_targets(argv[2], &test);
+    std::vector<sparse_sample> samples = to_samples(train, false);
+    for (int a = 6; a < argc; ++a) {
+      dlib::svr_linear_trainer<kernel> trainer;
+      trainer.set_c(C);
+      trainer.set_epsilon_insensitivity(p);
+      trainer.set_epsilon(std::atof(argv[a]));
+      trainer.set_max_iterations(100000);
+      double best = INFINITY;
+      dlib::decision_function<kernel> df;
+      for (int r = 0; r < repeats; ++r) {
+        double start = seconds_now();
+        df = trainer.train(samples, train.targets);
+        best = std::min(best, seconds_now() - start);
+        if (best > long_run_seconds) break;
+      }
+      peer_model model;
+      model.dim = dim;
+      model.w.assign(dim, 0.0);
+      for (const auto& [index, weight] : df.basis_vectors(0))
+        if (index < static_cast<unsigned long>(dim - 1)) model.w[index] += weight;
+      model.w[dim - 1] = -df.b;
+      print_regression_result(quiet.results(), "dlib", type, std::atof(argv[a]), best, train, test,
+                              model, C, p);
+    }
+    return 0;
+  }
 
   if (type == 4) {
     std::vector<sparse_sample> samples = to_samples(train, false);

@@ -1,4 +1,4 @@
-// peers_eval TRAIN.bin TEST.bin C < runs
+// peers_eval TRAIN.bin TEST.bin C [P] < runs
 //
 // Scores the models the R and Python peers wrote, with the same objective
 // and accuracy code as the C++ drivers. Each input line is
@@ -7,7 +7,9 @@
 //
 // and a weight file is text: "columns dim", then the columns' labels, then
 // columns × dim weights, column after column (bias weight last in each).
-// Prints the result line of peer_driver.h for each.
+// Prints the result line of peer_driver.h for each. A regression type's run
+// (9, 10, 11) is scored on the sets' targets files at the insensitive zone P
+// (default 0.1); its weight file has one column, whose label is not read.
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -17,13 +19,15 @@
 #include "bench/peers/peer_driver.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: peers_eval TRAIN.bin TEST.bin C < runs\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: peers_eval TRAIN.bin TEST.bin C [P] < runs\n");
     return 2;
   }
-  const peer_data train = read_peer_data(argv[1]);
-  const peer_data test = read_peer_data(argv[2]);
+  peer_data train = read_peer_data(argv[1]);
+  peer_data test = read_peer_data(argv[2]);
   const double C = std::atof(argv[3]);
+  const double p = argc == 5 ? std::atof(argv[4]) : 0.1;
+  bool have_targets = false;
   std::string line;
   while (std::getline(std::cin, line)) {
     std::stringstream fields(line);
@@ -42,6 +46,17 @@ int main(int argc, char** argv) {
     for (double& v : model.w) in >> v;
     if (!in || model.dim != train.columns + 1) {
       std::fprintf(stderr, "peers_eval: %s: unreadable weights\n", path.c_str());
+      continue;
+    }
+    const int kind = std::atoi(type.c_str());
+    if (is_regression_benchmark_type(kind)) {
+      if (!have_targets) {
+        read_peer_targets(argv[1], &train);
+        read_peer_targets(argv[2], &test);
+        have_targets = true;
+      }
+      print_regression_result(stdout, name.c_str(), kind, std::atof(tolerance.c_str()),
+                              std::atof(seconds.c_str()), train, test, model, C, p);
       continue;
     }
     // A two-class weight file names only the positive label; the rest is the other class.

@@ -13,6 +13,14 @@
 // The bias is never stored: each driver appends its own bias column, so the
 // data bytes are the same for everyone.
 //
+// A regression set has a TARGETS FILE beside it, PREFIX.train.targets for
+// PREFIX.train.bin (the .bin keeps its labels field, all 0, so a reader of the
+// classification files needs no change):
+//
+//   char[8]  "KELPTGT1"
+//   int64    rows
+//   float64  target[rows]
+//
 // OBJECTIVES, on our scale (C not divided by N; the bias weight regularised
 // like any other, as every solver here treats it):
 //
@@ -23,7 +31,11 @@
 //   type 7         ‖w‖₁ + C Σ log(1 + e^(−m_i))
 //   type 8         ‖w‖₁ + C Σ max(0, 1 − m_i)²
 //
-// with m_i = y_i w·x_i and y_i = +1 for the positive label, −1 otherwise.
+//   types 9, 10    ½‖w‖² + C Σ max(0, |t_i − w·x_i| − p)²
+//   type 11        ½‖w‖² + C Σ max(0, |t_i − w·x_i| − p)
+//
+// with m_i = y_i w·x_i and y_i = +1 for the positive label, −1 otherwise, and
+// t_i the targets (p = 0 with type 9: ridge regression).
 // Weights are dim = columns + 1 numbers a class (bias last, bias value 1).
 #pragma once
 
@@ -42,6 +54,7 @@ struct peer_data {
   std::vector<std::int64_t> row_start;
   std::vector<int> column;  // 1-based
   std::vector<double> value;
+  std::vector<double> targets;  // a regression set's; empty for a classification set
 
   double row_dot(std::int64_t i, const double* w, double bias_weight) const {
     double sum = bias_weight;  // bias value 1
@@ -91,6 +104,42 @@ inline peer_data read_peer_data(const std::string& path) {
   return d;
 }
 
+// PREFIX.train.targets for PREFIX.train.bin.
+inline std::string targets_path(const std::string& bin_path) {
+  const std::string suffix = ".bin";
+  if (bin_path.size() > suffix.size() && bin_path.compare(bin_path.size() - 4, 4, suffix) == 0)
+    return bin_path.substr(0, bin_path.size() - 4) + ".targets";
+  return bin_path + ".targets";
+}
+
+inline void write_peer_targets(const std::string& path, const std::vector<double>& targets) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) throw std::runtime_error(path + ": cannot create");
+  const std::int64_t rows = static_cast<std::int64_t>(targets.size());
+  bool ok = std::fwrite("KELPTGT1", 1, 8, f) == 8 && std::fwrite(&rows, 8, 1, f) == 1 &&
+            std::fwrite(targets.data(), 8, targets.size(), f) == targets.size();
+  if (std::fclose(f) != 0 || !ok) throw std::runtime_error(path + ": write failed");
+}
+
+// Reads the targets file of d's .bin (bin_path) into d.targets.
+inline void read_peer_targets(const std::string& bin_path, peer_data* d) {
+  const std::string path = targets_path(bin_path);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw std::runtime_error(path + ": cannot open (a regression set needs its targets)");
+  char magic[8];
+  std::int64_t rows = -1;
+  bool ok = std::fread(magic, 1, 8, f) == 8 && std::memcmp(magic, "KELPTGT1", 8) == 0 &&
+            std::fread(&rows, 8, 1, f) == 1 && rows == d->rows;
+  if (ok) {
+    d->targets.resize(rows);
+    ok = std::fread(d->targets.data(), 8, rows, f) == static_cast<size_t>(rows);
+  }
+  std::fclose(f);
+  if (!ok) throw std::runtime_error(path + ": not the KELPTGT1 targets of its .bin");
+}
+
+inline bool is_regression_benchmark_type(int type) { return type >= 9 && type <= 11; }
+
 // The distinct labels in order of first appearance: the order train_classifier
 // numbers classes in, so labels_in_order[0] is the positive class of a
 // two-class problem.
@@ -109,6 +158,26 @@ struct peer_model {
   int dim = 0;
   std::vector<double> w;
 };
+
+// Predicted values of d's rows: one weight column, bias weight last.
+inline std::vector<double> predicted_values(const peer_data& d, const peer_model& m) {
+  std::vector<double> out(d.rows);
+  for (std::int64_t i = 0; i < d.rows; ++i) out[i] = d.row_dot(i, m.w.data(), m.w[d.columns]);
+  return out;
+}
+
+inline double regression_objective(const peer_data& d, const peer_model& m, int type, double C,
+                                   double p) {
+  double squares = 0;
+  for (double v : m.w) squares += v * v;
+  const std::vector<double> predicted = predicted_values(d, m);
+  double loss = 0;
+  for (std::int64_t i = 0; i < d.rows; ++i) {
+    const double outside = std::max(0.0, std::fabs(d.targets[i] - predicted[i]) - p);
+    loss += type == 11 ? outside : outside * outside;
+  }
+  return 0.5 * squares + C * loss;
+}
 
 inline double primal_objective(const peer_data& d, const peer_model& m, int type, double C) {
   const int dim = m.dim;

@@ -5,7 +5,12 @@
 //
 // with seconds the best of the repeats (training only: loading and
 // conversion are outside the clock), objective from primal_objective and
-// nonzeros from nonzero_weights.
+// nonzeros from nonzero_weights. A regression type's line is
+//
+//   contestant,type,tolerance,seconds,objective,test_mse,test_r2
+//
+// with the objective at the run's p and the test set's mean squared error and
+// squared correlation coefficient (measure_regression).
 #pragma once
 
 #include <fcntl.h>
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "bench/peers/peer_data.h"
+#include "core/regression_measures.h"
 #include "solvers/records.h"
 
 // The rows of d as train's import builds them (its features, the bias entry
@@ -25,9 +31,11 @@ struct peer_rows {
   std::vector<feature_entry> entries;
   std::vector<feature_entry*> rows;
   std::vector<int> labels;
+  std::vector<double> targets;
   sample_set set;
 
-  explicit peer_rows(const peer_data& d) : labels(d.labels), set{} {
+  // A set with targets is a regression set (no labels), as the front ends build it.
+  explicit peer_rows(const peer_data& d) : labels(d.labels), targets(d.targets), set{} {
     entries.reserve(d.nonzeros + 2 * d.rows);
     std::vector<std::int64_t> starts;
     for (std::int64_t i = 0; i < d.rows; ++i) {
@@ -40,6 +48,11 @@ struct peer_rows {
     for (std::int64_t s : starts) rows.push_back(&entries[s]);
     set = sample_set{static_cast<int>(d.rows), static_cast<int>(d.columns) + 1, labels.data(),
                      rows.data(), 1.0};
+    if (!targets.empty()) {
+      set.labels = nullptr;
+      set.targets = targets.data();
+      set.task = task_kind::regression;
+    }
   }
   peer_rows(const peer_rows&) = delete;
   peer_rows& operator=(const peer_rows&) = delete;
@@ -78,5 +91,18 @@ inline void print_result(std::FILE* out, const char* contestant, int type, doubl
   std::fprintf(out, "%s,%d,%.3g,%.6f,%.12e,%.4f,%lld\n", contestant, type, tolerance, seconds,
                primal_objective(train, model, type, C), accuracy(test, model),
                static_cast<long long>(nonzero_weights(model)));
+  std::fflush(out);
+}
+
+inline void print_regression_result(std::FILE* out, const char* contestant, int type,
+                                    double tolerance, double seconds, const peer_data& train,
+                                    const peer_data& test, const peer_model& model, double C,
+                                    double p) {
+  const std::vector<double> predicted = predicted_values(test, model);
+  const regression_measures m =
+      measure_regression(test.targets.data(), predicted.data(), test.rows);
+  std::fprintf(out, "%s,%d,%.3g,%.6f,%.12e,%.6g,%.6g\n", contestant, type, tolerance, seconds,
+               regression_objective(train, model, type, C, p), m.mean_squared_error,
+               m.squared_correlation);
   std::fflush(out);
 }
