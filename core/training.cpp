@@ -194,9 +194,14 @@ void solve_regression(const solve_context& context, const solver_kind_info& kind
   if (samples->count == 0) return;
   const std::unique_ptr<pool_blocks> blocks = blocks_for(context, kind, samples, nr_thread);
   const double costs[] = {params->C, params->C};
-  solve_problem problem{samples,      2,        costs,   params->C,
+  solve_problem problem{samples,
+                        2,
+                        costs,
+                        params->C,
                         regression_tolerance(samples, kind.type, params->eps, params->p),
-                        blocks.get(), &context, nullptr};
+                        blocks.get(),
+                        &context,
+                        nullptr};
   problem.p = params->p;
   naming_the_cost(params->C, params->C, params->C, [&] {
     const solve_summary solved = kind.solve(kind, problem, start, w);

@@ -145,8 +145,10 @@
 %               8 when |g(w)|_1 <= eps*|g(0)|_1 (type 8: eps/4, so that
 %               -e 1e-4 ends within 1e-5 of the optimum as for type 7), g
 %               the minimum-norm subgradient (0 exactly at the optimum);
-%               type 9 when |f'(w)|_2 <= eps*|f'(w0)|_2 (no classes to
-%               scale by); types 10, 11 when |g(beta)|_1 <= eps*|g(0)|_1, g
+%               type 9 when |f'(w)|_2 <= eps*min(|f'(w0)|_2, |fc'(w0)|_2),
+%               fc the primal with the targets less their (weighted) mean,
+%               so that a shift of the targets asks the same accuracy (not
+%               below eps/1000*|f'(w0)|_2); types 10, 11 when |g(beta)|_1 <= eps*|g(0)|_1, g
 %               the minimum-norm subgradient of the dual
 %   -B bias     adds a bias feature of this value to every instance; below 0
 %               adds none [1]. Its weight is penalised as the others are
