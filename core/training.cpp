@@ -194,14 +194,8 @@ void solve_regression(const solve_context& context, const solver_kind_info& kind
   if (samples->count == 0) return;
   const std::unique_ptr<pool_blocks> blocks = blocks_for(context, kind, samples, nr_thread);
   const double costs[] = {params->C, params->C};
-  solve_problem problem{samples,
-                        2,
-                        costs,
-                        params->C,
-                        regression_tolerance(samples, kind.type, params->eps, params->p),
-                        blocks.get(),
-                        &context,
-                        nullptr};
+  const double tolerance = regression_tolerance(samples, kind.type, params->eps, params->p);
+  solve_problem problem{samples, 2, costs, params->C, tolerance, blocks.get(), &context, nullptr};
   problem.p = params->p;
   naming_the_cost(params->C, params->C, params->C, [&] {
     const solve_summary solved = kind.solve(kind, problem, start, w);
@@ -522,9 +516,10 @@ double regression_tolerance(const sample_set* samples, int solver_type, double e
   const double plain = zone_gradient_norm(*samples, 0, p, g);
   const double centred = zone_gradient_norm(*samples, mean, p, g);
   // plain 0: w = 0 is the optimum and any tolerance stops at once. centred
-  // 0: the targets are all within p of their mean, fitting it is the whole
-  // problem and the plain rule measures exactly that.
-  if (!(plain > 0) || !(centred > 0)) return eps;
+  // 0 (the targets all within p of their mean) is the floor, where targets
+  // ever closer together lead: at eps itself such a set, all mean, stopped
+  // as far off as the mean-dominated sets the rule is for.
+  if (!(plain > 0)) return eps;
   const double ratio = centred / plain;
   return eps * std::min(1.0, std::max(ratio, regression_tolerance_floor));
 }

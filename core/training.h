@@ -199,8 +199,9 @@ double two_class_tolerance(const sample_set* samples, int solver_type, double ep
 // The stopping tolerance the regression route hands -s 9's trust region, whose
 // stop is |f'(w)| <= tolerance * |f'(0)|: eps * |f_c'(0)| / |f'(0)|, f_c the
 // objective with the targets' weighted mean taken out of them, capped at eps
-// and floored at eps * regression_tolerance_floor; eps itself when the
-// centred gradient or the plain one is 0 (targets all within p of their mean,
-// or of 0), and for the dual types (their rule is their own). Exposed so that
-// tests can see what the solver is given.
+// and floored at eps / 1000 (targets all within p of their mean, whose
+// centred gradient is 0, included); eps itself when the plain gradient is 0
+// (targets all within p of 0: w = 0 is the optimum), when the weighted mean is
+// exactly 0 (the same bits as without the rule) and for the dual types (their
+// rule is their own). Exposed so that tests can see what the solver is given.
 double regression_tolerance(const sample_set* samples, int solver_type, double eps, double p);
