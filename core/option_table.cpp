@@ -60,7 +60,7 @@ const option_row option_table[] = {
      "\t\t|f'(w)|_2 <= eps*min(|f'(w0)|_2, |fc'(w0)|_2), where f is the primal function\n"
      "\t\tand fc the same with the targets less their mean\n"
      "\t-s {regression dual types}\n"
-     "\t\t|g(beta)|_1 <= eps*|g(0)|_1, g the minimum-norm subgradient of the dual\n",
+     "\t\t|g(beta)|_1 <= eps/10*|g(0)|_1, g the minimum-norm subgradient of the dual\n",
      // train's lines were written for types 0 to 4 and name only those.
      "-e epsilon : set tolerance of termination criterion\n"
      "\t-s 0 and 2\n"
@@ -75,7 +75,7 @@ const option_row option_table[] = {
      "\t\t|f'(w)|_2 <= eps*min(|f'(w0)|_2, |fc'(w0)|_2), where f is the primal function\n"
      "\t\tand fc the same with the targets less their mean (default 0.01)\n"
      "\t-s {regression dual types}\n"
-     "\t\t|g(beta)|_1 <= eps*|g(0)|_1, g the minimum-norm subgradient of the dual (default "
+     "\t\t|g(beta)|_1 <= eps/10*|g(0)|_1, g the minimum-norm subgradient of the dual (default "
      "0.01)\n"},
     {'B', option_kind::real, trainings, 0,
      {nullptr, [](target t) { return &t.training->bias; }, nullptr, nullptr},

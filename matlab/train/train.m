@@ -148,8 +148,9 @@
 %               type 9 when |f'(w)|_2 <= eps*min(|f'(w0)|_2, |fc'(w0)|_2),
 %               fc the primal with the targets less their (weighted) mean,
 %               so that a shift of the targets asks the same accuracy (not
-%               below eps/1000*|f'(w0)|_2); types 10, 11 when |g(beta)|_1 <= eps*|g(0)|_1, g
-%               the minimum-norm subgradient of the dual
+%               below eps/1000*|f'(w0)|_2); types 10, 11 when
+%               |g(beta)|_1 <= eps/10*|g(0)|_1, g the minimum-norm
+%               subgradient of the dual
 %   -B bias     adds a bias feature of this value to every instance; below 0
 %               adds none [1]. Its weight is penalised as the others are
 %               (in ||w||^2, and in ||w||_1 for types 7 and 8)
