@@ -496,13 +496,14 @@ double zone_gradient_norm(const sample_set& samples, double shift, double p,
 
 double regression_tolerance(const sample_set* samples, int solver_type, double eps, double p) {
   if (!is_primal_type(solver_type) || samples->count == 0) return eps;
-  // The targets' mean m adds up coherently in |f'(0)| (all of
-  // sum_i C_i (y_i - m) x_i's other terms largely cancel), so the plain rule
-  // measured the distance still to go against the work of fitting m alone,
-  // and a target set of mean 6 stopped with a relative objective gap of 1e-3
-  // at -e 1e-4. Measured against the centred targets' gradient it asks the same
-  // of every shift of the targets: the classification types' eps *
-  // min(pos,neg)/l corrects the same growth of |f'(0)| by an unbalanced side.
+  // In f'(0) = -2 sum_i C_i y_i x_i (p = 0) the targets' mean m adds up
+  // coherently, along sum_i C_i x_i, while their deviations from it largely
+  // cancel: against |f'(0)| the plain rule measured what is left to do by the
+  // work of fitting m alone, and targets of mean 6 stopped with relative
+  // objective gaps up to 1e-3 at -e 1e-4. Against the centred targets'
+  // gradient every shift of the targets is asked the same: the classification
+  // types' eps * min(pos,neg)/l mends the same growth of |f'(0)| by an
+  // unbalanced side.
   double weight_sum = 0, weighted_targets = 0;
   for (int i = 0; i < samples->count; ++i) {
     const double weight = samples->weights != nullptr ? samples->weights[i] : 1;
