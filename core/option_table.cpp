@@ -56,9 +56,10 @@ const option_row option_table[] = {
      "\t\tDual maximal violation <= eps\n"
      "\t-s {l1 types}\n"
      "\t\t|g(w)|_1 <= eps*|g(0)|_1 (-s 8: eps/4), g the minimum-norm subgradient\n"
-     "\t-s {regression primal types} (default {eps of regression primal types})\n"
-     "\t\t|f'(w)|_2 <= eps*|f'(w0)|_2, where f is the primal function\n"
-     "\t-s {regression dual types} (default {eps of regression dual types})\n"
+     "\t-s {regression primal types}\n"
+     "\t\t|f'(w)|_2 <= eps*min(|f'(w0)|_2, |fc'(w0)|_2), where f is the primal function\n"
+     "\t\tand fc the same with the targets less their mean\n"
+     "\t-s {regression dual types}\n"
      "\t\t|g(beta)|_1 <= eps/10*|g(0)|_1, g the minimum-norm subgradient of the dual\n",
      // train's lines were written for types 0 to 4 and name only those.
      "-e epsilon : set tolerance of termination criterion\n"
@@ -71,11 +72,11 @@ const option_row option_table[] = {
      "\t\t|g(w)|_1 <= eps*|g(0)|_1 (-s 8: eps/4), g the minimum-norm subgradient (default "
      "0.01)\n"
      "\t-s {regression primal types}\n"
-     "\t\t|f'(w)|_2 <= eps*|f'(w0)|_2, where f is the primal function (default "
-     "{eps of regression primal types})\n"
+     "\t\t|f'(w)|_2 <= eps*min(|f'(w0)|_2, |fc'(w0)|_2), where f is the primal function\n"
+     "\t\tand fc the same with the targets less their mean (default 0.01)\n"
      "\t-s {regression dual types}\n"
      "\t\t|g(beta)|_1 <= eps/10*|g(0)|_1, g the minimum-norm subgradient of the dual (default "
-     "{eps of regression dual types})\n"},
+     "0.01)\n"},
     {'B', option_kind::real, trainings, 0,
      {nullptr, [](target t) { return &t.training->bias; }, nullptr, nullptr},
      1,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +21,11 @@
 #include "solvers/task_pool.h"
 
 namespace {
+
+// The least share of eps -s 9's tolerance falls to (regression_tolerance):
+// targets a hair apart around a far mean would otherwise ask the trust region
+// for a gradient below what its sums can resolve.
+constexpr double regression_tolerance_floor = 1e-3;
 
 // Doubles the room of a label-or-size array, keeping its contents.
 void grow(malloc_array<int>& array, std::size_t new_capacity) {
@@ -177,8 +183,8 @@ void solve_all_classes(const solve_context& context, const solver_kind_info& kin
 }
 
 // The one regression problem of a working set with targets: cost C for every
-// side of the solver's interface, the zone p, eps itself as tolerance (no
-// sides to scale it by), the trust-region products by row blocks in the
+// side of the solver's interface, the zone p, regression_tolerance (eps scaled
+// to the targets' spread for -s 9), the trust-region products by row blocks in the
 // parallel mode. An empty set (no sample of weight above 0) has the optimum
 // w = 0, and no solver runs for it.
 void solve_regression(const solve_context& context, const solver_kind_info& kind,
@@ -188,7 +194,8 @@ void solve_regression(const solve_context& context, const solver_kind_info& kind
   if (samples->count == 0) return;
   const std::unique_ptr<pool_blocks> blocks = blocks_for(context, kind, samples, nr_thread);
   const double costs[] = {params->C, params->C};
-  solve_problem problem{samples, 2, costs, params->C, params->eps, blocks.get(), &context, nullptr};
+  const double tolerance = regression_tolerance(samples, kind.type, params->eps, params->p);
+  solve_problem problem{samples, 2, costs, params->C, tolerance, blocks.get(), &context, nullptr};
   problem.p = params->p;
   naming_the_cost(params->C, params->C, params->C, [&] {
     const solve_summary solved = kind.solve(kind, problem, start, w);
@@ -463,6 +470,59 @@ double two_class_tolerance(const sample_set* samples, int solver_type, double ep
   // Checked before dividing: an empty problem would otherwise give 0/0 = NaN.
   if (smaller_side == 0) return 0;
   return eps * smaller_side / (positives + negatives);
+}
+
+namespace {
+
+// sum_i w_i max(0, |y_i - shift| - p) sign(y_i - shift) x_i, -1/(2C) times
+// -s 9's gradient at w = 0 for the targets less shift, into g; its norm.
+double zone_gradient_norm(const sample_set& samples, double shift, double p,
+                          std::vector<double>& g) {
+  std::fill(g.begin(), g.end(), 0.0);
+  for (int i = 0; i < samples.count; ++i) {
+    const double r = samples.targets[i] - shift;
+    const double outside = std::fabs(r) - p;
+    if (!(outside > 0)) continue;
+    const double u = weighted_cost(samples, i, std::copysign(outside, r));
+    for (const feature_entry* x = samples.rows[i]; x->index != -1; ++x)
+      g[x->index - 1] += u * x->value;
+  }
+  double sum = 0;
+  for (double value : g) sum += value * value;
+  return std::sqrt(sum);
+}
+
+}  // namespace
+
+double regression_tolerance(const sample_set* samples, int solver_type, double eps, double p) {
+  if (!is_primal_type(solver_type) || samples->count == 0) return eps;
+  // In f'(0) = -2 sum_i C_i y_i x_i (p = 0) the targets' mean m adds up
+  // coherently, along sum_i C_i x_i, while their deviations from it largely
+  // cancel: against |f'(0)| the plain rule measured what is left to do by the
+  // work of fitting m alone, and targets of mean 6 stopped with relative
+  // objective gaps up to 1e-3 at -e 1e-4. Against the centred targets'
+  // gradient every shift of the targets is asked the same: the classification
+  // types' eps * min(pos,neg)/l mends the same growth of |f'(0)| by an
+  // unbalanced side.
+  double weight_sum = 0, weighted_targets = 0;
+  for (int i = 0; i < samples->count; ++i) {
+    const double weight = samples->weights != nullptr ? samples->weights[i] : 1;
+    weight_sum += weight;
+    weighted_targets += weight * samples->targets[i];
+  }
+  const double mean = weighted_targets / weight_sum;
+  // A weighted mean of 0 keeps the plain rule's bits: nothing to take out.
+  if (mean == 0) return eps;
+  std::vector<double> g(static_cast<std::size_t>(samples->feature_count));
+  const double plain = zone_gradient_norm(*samples, 0, p, g);
+  const double centred = zone_gradient_norm(*samples, mean, p, g);
+  // plain 0: w = 0 is the optimum and any tolerance stops at once. centred
+  // 0 (the targets all within p of their mean) is the floor, where targets
+  // ever closer together lead: at eps itself such a set, all mean, stopped
+  // as far off as the mean-dominated sets the rule is for.
+  if (!(plain > 0)) return eps;
+  const double ratio = centred / plain;
+  return eps * std::min(1.0, std::max(ratio, regression_tolerance_floor));
 }
 
 void train_two_class(const training_request& request, double* w, double positive_cost,

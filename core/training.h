@@ -191,7 +191,18 @@ void train_two_class(const training_request& request, double* w, double positive
 // The stopping tolerance train_two_class hands its solver: for the primal types
 // eps * min(positives, negatives) / count (0 when one side is empty, so a
 // one-sided problem never stops on the gradient test), for the dual types and
-// the regression types (which the regression route gives eps) eps itself. Positives are the samples
-// labelled exactly +1; with weights, each side and the count are summed weights. Exposed so that
-// tests can see what the solvers are given.
+// the regression types (whose route uses regression_tolerance) eps itself.
+// Positives are the samples labelled exactly +1; with weights, each side and
+// the count are summed weights. Exposed so that tests can see what the solvers
+// are given.
 double two_class_tolerance(const sample_set* samples, int solver_type, double eps);
+
+// The stopping tolerance the regression route hands -s 9's trust region, whose
+// stop is |f'(w)| <= tolerance * |f'(0)|: eps * |f_c'(0)| / |f'(0)|, f_c the
+// objective with the targets' weighted mean taken out of them, capped at eps
+// and floored at eps / 1000 (targets all within p of their mean, whose
+// centred gradient is 0, included); eps itself when the plain gradient is 0
+// (targets all within p of 0: w = 0 is the optimum), when the weighted mean is
+// exactly 0 (eps's own bits) and for the dual types (their rule is their own).
+// Exposed so that tests can see what the solver is given.
+double regression_tolerance(const sample_set* samples, int solver_type, double eps, double p);

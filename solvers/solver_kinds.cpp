@@ -61,12 +61,14 @@ const solver_kind_info solver_kinds[] = {
      solver_family::l1_coordinate_descent, 0.01, false, column_rule::one_for_two_classes, 2,
      problem_shape::one_against_rest, solve_l1_problem, new_l1_start, nullptr, dual_loss::hinge,
      solve_l1_svm, l1_svm_smallest_cost},
-    // eps 0.001: the tolerance is relative to |grad f(0)|, which a target of
-    // mean far from 0 makes large. On the names rows' lengths (mean 6) 0.01
-    // left the training error 4 to 6 times the optimum's after 2 or 3 steps;
-    // 0.001 within 2 to 8% of it, in 21 to 27 conjugate-gradient steps.
+    // eps 0.01, as the other types': the tolerance is scaled to the centred
+    // targets' gradient at 0 (regression_tolerance, core/training.h). At 0.01
+    // the training mean squared error was within 1% of the optimum's and the
+    // objective within 5e-5 .. 2.8e-3 of it, on the names rows' lengths (mean
+    // 6, raw and centred) and on data/sotu.svm, p 0, 0.1, 0.5; at 0.1 up to
+    // 2.7 times the optimum's error, too far.
     {L2R_L2LOSS_SVR, "L2R_L2LOSS_SVR", "L2-loss support vector regression (primal)",
-     solver_family::trust_region, 0.001, false, column_rule::one_column, 6,
+     solver_family::trust_region, 0.01, false, column_rule::one_column, 6,
      problem_shape::regression, solve_trust_region_problem, new_trust_region_start,
      objective_of<l2r_l2_svr_fun>, dual_loss::hinge, nullptr, nullptr},
     // The regression duals' default -e 0.01, as the other types': their rule

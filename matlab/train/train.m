@@ -139,16 +139,18 @@
 %               [0.1]: residuals |y_i - w'x_i| within p cost nothing. With
 %               -s 9, -p 0 is ridge regression. Types 9, 10 and 11 only:
 %               refused with the classification types
-%   -e epsilon  stopping tolerance [0.01; 0.001 for type 9]: types 0, 2,
-%               5, 6 stop when |f'(w)|_2 <= eps*min(pos,neg)/l*|f'(w0)|_2;
-%               types 1, 3, 4 when the largest dual violation is <= eps;
-%               types 7, 8 when |g(w)|_1 <= eps*|g(0)|_1 (type 8: eps/4, so
-%               that -e 1e-4 ends within 1e-5 of the optimum as for type 7),
-%               g the minimum-norm subgradient (0 exactly at the optimum);
-%               type 9 when |f'(w)|_2 <= eps*|f'(w0)|_2 (no classes to scale
-%               by); types 10, 11 when |g(beta)|_1 <= eps/10*|g(0)|_1, g the
-%               minimum-norm subgradient of the dual (a tenth: the
-%               objective's error goes about as the square of the measure)
+%   -e epsilon  stopping tolerance [0.01 for every type]: types 0, 2, 5, 6
+%               stop when |f'(w)|_2 <= eps*min(pos,neg)/l*|f'(w0)|_2; types
+%               1, 3, 4 when the largest dual violation is <= eps; types 7,
+%               8 when |g(w)|_1 <= eps*|g(0)|_1 (type 8: eps/4, so that
+%               -e 1e-4 ends within 1e-5 of the optimum as for type 7), g
+%               the minimum-norm subgradient (0 exactly at the optimum);
+%               type 9 when |f'(w)|_2 <= eps*min(|f'(w0)|_2, |fc'(w0)|_2),
+%               fc the primal with the targets less their (weighted) mean,
+%               so that a shift of the targets asks the same accuracy (not
+%               below eps/1000*|f'(w0)|_2); types 10, 11 when
+%               |g(beta)|_1 <= eps/10*|g(0)|_1, g the minimum-norm
+%               subgradient of the dual
 %   -B bias     adds a bias feature of this value to every instance; below 0
 %               adds none [1]. Its weight is penalised as the others are
 %               (in ||w||^2, and in ||w||_1 for types 7 and 8)
@@ -275,8 +277,6 @@
 %   sexes = classes(y);                               % names for 1 and 2
 %   model = train(sexes(1:6400), X(1:6400, :), '-q');  % model.ClassNames
 %   predicted = predict(sexes(6401:end), X(6401:end, :), model);  % a cellstr
-%   ridge = train(y + 0.25, X, '-s 9 -p 0 -q');      % regression on real targets
-%   svr = train(y + 0.25, X, '-s 11 -p 0.1 -c 4 -q'); % model.nr_class is 0
 %
 % See also predict, svmlight_read, svmlight_write, classifier_read,
 % classifier_write.

@@ -1,14 +1,18 @@
 // The training driver's regression route: one problem on the targets, the
 // samples of weight 0 left out, the same bits for every thread count, the
-// empty set, and the memory refusal counting what the route allocates.
+// empty set, the memory refusal counting what the route allocates, -s 9's
+// tolerance on centred, shifted and constant targets, and the cost search on
+// targets far from 0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/cost_search.h"
 #include "core/memory_check.h"
 #include "core/owned.h"
 #include "core/training.h"
@@ -182,6 +186,94 @@ TEST(RegressionTraining, MemoryRefusalCountsTheRoutesVectors) {
     }
     scoped_physical_memory machine(needed);
     EXPECT_NO_THROW(train(data.set, params_of(L2R_L2LOSS_SVR, 1, 0.1), nr_thread));
+  }
+}
+
+// -s 9's tolerance follows the targets' spread, not their mean. Targets of
+// weighted mean exactly 0 (pairs y, -y of one weight) keep eps's bits, so
+// such a set trains as before the rule; the same targets shifted by 6 get
+// eps scaled down, by the same factor for every eps; targets all within p of
+// their mean get the floor, eps / 1000, and the dual types eps itself.
+TEST(RegressionTolerance, CentredTargetsKeepEpsShiftedOnesAScaledEps) {
+  regression_samples data = random_regression(200, 10, 4, 23, 1.0);
+  data.data.weights.assign(200, 1.0);
+  for (int i = 0; i < 200; i += 2) {
+    data.targets[i + 1] = -data.targets[i];
+    data.data.weights[i] = data.data.weights[i + 1] = 1 + i % 5;
+  }
+  data.link();
+  for (double p : {0.0, 0.1})
+    for (double eps : {0.01, 1e-4})
+      EXPECT_EQ(regression_tolerance(&data.set, L2R_L2LOSS_SVR, eps, p), eps) << p << " " << eps;
+
+  regression_samples shifted = data;
+  for (double& t : shifted.targets) t += 6;
+  shifted.link();
+  const double factor = regression_tolerance(&shifted.set, L2R_L2LOSS_SVR, 1, 0.1);
+  EXPECT_LT(factor, 0.5);
+  EXPECT_GE(factor, 1e-3);
+  EXPECT_DOUBLE_EQ(regression_tolerance(&shifted.set, L2R_L2LOSS_SVR, 1e-4, 0.1), 1e-4 * factor);
+
+  regression_samples constant = data;
+  for (std::size_t i = 0; i < constant.targets.size(); ++i) constant.targets[i] = 6 + (i % 2) * 0.1;
+  constant.link();
+  EXPECT_EQ(regression_tolerance(&constant.set, L2R_L2LOSS_SVR, 0.01, 0.1), 0.01 * 1e-3);
+  EXPECT_LT(regression_tolerance(&constant.set, L2R_L2LOSS_SVR, 0.01, 0.0), 0.01);
+  for (int type : {L2R_L2LOSS_SVR_DUAL, L2R_L1LOSS_SVR_DUAL})
+    EXPECT_EQ(regression_tolerance(&shifted.set, type, 0.01, 0.1), 0.01) << type;
+}
+
+// The floor ends on the tolerance, not on the iteration limit: constant
+// targets and targets a hair apart around a far mean (unfloored their
+// tolerance would be 1e-10 of the plain one's, or 0), each within 1e-6 of the
+// optimum of a much tighter solve. At eps itself, constant targets in the
+// zone stopped 1.3e-6 off.
+TEST(RegressionTolerance, ConstantAndNearlyConstantTargetsStopOnTheTolerance) {
+  regression_samples data = random_regression(300, 12, 5, 29, 1.0);
+  for (double spread : {0.0, 1e-9}) {
+    SCOPED_TRACE(spread);
+    for (std::size_t i = 0; i < data.targets.size(); ++i)
+      data.targets[i] = 6 + spread * static_cast<double>(i % 3);
+    data.link();
+    for (double p : {0.0, 0.1}) {
+      SCOPED_TRACE(p);
+      const trained run = train(data.set, params_of(L2R_L2LOSS_SVR, 1, 1e-4, p));
+      EXPECT_EQ(run.summaries[0].reason, stop_reason::tolerance_met);
+      const trained tight = train(data.set, params_of(L2R_L2LOSS_SVR, 1, 1e-12, p));
+      const double optimum = svr_primal_value(data.set, 1, p, tight.w.data());
+      EXPECT_LE(svr_primal_value(data.set, 1, p, run.w.data()) - optimum, 1e-6 * optimum);
+    }
+  }
+}
+
+// -C with its warm starts on targets far from 0 (mean about 6, a bias
+// column), at the default -e: each cost's cross-validation error within 1% of
+// that of a cold search of that cost alone on the same folds. Measured
+// against |grad f(0)| alone the warm starts met the tolerance at once and the
+// table was flat, one error from C = 1 to 8 where the cold errors rise by 7%.
+TEST(RegressionCostSearch, WarmStartsOnFarTargetsFollowTheColdErrors) {
+  regression_samples data = random_regression(300, 100, 8, 31, 1.0, 0.3);
+  for (double& t : data.targets) t += 6;
+  data.link();
+  const solve_context quiet = context_with_sink(quiet_sink());
+  const solver_params params = params_of(L2R_L2LOSS_SVR, 1, 0.01, 0.1);
+  auto search = [&](double low, double high) {
+    std::srand(1);  // the same folds for every search
+    cost_search_settings settings{5, low, high};
+    settings.context = &quiet;
+    return search_cost(&data.set, &params, settings);
+  };
+  const cost_search_result warm = search(0.25, 8);
+  ASSERT_EQ(warm.mean_squared_errors.size(), 6u);
+  const auto range =
+      std::minmax_element(warm.mean_squared_errors.begin(), warm.mean_squared_errors.end());
+  EXPECT_GT(*range.second, 1.05 * *range.first);
+  for (std::size_t c = 0; c < warm.costs.size(); ++c) {
+    const cost_search_result cold = search(warm.costs[c], warm.costs[c]);
+    ASSERT_EQ(cold.mean_squared_errors.size(), 1u);
+    EXPECT_NEAR(warm.mean_squared_errors[c], cold.mean_squared_errors[0],
+                1e-2 * cold.mean_squared_errors[0])
+        << "C = " << warm.costs[c];
   }
 }
 

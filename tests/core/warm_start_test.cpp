@@ -183,8 +183,8 @@ TEST(WarmStarts, EveryFamilyTakesFewerStepsOverAGridAndMeetsTheSameTolerance) {
         EXPECT_LE(gradient_norm(kind, set, C, p, model->w), cold[0].tolerance * (1 + 1e-9));
       } else if (kind.family == solver_family::svr_dual_coordinate_descent) {
         // Its stop is on the dual: the warm dual value is no worse than the
-        // cold one. (Not near it: at C = 256 on these 240 x 30 rows the cold
-        // L1-loss solve stops 3% above the warm one, which is the lower.)
+        // cold one. (Not near it: from C = 64 on these 240 x 30 rows, of rank
+        // 31, the cold L1-loss solves end at the pass limit, 3% above.)
         EXPECT_LE(warm[0].objective, cold[0].objective + 1e-3 * std::fabs(cold[0].objective));
       } else if (kind.family == solver_family::dual_coordinate_descent) {
         const std::vector<double>& alpha = static_cast<dual_start&>(*starts.problems[0]).alpha;

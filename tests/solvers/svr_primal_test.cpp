@@ -64,28 +64,50 @@ std::vector<double> solve_dense(std::vector<std::vector<double>> A, std::vector<
   return x;
 }
 
+// The generalised Hessian's product (I + 2 sum_{|r_i| > p} C_i x_i x_i^T) v at
+// w (every sample at p = 0).
+std::vector<double> hessian_product(const sample_set& set, double C, double p,
+                                    const std::vector<double>& w, const std::vector<double>& v) {
+  std::vector<double> Hv(v);
+  for (int i = 0; i < set.count; ++i) {
+    if (p > 0 && std::fabs(row_dot(set, i, w.data()) - set.targets[i]) <= p) continue;
+    const double h = 2 * weighted_cost(set, i, C) * row_dot(set, i, v.data());
+    for (const feature_entry* e = set.rows[i]; e->index != -1; ++e)
+      Hv[e->index - 1] += h * e->value;
+  }
+  return Hv;
+}
+
 // An independent optimum of the once-differentiable primal: Newton's method
-// with the dense generalised Hessian I + 2 sum_{|r_i| > p} C_i x_i x_i^T (every
-// sample at p = 0) and a backtracking line search, until |grad| falls by 1e-13
-// or no step lowers f in double precision. Dense: for a few dozen features.
+// with the generalised Hessian, each step conjugate gradients run to 1e-12 of
+// the gradient (no trust region, no truncation), and a backtracking line
+// search, until |grad| falls by 1e-13 or no step lowers f in double
+// precision. Matrix-free, so a few thousand features are no burden.
 std::vector<double> newton_optimum(const sample_set& set, double C, double p) {
   const int n = set.feature_count;
   std::vector<double> w(n, 0.0), g = svr_gradient(set, C, p, w);
   double f = svr_primal_value(set, C, p, w.data());
   const double goal = 1e-13 * norm(g);
   for (int iteration = 0; iteration < 100 && norm(g) > goal; ++iteration) {
-    std::vector<std::vector<double>> H(n, std::vector<double>(n, 0.0));
-    for (int j = 0; j < n; ++j) H[j][j] = 1;
-    for (int i = 0; i < set.count; ++i) {
-      if (p > 0 && std::fabs(row_dot(set, i, w.data()) - set.targets[i]) <= p) continue;
-      const std::vector<double> x = dense_row(set, i);
-      const double h = 2 * weighted_cost(set, i, C);
-      for (int j = 0; j < n; ++j)
-        for (int k = 0; k < n; ++k) H[j][k] += h * x[j] * x[k];
+    std::vector<double> d(n, 0.0), r(n), q(n);
+    for (int j = 0; j < n; ++j) r[j] = -g[j];
+    std::vector<double> direction(r);
+    double rr = 0;
+    for (double x : r) rr += x * x;
+    for (int step = 0; step < 20 * n && std::sqrt(rr) > 1e-12 * norm(g); ++step) {
+      q = hessian_product(set, C, p, w, direction);
+      double curvature = 0;
+      for (int j = 0; j < n; ++j) curvature += direction[j] * q[j];
+      const double alpha = rr / curvature;
+      double next = 0;
+      for (int j = 0; j < n; ++j) {
+        d[j] += alpha * direction[j];
+        r[j] -= alpha * q[j];
+        next += r[j] * r[j];
+      }
+      for (int j = 0; j < n; ++j) direction[j] = r[j] + next / rr * direction[j];
+      rr = next;
     }
-    std::vector<double> minus_g(n);
-    for (int j = 0; j < n; ++j) minus_g[j] = -g[j];
-    const std::vector<double> d = solve_dense(H, minus_g);
     double slope = 0;
     for (int j = 0; j < n; ++j) slope += g[j] * d[j];
     std::vector<double> trial(n);
@@ -135,6 +157,20 @@ regression_samples names_lengths(int count) {
                             lengths);
 }
 
+// data/sotu.svm, the shipped regression set, with a bias of 1.
+struct sotu_samples {
+  svmlight_data data{};
+  sotu_samples() {
+    std::string error;
+    if (!read_svmlight_file(KELP_SOTU_DATA, 1, &data, &error, nullptr, 0, nullptr,
+                            task_kind::regression))
+      ADD_FAILURE() << error;
+  }
+  ~sotu_samples() { release_svmlight_data(&data); }
+  sotu_samples(const sotu_samples&) = delete;
+  sotu_samples& operator=(const sotu_samples&) = delete;
+};
+
 TEST(SvrObjective, ValueGradientAndHessianAreThoseOfThePrimal) {
   regression_samples data = random_regression(60, 6, 4, 11, 1.0);
   for (double& weight : data.data.weights = std::vector<double>(60, 1.0)) weight = 0.5;
@@ -162,11 +198,12 @@ TEST(SvrObjective, ValueGradientAndHessianAreThoseOfThePrimal) {
 }
 
 // At -e 1e-4 the optimum within 1e-6 of an independent one: on the names
-// rows with their lengths less the mean length, in the zone and at p = 0, and
-// on generated rows with a bias and unequal weights (one of them 0); serial
-// and by row blocks. The lengths themselves (mean 6) need a smaller eps: the
-// tolerance is relative to |grad f(0)|, which the mean target makes large,
-// and at -e 1e-4 the gap was up to 4.6e-4 (p = 0.5, C = 1) on these rows.
+// rows with their lengths (mean 6, far from 0) and with the lengths less the
+// mean length, on the State of the Union passages' years, in the zone and at
+// p = 0, and on generated rows with a bias and unequal weights (one of them
+// 0); serial and by row blocks. The raw lengths are the case the tolerance's
+// centring is for: measured against |grad f(0)| alone, -e 1e-4 left gaps of
+// 3e-6 to 1.5e-3 on them.
 TEST(SvrOptimum, WithinOneInAMillionOfAnIndependentSolve) {
   const regression_samples lengths = names_lengths(2000);
   regression_samples centred = lengths;
@@ -175,6 +212,7 @@ TEST(SvrOptimum, WithinOneInAMillionOfAnIndependentSolve) {
   mean /= centred.targets.size();
   for (double& t : centred.targets) t -= mean;
   centred.link();
+  const sotu_samples sotu;
   regression_samples weighted = random_regression(400, 30, 8, 5, 1.0);
   weighted.data.weights.resize(400);
   for (int i = 0; i < 400; ++i)
@@ -187,7 +225,11 @@ TEST(SvrOptimum, WithinOneInAMillionOfAnIndependentSolve) {
   } cases[] = {
       {"names, centred lengths, p = 0.5", centred.set, 1, 0.5, 1e-4},
       {"names, centred lengths, ridge", centred.set, 4, 0, 1e-4},
-      {"names, lengths, p = 0.5", lengths.set, 1, 0.5, 1e-6},
+      {"names, lengths, p = 0.5", lengths.set, 1, 0.5, 1e-4},
+      {"names, lengths, p = 0.1", lengths.set, 1, 0.1, 1e-4},
+      {"names, lengths, ridge", lengths.set, 4, 0, 1e-4},
+      {"sotu, p = 0.1", sotu.data.samples, 1, 0.1, 1e-4},
+      {"sotu, ridge", sotu.data.samples, 1, 0, 1e-4},
       {"weighted with a bias", weighted.set, 2, 0.3, 1e-4},
   };
   for (const auto& c : cases) {
