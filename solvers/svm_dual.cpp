@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "solvers/dual_progress.h"
+#include "solvers/dual_sample_terms.h"
 #include "solvers/interrupt.h"
 #include "solvers/non_finite.h"
 #include "solvers/solver_kinds.h"
@@ -49,46 +50,6 @@ constexpr int max_passes = 20000;
 constexpr double change_threshold = 1e-12;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// Per sample, side by side so that a step finds them in one cache line: the
-// dual Hessian's diagonal q_i = x_i.x_i + D_i, and U_i under the hinge or D_i
-// under the squared hinge (the other is a constant), from the sample's cost
-// C_i (sample_cost, records.h).
-class sample_terms {
- public:
-  sample_terms(const sample_set& samples, dual_loss loss, double positive_cost,
-               double negative_cost)
-      : hinge(loss == dual_loss::hinge), terms(samples.count) {
-    for (int i = 0; i < samples.count; ++i) {
-      const double cost = sample_cost(samples, i, positive_cost, negative_cost);
-      terms[i].by_cost = hinge ? cost : 0.5 / cost;
-      terms[i].q = diagonal(i) + row_squared_norm(samples.rows[i]);
-    }
-  }
-  double q(int i) const { return terms[i].q; }
-  double diagonal(int i) const { return hinge ? 0 : terms[i].by_cost; }
-  double upper(int i) const { return hinge ? terms[i].by_cost : infinity; }
-
- private:
-  struct pair {
-    double q;
-    double by_cost;
-  };
-  bool hinge;
-  std::vector<pair> terms;
-};
-
-// The shuffle makes every row a fresh cache miss; asking for the row two
-// steps ahead overlaps that miss with the current step (about 1.4x faster on
-// the benchmark problem). Only the row's start is named, so the address is
-// always inside the row.
-inline void prefetch_row(const feature_entry* row) {
-#if defined(__GNUC__)
-  __builtin_prefetch(row);
-#else
-  (void)row;
-#endif
-}
-
 // The projected gradient of a variable at alpha with gradient g, unless the
 // variable is to be shrunk: at a bound and pushed outward harder than the
 // previous pass's extremes upper_old / lower_old.
@@ -123,7 +84,7 @@ double primal_objective(const sample_set* samples, const double* w, double w_squ
 // sum alpha_i (from w and alpha alone, since w = sum alpha_i y_i x_i), its
 // non-zero count and its duality gap.
 void close_summary(const sample_set* samples, const double* w, const double* alpha,
-                   const sample_terms& terms, dual_loss loss_type, double positive_cost,
+                   const dual_sample_terms& terms, dual_loss loss_type, double positive_cost,
                    double negative_cost, solve_summary& summary) {
   double w_squared = 0;
   for (int j = 0; j < samples->feature_count; ++j) w_squared += w[j] * w[j];
@@ -150,7 +111,9 @@ solve_summary solve(const solve_context& context, const sample_set* samples, dou
                     dual_loss loss_type, bool warm) {
   const int l = samples->count;
   const int n = samples->feature_count;
-  const sample_terms terms(*samples, loss_type, positive_cost, negative_cost);
+  const dual_sample_terms terms(*samples, loss_type == dual_loss::hinge, [&](int i) {
+    return sample_cost(*samples, i, positive_cost, negative_cost);
+  });
 
   std::vector<signed char> side(l);  // 1 positive, 0 negative; sign = 2 * side - 1
   std::vector<int> order(l);

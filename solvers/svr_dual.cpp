@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "solvers/dual_progress.h"
+#include "solvers/dual_sample_terms.h"
 #include "solvers/interrupt.h"
 #include "solvers/non_finite.h"
 #include "solvers/sparse_rows.h"
@@ -49,41 +50,6 @@ constexpr int max_passes = 20000;
 constexpr double change_threshold = 1e-12;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double tolerance_share = 0.1;  // svr_dual.h, STOPPING RULE
-
-// Per sample, side by side so that a step finds them in one cache line: the
-// dual Hessian's diagonal q_i = x_i.x_i + D_i, and U_i under the L1 loss or
-// D_i under the L2 loss (the other is a constant).
-class sample_terms {
- public:
-  sample_terms(const sample_set& samples, bool l1_loss, double cost)
-      : l1(l1_loss), terms(samples.count) {
-    for (int i = 0; i < samples.count; ++i) {
-      const double c = weighted_cost(samples, i, cost);
-      terms[i].by_cost = l1 ? c : 0.5 / c;
-      terms[i].q = diagonal(i) + row_squared_norm(samples.rows[i]);
-    }
-  }
-  double q(int i) const { return terms[i].q; }
-  double diagonal(int i) const { return l1 ? 0 : terms[i].by_cost; }
-  double upper(int i) const { return l1 ? terms[i].by_cost : infinity; }
-
- private:
-  struct pair {
-    double q;
-    double by_cost;
-  };
-  bool l1;
-  std::vector<pair> terms;
-};
-
-// See svm_dual.cpp: the shuffle makes every row a fresh cache miss.
-inline void prefetch_row(const feature_entry* row) {
-#if defined(__GNUC__)
-  __builtin_prefetch(row);
-#else
-  (void)row;
-#endif
-}
 
 // The violation |v_i| of a variable at beta with the one-sided slopes
 // right = g + p and left = g - p, unless it is to be shrunk (margin: M / l).
@@ -138,7 +104,7 @@ double primal_objective(const sample_set& samples, const double* w, double w_squ
 // The summary's objective f(beta) (from w and beta alone, since
 // w = sum beta_i x_i), its non-zero count and its duality gap.
 void close_summary(const sample_set& samples, const double* w, const double* beta,
-                   const sample_terms& terms, bool l1, double cost, double p,
+                   const dual_sample_terms& terms, bool l1, double cost, double p,
                    solve_summary& summary) {
   double w_squared = 0;
   for (int j = 0; j < samples.feature_count; ++j) w_squared += w[j] * w[j];
@@ -163,7 +129,8 @@ solve_summary solve(const solve_context& context, const sample_set& samples, dou
                     double* beta, double eps, double cost, double p, bool l1, bool warm) {
   const int l = samples.count;
   const int n = samples.feature_count;
-  const sample_terms terms(samples, l1, cost);
+  const dual_sample_terms terms(samples, l1,
+                                [&](int i) { return weighted_cost(samples, i, cost); });
   std::vector<int> order(l);
   solve_summary summary;
   summary.tolerance = eps * tolerance_share * violation_at_zero(samples, p);
