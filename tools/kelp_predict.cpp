@@ -201,7 +201,7 @@ regression_measures write_values(const prediction_run& run) {
   predict_rows(sigint_context(), predictor, 0, values.size(), static_cast<const double*>(nullptr),
                fitted_sample_rows(run.model, tests), [&](std::size_t i, int, const double*) {
                  values[i] = predictor.predicted_value();
-                 std::fprintf(output, "%.17g\n", values[i]);
+                 write_value_line(output, values[i]);
                });
   return measure_regression(tests.targets, values.data(), tests.count);
 }
