@@ -217,37 +217,35 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
         },
         plan.trainings_at_once);
     result.costs.push_back(C);
+    // The measure of this cost: the MSE (lower is better) for a regression
+    // type, the accuracy (higher is better) otherwise; one stopping rule.
+    double measure;
+    std::vector<double>* measures;
     if (regression) {
-      const double error =
+      measure =
           measure_regression(samples->targets, values.data(), samples->count).mean_squared_error;
       context.emit(text_channel::result, "C = %g: cross-validation mean squared error = %g\n", C,
-                   error);
-      result.mean_squared_errors.push_back(error);
-      left_start = left_start || error != result.mean_squared_errors.front();
-      if (result.costs.size() == 1 || error < result.best_mean_squared_error) {
-        result.best_cost = C;
-        result.best_mean_squared_error = error;
-        since_best = 0;
-      } else if (left_start) {
-        ++since_best;
-      }
-      if (settings.high == 0 && left_start && since_best >= patience) break;
-      continue;
-    }
-    const double accuracy = cross_validation_accuracy(samples, predicted.data());
-    if (path) {
-      context.emit(text_channel::result,
-                   "C = %g: cross-validation accuracy = %g%%, non-zero weights = %lld\n", C,
-                   accuracy, nonzeros);
-      result.nonzero_weights.push_back(nonzeros);
+                   measure);
+      measures = &result.mean_squared_errors;
     } else {
-      context.emit(text_channel::result, "C = %g: cross-validation accuracy = %g%%\n", C, accuracy);
+      measure = cross_validation_accuracy(samples, predicted.data());
+      if (path) {
+        context.emit(text_channel::result,
+                     "C = %g: cross-validation accuracy = %g%%, non-zero weights = %lld\n", C,
+                     measure, nonzeros);
+        result.nonzero_weights.push_back(nonzeros);
+      } else {
+        context.emit(text_channel::result, "C = %g: cross-validation accuracy = %g%%\n", C,
+                     measure);
+      }
+      measures = &result.accuracies;
     }
-    result.accuracies.push_back(accuracy);
-    left_start = left_start || accuracy != result.accuracies.front();
-    if (result.costs.size() == 1 || accuracy > result.best_accuracy) {
+    measures->push_back(measure);
+    double& best = regression ? result.best_mean_squared_error : result.best_accuracy;
+    left_start = left_start || measure != measures->front();
+    if (result.costs.size() == 1 || (regression ? measure < best : measure > best)) {
       result.best_cost = C;
-      result.best_accuracy = accuracy;
+      best = measure;
       since_best = 0;
     } else if (left_start) {
       ++since_best;
