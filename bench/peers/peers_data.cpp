@@ -13,6 +13,9 @@
 //   peers_data convert-targets FILE.svm TRAIN_PERCENT PREFIX
 //       the same for a regression file (data/sotu.svm): its real targets go to
 //       the .targets files, the .bin files get labels 0.
+//   peers_data svmlight FILE.bin FILE.svm
+//       a .bin set back as SVMlight text (its labels, no bias entry), for the
+//       whole-process runs of kelp-train and kelp-predict.
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -21,6 +24,7 @@
 #include "bench/generated_problem.h"
 #include "bench/peers/peer_data.h"
 #include "core/svmlight_reader.h"
+#include "core/svmlight_writer.h"
 
 namespace {
 
@@ -114,6 +118,29 @@ int main(int argc, char** argv) {
       release_svmlight_data(&data);
       return 0;
     }
+    if (mode == "svmlight" && argc == 4) {
+      const peer_data d = read_peer_data(argv[2]);
+      std::vector<feature_entry> entries;
+      entries.reserve(static_cast<std::size_t>(d.nonzeros + d.rows));
+      std::vector<std::int64_t> starts;
+      for (std::int64_t i = 0; i < d.rows; ++i) {
+        starts.push_back(static_cast<std::int64_t>(entries.size()));
+        for (std::int64_t k = d.row_start[i]; k < d.row_start[i + 1]; ++k)
+          entries.push_back({d.column[k], d.value[k]});
+        entries.push_back({-1, 0.0});
+      }
+      std::vector<feature_entry*> rows;
+      for (std::int64_t start : starts) rows.push_back(&entries[start]);
+      std::vector<int> labels(d.labels);
+      const sample_set set{static_cast<int>(d.rows), static_cast<int>(d.columns), labels.data(),
+                           rows.data(), -1};
+      std::string error;
+      if (!write_svmlight_file(argv[3], set, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+      }
+      return 0;
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "peers_data: %s\n", e.what());
     return 1;
@@ -121,6 +148,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr,
                "usage: peers_data generate ROWS TEST_ROWS FEATURES NONZEROS CLASSES SEED PREFIX\n"
                "       peers_data convert FILE.svm TRAIN_PERCENT PREFIX\n"
-               "       peers_data convert-targets FILE.svm TRAIN_PERCENT PREFIX\n");
+               "       peers_data convert-targets FILE.svm TRAIN_PERCENT PREFIX\n"
+               "       peers_data svmlight FILE.bin FILE.svm\n");
   return 2;
 }
