@@ -64,7 +64,8 @@ std::size_t predict_in_chunks(const solve_context& context, int nr_thread, std::
                               std::size_t chunk_rows, const prediction_chunk& chunk,
                               std::FILE* output) {
   const std::size_t chunks = (count + chunk_rows - 1) / chunk_rows;
-  task_pool pool(context, nr_thread);
+  // No more threads than chunks: a small file starts no idle workers.
+  task_pool pool(context, nr_thread, static_cast<int>(std::min<std::size_t>(chunks, 1 << 30)));
   // Enough chunks a round that a slow one does not leave the other threads
   // idle for long, few enough that a round's text stays small.
   const std::size_t window = 4 * static_cast<std::size_t>(std::max(1, pool.size()));
