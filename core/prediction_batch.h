@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "core/prediction_rules.h"
@@ -62,10 +65,14 @@ std::size_t predict_rows(const solve_context& context, batch_predictor& predicto
 }
 
 // The rows of a sample set (a parsed file) fitted to a model one at a time,
-// into one row sized for the longest: a row source for predict_rows.
+// into one row sized for the longest: a row source for predict_rows. With
+// first and last, rows first .. last - 1 only (a chunk's, below), sized for
+// the longest of them.
 class fitted_sample_rows {
  public:
   fitted_sample_rows(const classifier* model, const sample_set& samples);
+  fitted_sample_rows(const classifier* model, const sample_set& samples, std::size_t first,
+                     std::size_t last);
   const feature_entry* operator()(std::size_t s);
 
  private:
@@ -73,3 +80,36 @@ class fitted_sample_rows {
   row_fit fit_;
   std::vector<feature_entry> row_;
 };
+
+// OUTPUT IN CHUNKS. kelp-predict predicts and formats its rows in chunks, each
+// chunk's lines in a buffer of its own, and writes the buffers in chunk order:
+// the file is the one a single pass writes, for every thread count. The chunk
+// size is a constant of the output (prediction_chunk_rows), never of the
+// thread count, so that every per-chunk result, summed in chunk order, is one
+// thing for every count.
+//
+// MEMORY. The chunks run in rounds of 4 chunks a thread, each round written
+// before the next starts, so that one round's text is held, not the whole
+// output's: some 100 KiB a chunk.
+
+// Rows a chunk has when each line carries score_count scores: about 8192
+// fields (labels and scores), at least one row (a model of thousands of
+// classes).
+std::size_t prediction_chunk_rows(int score_count);
+
+// A chunk's work: rows first .. last - 1 predicted under context (a pool
+// task's, whose polls see Ctrl-C), their lines appended to *text; returns how
+// many rows got their given label. Chunks run at once on several threads, so
+// each must write nothing shared but its own rows' slots.
+using prediction_chunk = std::function<std::size_t(const solve_context& context, std::size_t first,
+                                                   std::size_t last, std::string* text)>;
+
+// Rows 0 .. count - 1 in chunks of chunk_rows rows (the last may be short),
+// on up to nr_thread threads (0 or 1: in order on the calling thread), each
+// chunk's text written to output in chunk order; returns the sum of the
+// chunks' counts. The first failure of a chunk (interrupted_error,
+// std::bad_alloc) is rethrown once the chunks running with it have ended; the
+// output then holds the rounds before, and the caller abandons it.
+std::size_t predict_in_chunks(const solve_context& context, int nr_thread, std::size_t count,
+                              std::size_t chunk_rows, const prediction_chunk& chunk,
+                              std::FILE* output);

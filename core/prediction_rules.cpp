@@ -58,13 +58,46 @@ void write_score_header(std::FILE* file, const int* column_labels, int columns) 
   std::fputc('\n', file);
 }
 
-void write_score_line(std::FILE* file, int label, const double* scores, int columns) {
-  std::fprintf(file, "%d", label);
-  for (int k = 0; k < columns; ++k) std::fprintf(file, " %.17g", scores[k]);
-  std::fputc('\n', file);
+namespace {
+
+// printf's text for one value, so that a buffer holds what the stream would.
+void append_formatted(std::string* text, const char* format, double value) {
+  char number[32];  // %.17g of a double: at most 24 characters and the blank
+  const int length = std::snprintf(number, sizeof number, format, value);
+  text->append(number, static_cast<std::size_t>(length));
 }
 
-void write_value_line(std::FILE* file, double value) { std::fprintf(file, "%.17g\n", value); }
+void append_scores(std::string* text, const double* scores, int columns) {
+  for (int k = 0; k < columns; ++k) append_formatted(text, " %.17g", scores[k]);
+  text->push_back('\n');
+}
+
+void write_text(std::FILE* file, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), file);
+}
+
+}  // namespace
+
+void append_score_line(std::string* text, int label, const double* scores, int columns) {
+  text->append(std::to_string(label));
+  append_scores(text, scores, columns);
+}
+
+void write_score_line(std::FILE* file, int label, const double* scores, int columns) {
+  std::string line;
+  append_score_line(&line, label, scores, columns);
+  write_text(file, line);
+}
+
+void append_value_line(std::string* text, double value) {
+  append_formatted(text, "%.17g\n", value);
+}
+
+void write_value_line(std::FILE* file, double value) {
+  std::string line;
+  append_value_line(&line, value);
+  write_text(file, line);
+}
 
 std::string score_file_name(const std::string& name) {
   const bool plain =
@@ -82,10 +115,16 @@ void write_score_header(std::FILE* file, const std::vector<std::string>& column_
   std::fputc('\n', file);
 }
 
+void append_score_line(std::string* text, const std::string& name, const double* scores,
+                       int columns) {
+  text->append(score_file_name(name));
+  append_scores(text, scores, columns);
+}
+
 void write_score_line(std::FILE* file, const std::string& name, const double* scores, int columns) {
-  std::fputs(score_file_name(name).c_str(), file);
-  for (int k = 0; k < columns; ++k) std::fprintf(file, " %.17g", scores[k]);
-  std::fputc('\n', file);
+  std::string line;
+  append_score_line(&line, name, scores, columns);
+  write_text(file, line);
 }
 
 double cross_validation_accuracy(const sample_set* samples, const int* predicted_labels) {

@@ -91,11 +91,15 @@ const char* probability_refusal(const classifier* model);
 // "labels" followed by the class of each score column, then one line per
 // sample, its label and its scores, printed with %.17g so that they read back
 // as the same doubles (ranks and ties, for an AUC, are the scores' own).
+// The append_ forms add the same text to a buffer, for output formatted in
+// parallel chunks of rows and written in order.
 void write_score_header(std::FILE* file, const int* column_labels, int columns);
 void write_score_line(std::FILE* file, int label, const double* scores, int columns);
+void append_score_line(std::string* text, int label, const double* scores, int columns);
 // A regression model's lines (kelp-predict's output, kelp-train -o): its
 // predicted value alone, %.17g, with no header: a value has no class to name.
 void write_value_line(std::FILE* file, double value);
+void append_value_line(std::string* text, double value);
 
 // A names model's files (these two, and kelp-predict's output lines) give
 // class names where the labels stand. So that a line still splits at its
@@ -106,6 +110,8 @@ void write_value_line(std::FILE* file, double value);
 std::string score_file_name(const std::string& name);
 void write_score_header(std::FILE* file, const std::vector<std::string>& column_names);
 void write_score_line(std::FILE* file, const std::string& name, const double* scores, int columns);
+void append_score_line(std::string* text, const std::string& name, const double* scores,
+                       int columns);
 
 // ACCURACY. Percent correct, in the two roundings the front ends have always
 // used (they differ in the last bit, so each keeps its own):

@@ -158,12 +158,13 @@ batch_scores chosen_scores(prediction_run* run) {
 // two-class model other than -s 4 has a single one, that of its first label);
 // returns how many rows got their own label. Decision values are printed with
 // 17 digits, so that ranks and ties (AUC) are those of the scores themselves;
-// probabilities keep the %g they always had.
+// probabilities keep the %g they always had. The lines are made in chunks on
+// -n's threads (core/prediction_batch.h), the serial mode's on its one.
 std::size_t write_predictions(const prediction_run& run, batch_scores scores) {
   const classifier* model = run.model;
   const sample_set& tests = run.data.samples;
   std::FILE* output = run.output.stream();
-  batch_predictor predictor(model, scores);
+  const int score_count = batch_predictor(model, scores).score_count();
   // A names model's column k is class k's, as for labels; predicted codes are
   // written as their names, and the label 0 of a model without classes as the
   // empty name (name_of_code's rule).
@@ -171,38 +172,51 @@ std::size_t write_predictions(const prediction_run& run, batch_scores scores) {
   const names_by_code name_of(model);
   if (scores != batch_scores::none && named)
     write_score_header(
-        output,
-        std::vector<std::string>(model->class_names, model->class_names + predictor.score_count()));
+        output, std::vector<std::string>(model->class_names, model->class_names + score_count));
   else if (scores != batch_scores::none)
-    write_score_header(output, model->label, predictor.score_count());
-  auto write_line = [&](std::size_t, int label, const double* values) {
-    if (scores == batch_scores::decision_values && named)
-      return write_score_line(output, name_of(label), values, predictor.score_count());
-    if (scores == batch_scores::decision_values)
-      return write_score_line(output, label, values, predictor.score_count());
-    if (named)
-      std::fputs(score_file_name(name_of(label)).c_str(), output);
-    else
-      std::fprintf(output, "%d", label);
-    for (int k = 0; k < predictor.score_count(); ++k) std::fprintf(output, " %g", values[k]);
-    std::fputc('\n', output);
+    write_score_header(output, model->label, score_count);
+  auto chunk = [&](const solve_context& context, std::size_t first, std::size_t last,
+                   std::string* text) {
+    batch_predictor predictor(model, scores);
+    auto append_line = [&](std::size_t, int label, const double* values) {
+      if (scores == batch_scores::decision_values && named)
+        return append_score_line(text, name_of(label), values, score_count);
+      if (scores == batch_scores::decision_values)
+        return append_score_line(text, label, values, score_count);
+      text->append(named ? score_file_name(name_of(label)) : std::to_string(label));
+      char number[32];
+      for (int k = 0; k < score_count; ++k)
+        text->append(number, static_cast<std::size_t>(
+                                 std::snprintf(number, sizeof number, " %g", values[k])));
+      text->push_back('\n');
+    };
+    return predict_rows(context, predictor, first, last, tests.labels,
+                        fitted_sample_rows(model, tests, first, last), append_line);
   };
-  return predict_rows(sigint_context(), predictor, 0, static_cast<std::size_t>(tests.count),
-                      tests.labels, fitted_sample_rows(model, tests), write_line);
+  return predict_in_chunks(sigint_context(), run.options.nr_thread,
+                           static_cast<std::size_t>(tests.count),
+                           prediction_chunk_rows(score_count), chunk, output);
 }
 
 // A regression model's lines: its predicted value per test row. The values
-// are kept for the measures against the file's targets.
+// are kept for the measures against the file's targets, taken in row order
+// once all are made, so that they are the serial mode's bits for every -n.
 regression_measures write_values(const prediction_run& run) {
+  const classifier* model = run.model;
   const sample_set& tests = run.data.samples;
-  std::FILE* output = run.output.stream();
-  batch_predictor predictor(run.model, batch_scores::none);
   std::vector<double> values(static_cast<std::size_t>(tests.count));
-  predict_rows(sigint_context(), predictor, 0, values.size(), static_cast<const double*>(nullptr),
-               fitted_sample_rows(run.model, tests), [&](std::size_t i, int, const double*) {
-                 values[i] = predictor.predicted_value();
-                 write_value_line(output, values[i]);
-               });
+  auto chunk = [&](const solve_context& context, std::size_t first, std::size_t last,
+                   std::string* text) {
+    batch_predictor predictor(model, batch_scores::none);
+    return predict_rows(context, predictor, first, last, static_cast<const double*>(nullptr),
+                        fitted_sample_rows(model, tests, first, last),
+                        [&](std::size_t i, int, const double*) {
+                          values[i] = predictor.predicted_value();
+                          append_value_line(text, values[i]);
+                        });
+  };
+  predict_in_chunks(sigint_context(), run.options.nr_thread, values.size(),
+                    prediction_chunk_rows(0), chunk, run.output.stream());
   return measure_regression(tests.targets, values.data(), tests.count);
 }
 

@@ -1,15 +1,19 @@
 // The batch loop of predict and kelp-predict: the scores each kind of output
-// gets, the count of given labels met, and that blocks of one batch give what
-// a single pass gives.
+// gets, the count of given labels met, that blocks of one batch give what a
+// single pass gives, and that kelp-predict's chunks on threads write what one
+// pass writes.
 #include "core/prediction_batch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/prediction.h"
+#include "solvers/interrupt.h"
 
 namespace {
 
@@ -103,6 +107,45 @@ TEST(BatchPrediction, GivenLabelsAreMetOnlyExactly) {
               5u);
     EXPECT_EQ(run<double>(&svm.model, batch_scores::none, nullptr, svm.row_pointers, block).correct,
               0u);
+  }
+}
+
+std::string written_text(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+  return text;
+}
+
+// Chunks of 7 rows over 100 (a short last one; several rounds up to 3
+// threads, one at 8): the file holds each row's line once, in row order, the counts add
+// up, and a chunk's failure reaches the caller.
+TEST(BatchPrediction, ChunksOnThreadsWriteTheRowsInOrder) {
+  std::string expected;
+  for (int i = 0; i < 100; ++i) expected += std::to_string(i) + "\n";
+  const prediction_chunk lines = [](const solve_context&, std::size_t first, std::size_t last,
+                                    std::string* text) {
+    for (std::size_t i = first; i < last; ++i) *text += std::to_string(i) + "\n";
+    return first;  // each chunk's own count
+  };
+  for (int threads : {0, 1, 2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(predict_in_chunks(solve_context(), threads, 100, 7, lines, file), 7u * (14 * 15 / 2));
+    EXPECT_EQ(written_text(file), expected);
+    std::fclose(file);
+
+    const prediction_chunk failing = [](const solve_context&, std::size_t first, std::size_t,
+                                        std::string*) -> std::size_t {
+      if (first == 70) throw interrupted_error();
+      return 0;
+    };
+    file = std::tmpfile();
+    EXPECT_THROW(predict_in_chunks(solve_context(), threads, 100, 7, failing, file),
+                 interrupted_error);
+    std::fclose(file);
   }
 }
 
