@@ -133,14 +133,15 @@ const solver_kind_info* two_class_kind(int solver_type) {
 // The parallel mode's row blocks of one problem, or nullptr. Only the
 // trust-region products and the L1 types' sums run by blocks, on no more
 // threads than blocks: -n 1024 would otherwise start 1024 threads for at
-// most 64 blocks.
+// most 64 blocks. The trust-region types' bound needs no count of the
+// non-zeros, which would be a pass over the rows on one thread.
 std::unique_ptr<pool_blocks> blocks_for(const solve_context& context, const solver_kind_info& kind,
                                         const sample_set* samples, int nr_thread) {
   const bool l1 = kind.family == solver_family::l1_coordinate_descent;
   if (nr_thread == 0 || !(is_primal_type(kind.type) || l1)) return nullptr;
   return std::unique_ptr<pool_blocks>(new pool_blocks(
       context,
-      std::min(nr_thread, l1 ? l1_block_count(samples->count) : row_block_count(*samples))));
+      std::min(nr_thread, l1 ? l1_block_count(samples->count) : row_block_bound(*samples))));
 }
 
 // One problem labelled +1/-1 by the solve entry of its type's row, from start

@@ -18,12 +18,7 @@ void ordered_reduction::add_range(int range, double* out) {
   double* partials = partials_.data();
   for (int j = first; j < end; ++j) {
     double total = partials[j];
-    partials[j] = 0;
-    for (int b = 1; b < blocks_; ++b) {
-      double& part = partials[stride * static_cast<std::size_t>(b) + j];
-      total += part;
-      part = 0;
-    }
+    for (int b = 1; b < blocks_; ++b) total += partials[stride * static_cast<std::size_t>(b) + j];
     out[j] = total;
   }
 }

@@ -27,10 +27,14 @@
 //
 // HOW. On an executor that runs blocks concurrently: B partial vectors of n,
 // filled at once; then the features in B ranges at once, each entry adding
-// its B partial values in block order. Inline: one partial vector, filled
-// block by block and added into out, the same sums in the same order. The
-// partial vectors are zero between calls: whoever adds one into out zeroes it
-// on the way, which saves a pass of writes over all of them.
+// its B partial values in block order. Each block zeroes its own partial
+// vector just before it fills it: B of them outgrow the caches (50 MB on the
+// peers' large set), and a fill's scattered additions into a vector last
+// touched a product ago would each wait for memory; the zeroing's sequential
+// writes bring it into the cache instead (a product on 15 threads about 1.5x
+// faster). Inline: one partial vector, filled block by block and added into
+// out, the same sums in the same order; it is zero between calls, zeroed by
+// the addition that empties it.
 //
 // MEMORY. Concurrent: B x n partial values and B sums, made once. Inline: n
 // and B. Nothing is allocated per call.
@@ -64,7 +68,7 @@ class ordered_reduction {
   int blocks_;
   int length_;
   row_block_executor* executor_;
-  std::vector<double> partials_;  // B x n when concurrent, n when inline; zeros between calls
+  std::vector<double> partials_;  // B x n when concurrent, n when inline (zeros between calls)
   std::vector<double> sums_;
 };
 
@@ -79,7 +83,11 @@ void ordered_reduction::add_vectors(fill_type fill, double* out) {
     }
     return;
   }
-  auto fill_block = [&](int b) { fill(b, partial(b)); };
+  auto fill_block = [&](int b) {
+    double* target = partial(b);
+    std::fill(target, target + length_, 0.0);
+    fill(b, target);
+  };
   run_blocks(executor_, blocks_, fill_block);
   auto add_block_range = [&](int c) { add_range(c, out); };
   run_blocks(executor_, blocks_, add_block_range);

@@ -11,27 +11,51 @@ constexpr int most_blocks = 64;
 constexpr int fewest_rows_per_block = 16;
 constexpr int partial_work_share = 8;  // partial vectors at most 1/8 of a product's work
 
-std::int64_t nonzeros(const sample_set& set) {
+std::int64_t nonzeros(const sample_set& set, int first, int end) {
   std::int64_t total = 0;
-  for (int i = 0; i < set.count; ++i)
+  for (int i = first; i < end; ++i)
     for (const feature_entry* entry = set.rows[i]; entry->index != -1; ++entry) ++total;
+  return total;
+}
+
+// The set's non-zeros, in chunks of rows on counting when it is given: on the
+// peers' large set one count is a pass over 800 MB, and a parallel solve
+// would otherwise begin with it on one thread. The chunks' counts are whole
+// numbers, so their sum does not depend on how they ran.
+std::int64_t nonzeros(const sample_set& set, row_block_executor* counting) {
+  if (counting == nullptr || !counting->concurrent()) return nonzeros(set, 0, set.count);
+  constexpr int chunks = most_blocks;
+  std::int64_t counts[chunks];
+  auto count_chunk = [&](int c) {
+    counts[c] = nonzeros(set, static_cast<int>(static_cast<std::int64_t>(c) * set.count / chunks),
+                         static_cast<int>(static_cast<std::int64_t>(c + 1) * set.count / chunks));
+  };
+  run_blocks(counting, chunks, count_chunk);
+  std::int64_t total = 0;
+  for (std::int64_t count : counts) total += count;
   return total;
 }
 
 }  // namespace
 
-int row_block_count(const sample_set& set) {
+int row_block_count(const sample_set& set, row_block_executor* counting) {
   if (set.count <= 0 || set.feature_count <= 0) return 1;
   std::int64_t blocks = std::min<std::int64_t>(most_blocks, set.count / fewest_rows_per_block);
   blocks = std::min<std::int64_t>(
-      blocks, nonzeros(set) / (static_cast<std::int64_t>(partial_work_share) * set.feature_count));
+      blocks, nonzeros(set, counting) /
+                  (static_cast<std::int64_t>(partial_work_share) * set.feature_count));
   return static_cast<int>(std::max<std::int64_t>(1, blocks));
+}
+
+int row_block_bound(const sample_set& set) {
+  return static_cast<int>(std::max<std::int64_t>(
+      1, std::min<std::int64_t>(most_blocks, set.count / fewest_rows_per_block)));
 }
 
 row_blocks::row_blocks(const sample_set* set, row_block_executor* executor)
     : set_(set),
       executor_(executor),
-      block_count_(executor != nullptr ? row_block_count(*set) : 1),
+      block_count_(executor != nullptr ? row_block_count(*set, executor) : 1),
       reduction_(block_count_, set->feature_count, executor) {}
 
 int row_blocks::begin(int block) const {
@@ -39,12 +63,18 @@ int row_blocks::begin(int block) const {
 }
 
 void row_blocks::times(const double* v, double* out, const int* flags) const {
-  auto rows_of = [&](int first, int end) {
-    for (int i = first; i < end; ++i)
+  if (serial()) {
+    for (int i = 0; i < set_->count; ++i)
       if (flags == nullptr || flags[i] != 0) out[i] = row_dot(set_->rows[i], v);
-  };
-  if (serial()) return rows_of(0, set_->count);
-  for_each_block([&](int b) { rows_of(begin(b), begin(b + 1)); });
+    return;
+  }
+  for_each_block([&](int b) {
+    visit_block(b, flags, [&](int i, const feature_entry* row) {
+      std::ptrdiff_t length = 0;
+      out[i] = counted_dot(row, v, &length);
+      return length;
+    });
+  });
 }
 
 void row_blocks::transpose_times(const double* v, double* out, const int* flags) {
@@ -54,8 +84,12 @@ void row_blocks::transpose_times(const double* v, double* out, const int* flags)
   }
   reduction_.add_vectors(
       [&](int b, double* target) {
-        for (int i = begin(b); i < begin(b + 1); ++i)
-          if (flags == nullptr || flags[i] != 0) add_scaled_row(set_->rows[i], v[i], target);
+        visit_block(b, flags, [&](int i, const feature_entry* row) {
+          const double scale = v[i];
+          const feature_entry* entry = row;
+          for (; entry->index != -1; ++entry) target[entry->index - 1] += scale * entry->value;
+          return entry - row;
+        });
       },
       out);
 }

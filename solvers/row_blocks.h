@@ -43,13 +43,19 @@
 // allocated per product.
 #pragma once
 
+#include <cstddef>
+
 #include "solvers/ordered_reduction.h"
 #include "solvers/records.h"
 #include "solvers/row_block_executor.h"
 #include "solvers/sparse_rows.h"
 
-// B for a sample set, by the rule above.
-int row_block_count(const sample_set& set);
+// B for a sample set, by the rule above; the non-zeros are counted on
+// counting's threads when it is given (the result is the same).
+int row_block_count(const sample_set& set, row_block_executor* counting = nullptr);
+// A bound on B that needs no pass over the rows: the rule without its
+// non-zeros term.
+int row_block_bound(const sample_set& set);
 
 class row_blocks {
  public:
@@ -77,6 +83,31 @@ class row_blocks {
     run_blocks(executor_, block_count_, body);
   }
   int begin(int block) const;
+  // visit(i, row) for block b's samples (those flagged, with flags), in
+  // order; visit returns the row's entry count. A working set's rows (grouped
+  // by class) jump about in memory, and each jump stalls the hardware's
+  // prefetcher: the row two ahead is asked for early, as long as the row just
+  // read (the next one's length is not known before reading it). A prefetch
+  // past a row's end reads nothing wrong and never faults. On the peers'
+  // large set it halves the time of a product on one thread.
+  template <class visit_type>
+  void visit_block(int b, const int* flags, visit_type visit) const;
+  static void prefetch_entries(const feature_entry* row, std::ptrdiff_t count) {
+#if defined(__GNUC__)
+    for (std::ptrdiff_t k = 0; k <= count; k += 4) __builtin_prefetch(row + k);
+#else
+    (void)row;
+    (void)count;
+#endif
+  }
+  // row_dot(row, v), the same sum bit for bit, and the row's entry count.
+  static double counted_dot(const feature_entry* row, const double* v, std::ptrdiff_t* count) {
+    const feature_entry* entry = row;
+    double sum = 0;
+    for (; entry->index != -1; ++entry) sum += entry->value * v[entry->index - 1];
+    *count = entry - row;
+    return sum;
+  }
   void scatter_all(const double* v, double* out, const int* flags) const;  // the serial loop
 
   const sample_set* set_;
@@ -114,11 +145,24 @@ template <class scale_type>
 void row_blocks::gram_times(const double* v, double* out, scale_type scale, const int* flags) {
   reduction_.add_vectors(
       [&](int b, double* target) {
-        for (int i = begin(b); i < begin(b + 1); ++i)
-          if (flags == nullptr || flags[i] != 0) {
-            const feature_entry* row = set_->rows[i];
-            add_scaled_row(row, scale(i, row_dot(row, v)), target);
-          }
+        visit_block(b, flags, [&](int i, const feature_entry* row) {
+          std::ptrdiff_t length = 0;
+          const double dot = counted_dot(row, v, &length);
+          add_scaled_row(row, scale(i, dot), target);
+          return length;
+        });
       },
       out);
+}
+
+template <class visit_type>
+void row_blocks::visit_block(int b, const int* flags, visit_type visit) const {
+  const int end = begin(b + 1);
+  std::ptrdiff_t length = 0;
+  for (int i = begin(b); i < end; ++i) {
+    if (flags != nullptr && flags[i] == 0) continue;
+    if (i + 2 < end && (flags == nullptr || flags[i + 2] != 0))
+      prefetch_entries(set_->rows[i + 2], length);
+    length = visit(i, set_->rows[i]);
+  }
 }

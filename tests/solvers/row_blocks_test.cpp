@@ -38,6 +38,12 @@ TEST(row_blocks, block_count_depends_on_the_data_only) {
         std::max(1L, std::min({64L, static_cast<long>(c.rows) / 16, nonzeros / (8L * c.features)}));
     EXPECT_EQ(row_block_count(data.set), expected) << c.rows << " x " << c.features;
     EXPECT_EQ(row_block_count(data.set), c.blocks) << c.rows << " x " << c.features;
+    // Counted in chunks on an executor's threads, a chunk lost or counted
+    // twice would give another B, and so other bits, only where threads run.
+    reverse_executor threads(true);
+    EXPECT_EQ(row_block_count(data.set, &threads), c.blocks) << c.rows << " x " << c.features;
+    // The driver starts no more threads than this bound, so it must not be below B.
+    EXPECT_GE(row_block_bound(data.set), c.blocks) << c.rows << " x " << c.features;
   }
 }
 
