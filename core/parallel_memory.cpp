@@ -9,6 +9,7 @@
 #include "solvers/progress.h"
 #include "solvers/row_blocks.h"
 #include "solvers/solver_kinds.h"
+#include "solvers/task_pool.h"
 
 namespace {
 
@@ -53,7 +54,11 @@ parallel_plan plan_parallel_training(const solve_context& context, const sample_
   const int n = samples->feature_count;
   const int nr_class = class_count(samples, type);
   const int problems = problem_count(nr_class, type);
-  const int blocks = run.parallel() && is_primal_type(type) ? row_block_count(*samples) : 0;
+  int blocks = 0;
+  if (run.parallel() && is_primal_type(type)) {
+    task_pool_executor counting(context, run.nr_thread);  // the count's pass, on the run's threads
+    blocks = row_block_count(*samples, &counting);
+  }
   // Each training builds its own samples by feature (the L1 types): held
   // with its weights.
   const column_view_memory view = training_column_view(samples, type);

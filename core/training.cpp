@@ -110,20 +110,6 @@ void naming_the_cost(double C, double lowest_cost, double highest_cost, solve_ty
   }
 }
 
-// The trust-region types' row blocks on a pool of their own: nr_thread
-// workers, or none (inline) for one thread or inside a task.
-class pool_blocks final : public row_block_executor {
- public:
-  pool_blocks(const solve_context& context, int nr_thread) : pool_(context, nr_thread) {}
-  void run(int count, void (*body)(void*, int), void* context) override {
-    pool_.run(count, [body, context](int b, const solve_context&) { body(context, b); });
-  }
-  bool concurrent() const override { return pool_.size() > 0; }
-
- private:
-  task_pool pool_;
-};
-
 // The row of a type that trains one problem labelled +1/-1, or nullptr.
 const solver_kind_info* two_class_kind(int solver_type) {
   const solver_kind_info* kind = find_solver_kind(solver_type);
@@ -135,11 +121,12 @@ const solver_kind_info* two_class_kind(int solver_type) {
 // threads than blocks: -n 1024 would otherwise start 1024 threads for at
 // most 64 blocks. The trust-region types' bound needs no count of the
 // non-zeros, which would be a pass over the rows on one thread.
-std::unique_ptr<pool_blocks> blocks_for(const solve_context& context, const solver_kind_info& kind,
-                                        const sample_set* samples, int nr_thread) {
+std::unique_ptr<task_pool_executor> blocks_for(const solve_context& context,
+                                               const solver_kind_info& kind,
+                                               const sample_set* samples, int nr_thread) {
   const bool l1 = kind.family == solver_family::l1_coordinate_descent;
   if (nr_thread == 0 || !(is_primal_type(kind.type) || l1)) return nullptr;
-  return std::unique_ptr<pool_blocks>(new pool_blocks(
+  return std::unique_ptr<task_pool_executor>(new task_pool_executor(
       context,
       std::min(nr_thread, l1 ? l1_block_count(samples->count) : row_block_bound(*samples))));
 }
@@ -155,7 +142,7 @@ void solve_two_class(const solve_context& context, const sample_set* samples,
     context.emit(text_channel::warning, "Error: unknown solver_type\n");
     return;
   }
-  const std::unique_ptr<pool_blocks> blocks = blocks_for(context, *kind, samples, nr_thread);
+  const std::unique_ptr<task_pool_executor> blocks = blocks_for(context, *kind, samples, nr_thread);
   const double costs[] = {positive_cost, negative_cost};
   const double tolerance = two_class_tolerance(samples, kind->type, params->eps);
   const solve_problem problem{samples,      2,        costs,  params->C, tolerance,
@@ -193,7 +180,7 @@ void solve_regression(const solve_context& context, const solver_kind_info& kind
                       double* w, family_start* start, solve_summary* summary) {
   std::fill(w, w + samples->feature_count, 0.0);
   if (samples->count == 0) return;
-  const std::unique_ptr<pool_blocks> blocks = blocks_for(context, kind, samples, nr_thread);
+  const std::unique_ptr<task_pool_executor> blocks = blocks_for(context, kind, samples, nr_thread);
   const double costs[] = {params->C, params->C};
   const double tolerance = regression_tolerance(samples, kind.type, params->eps, params->p);
   solve_problem problem{samples, 2, costs, params->C, tolerance, blocks.get(), &context, nullptr};
@@ -220,8 +207,13 @@ int planned_problems(const training_request& request, int nr_class, int problems
     problems_at_once = plan_parallel_training(context_of(request), samples, params, 1, request.run)
                            .problems_at_once;
   problems_at_once = parallel ? std::min(problems_at_once, problems) : 1;
-  const int block_vectors =
-      parallel && is_primal_type(params->solver_type) ? row_block_count(*samples) : 0;
+  int block_vectors = 0;
+  if (parallel && is_primal_type(params->solver_type)) {
+    // The count's pass over the rows on the run's threads: on one, a tenth of a
+    // second on 5 * 10^7 non-zeros.
+    task_pool_executor counting(context_of(request), request.run.threads());
+    block_vectors = row_block_count(*samples, &counting);
+  }
   const column_view_memory view =
       columns_needed ? training_column_view(samples, params->solver_type) : column_view_memory{};
   require_memory(training_dense_bytes(samples->feature_count, nr_class, params->solver_type,

@@ -50,6 +50,7 @@
 #include <functional>
 #include <memory>
 
+#include "solvers/row_block_executor.h"
 #include "solvers/solve_context.h"
 
 // A task: its number and the child context it runs under.
@@ -77,3 +78,17 @@ class task_pool {
 
 // One pool for one batch: task(0 .. count - 1) on up to nr_thread threads.
 void run_tasks(const solve_context& caller, int count, int nr_thread, const pool_task& task);
+
+// Row blocks (row_block_executor.h) on a pool of their own: nr_thread
+// workers, or none (inline) for one thread or inside a task.
+class task_pool_executor final : public row_block_executor {
+ public:
+  task_pool_executor(const solve_context& context, int nr_thread) : pool_(context, nr_thread) {}
+  void run(int count, void (*body)(void*, int), void* context) override {
+    pool_.run(count, [body, context](int b, const solve_context&) { body(context, b); });
+  }
+  bool concurrent() const override { return pool_.size() > 0; }
+
+ private:
+  task_pool pool_;
+};
