@@ -39,19 +39,6 @@ double row_bytes(const generated_problem& problem) {
          static_cast<double>(problem.set.count) * sizeof(feature_entry*);
 }
 
-// The row blocks on a task pool, as the training driver runs them.
-class pool_executor final : public row_block_executor {
- public:
-  explicit pool_executor(int threads) : pool_(solve_context(), threads) {}
-  void run(int count, void (*body)(void*, int), void* context) override {
-    pool_.run(count, [body, context](int b, const solve_context&) { body(context, b); });
-  }
-  bool concurrent() const override { return pool_.size() > 0; }
-
- private:
-  task_pool pool_;
-};
-
 // Four running sums, so that the additions' latency does not hide the reads.
 double slice_sum(const double* first, const double* end) {
   double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
@@ -88,7 +75,8 @@ void BM_PlainRead(benchmark::State& state) {
 void BM_HessianProduct(benchmark::State& state) {
   const generated_problem& problem = large_two_class();
   const int threads = static_cast<int>(state.range(0));
-  std::unique_ptr<pool_executor> blocks(threads > 0 ? new pool_executor(threads) : nullptr);
+  std::unique_ptr<task_pool_executor> blocks(
+      threads > 0 ? new task_pool_executor(solve_context(), threads) : nullptr);
   l2_lr_fun objective(&problem.set, 1, 1, blocks.get());
   const std::size_t n = static_cast<std::size_t>(problem.set.feature_count);
   std::vector<double> w(n, 0.0), g(n), s(n), Hs(n);

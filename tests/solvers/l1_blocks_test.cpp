@@ -16,7 +16,6 @@
 #include "solvers/l1_svm.h"
 #include "solvers/task_pool.h"
 #include "support/contexts.h"
-#include "support/pool_executor.h"
 #include "support/sample_data.h"
 
 namespace {
@@ -95,7 +94,7 @@ TEST(L1Blocks, EachSolverGivesTheSameBitsInlineAndOnEveryThreadCount) {
     reversed_executor reversed;
     EXPECT_TRUE(same_bits(inline_run, run(&reversed)));
     for (int threads : {1, 2, 3, 8, 15}) {
-      pool_executor pool(threads);
+      task_pool_executor pool(solve_context(), threads);
       EXPECT_TRUE(same_bits(inline_run, run(&pool))) << threads << " threads";
     }
   }

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "solvers/task_pool.h"
-#include "support/pool_executor.h"
 #include "support/reverse_executor.h"
 
 namespace {
@@ -45,10 +44,12 @@ TEST(ordered_reduction, adds_the_blocks_in_block_order_however_they_run) {
   double sum_in_order = 0;
   for (int b = 0; b < blocks; ++b) sum_in_order += part(b, 5);
 
-  pool_executor pools[] = {pool_executor(1), pool_executor(2), pool_executor(4), pool_executor(15)};
+  task_pool_executor pools[] = {
+      task_pool_executor(solve_context(), 1), task_pool_executor(solve_context(), 2),
+      task_pool_executor(solve_context(), 4), task_pool_executor(solve_context(), 15)};
   reverse_executor reversed(true), reversed_inline(false);
   std::vector<row_block_executor*> executors = {&reversed, &reversed_inline};
-  for (pool_executor& pool : pools) executors.push_back(&pool);
+  for (task_pool_executor& pool : pools) executors.push_back(&pool);
   for (row_block_executor* executor : executors) {
     SCOPED_TRACE(executor->concurrent() ? "concurrent" : "inline");
     ordered_reduction reduction(blocks, length, executor);
