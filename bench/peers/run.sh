@@ -18,6 +18,7 @@
 set -euo pipefail
 size=${1:-small}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/machine.sh"
 root=$(cd "$here/../.." && pwd)
 build=${KELP_PEERS_BUILD:-$root/build-peers}
 data=${KELP_PEERS_DATA:-/tmp/kelp-peers}
@@ -63,9 +64,7 @@ export OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1
 results=$here/results_$size.csv
 machine=$here/machine_$size.txt
 {
-  echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
-  echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(getconf _NPROCESSORS_ONLN) cores"
-  echo "load before: $(uptime | sed 's/.*load average: //')"
+  machine_header
 } > "$machine"
 echo "dataset,contestant,type,tolerance,seconds,objective,test_accuracy,nonzeros" > "$results"
 

@@ -30,6 +30,7 @@
 set -euo pipefail
 size=${1:-small}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/machine.sh"
 root=$(cd "$here/../.." && pwd)
 build=${KELP_PEERS_BUILD:-$root/build-peers}
 data=${KELP_PEERS_DATA:-/tmp/kelp-peers}
@@ -70,9 +71,7 @@ paths=$here/l1_path_$size.csv
 machine=$here/machine_l1_$size.txt
 started=$(date +%s)
 {
-  echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
-  echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(getconf _NPROCESSORS_ONLN) cores"
-  echo "load before: $(uptime | sed 's/.*load average: //')"
+  machine_header
 } > "$machine"
 kept_glmnet=""
 if [ "${KEEP_GLMNET:-0}" = 1 ] && [ -f "$results" ]; then

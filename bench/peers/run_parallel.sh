@@ -12,6 +12,7 @@
 #   THREADS          thread count of the peers' comparison (default: every core)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/machine.sh"
 root=$(cd "$here/../.." && pwd)
 build=${KELP_PARALLEL_BUILD:-$root/build-parallel-bench}
 data=${KELP_PEERS_DATA:-/tmp/kelp-peers}
@@ -26,9 +27,7 @@ bin=$build/bench/peers
 
 machine=$here/machine_parallel.txt
 {
-  echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
-  echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(getconf _NPROCESSORS_ONLN) cores"
-  echo "load before: $(uptime | sed 's/.*load average: //')"
+  machine_header
 } > "$machine"
 
 "$build/bench/parallel_training_benchmark" --benchmark_out="$here/parallel_benchmark.json" \

@@ -17,6 +17,7 @@
 #   THREADS              the largest thread count (default: every core)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/machine.sh"
 root=$(cd "$here/../.." && pwd)
 build=${KELP_WHOLE_BUILD:-$root/build-whole-bench}
 data=${KELP_PEERS_DATA:-/tmp/kelp-peers}
@@ -39,9 +40,7 @@ done
 
 machine=$here/machine_whole_process.txt
 {
-  echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
-  echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(getconf _NPROCESSORS_ONLN) cores"
-  echo "load before: $(uptime | sed 's/.*load average: //')"
+  machine_header
 } > "$machine"
 
 scratch=$(mktemp -d)
