@@ -66,7 +66,7 @@ parallel_plan plan_parallel_training(const solve_context& context, const sample_
   const double problem = training_dense_bytes(n, nr_class, type, 1, blocks) - weights;
   if (!run.parallel()) {
     require_memory(held_bytes + weights + problem, what_is_refused(samples, view));
-    return {1, 1};
+    return {1, 1, blocks};
   }
   const int nr_thread = run.nr_thread;
   const int threads = context.pool_threads(nr_thread);
@@ -78,7 +78,7 @@ parallel_plan plan_parallel_training(const solve_context& context, const sample_
   for (int at_once = wanted; at_once > 1; --at_once) {
     if (fits(held_bytes + at_once * (weights + problems_beside(at_once) * problem))) {
       if (at_once < wanted) say_fewer(context, nr_thread, at_once, wanted, 1, 1);
-      return {at_once, problems_beside(at_once)};
+      return {at_once, problems_beside(at_once), blocks};
     }
   }
   const int wanted_problems = problems_beside(1);
@@ -86,7 +86,7 @@ parallel_plan plan_parallel_training(const solve_context& context, const sample_
   if (fitting == 0) require_memory(held_bytes + weights + problem, what_is_refused(samples, view));
   if (wanted > 1 || fitting < wanted_problems)
     say_fewer(context, nr_thread, 1, wanted, fitting, wanted_problems);
-  return {1, fitting};
+  return {1, fitting, blocks};
 }
 
 double warm_start_bytes(const sample_set* samples, int solver_type, int fold_count) {

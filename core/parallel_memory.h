@@ -38,6 +38,7 @@
 struct parallel_plan {
   int trainings_at_once;  // folds (1 for a single training)
   int problems_at_once;   // one-versus-rest problems of each training
+  int row_blocks = 0;     // the trust-region products' blocks it counted in (0: none)
 };
 
 // For `trainings` trainings on parts of samples (the folds; 1: samples

@@ -203,16 +203,22 @@ int planned_problems(const training_request& request, int nr_class, int problems
   const solver_params* params = request.params;
   const bool parallel = request.run.parallel();
   int problems_at_once = request.problems_at_once;
-  if (parallel && problems_at_once == 0)
-    problems_at_once = plan_parallel_training(context_of(request), samples, params, 1, request.run)
-                           .problems_at_once;
+  int block_vectors = -1;  // not counted yet
+  if (parallel && problems_at_once == 0) {
+    const parallel_plan plan =
+        plan_parallel_training(context_of(request), samples, params, 1, request.run);
+    problems_at_once = plan.problems_at_once;
+    block_vectors = plan.row_blocks;  // the same samples: no second pass over the rows
+  }
   problems_at_once = parallel ? std::min(problems_at_once, problems) : 1;
-  int block_vectors = 0;
-  if (parallel && is_primal_type(params->solver_type)) {
-    // The count's pass over the rows on the run's threads: on one, a tenth of a
-    // second on 5 * 10^7 non-zeros.
-    task_pool_executor counting(context_of(request), request.run.threads());
-    block_vectors = row_block_count(*samples, &counting);
+  if (block_vectors < 0) {
+    block_vectors = 0;
+    if (parallel && is_primal_type(params->solver_type)) {
+      // The count's pass over the rows on the run's threads: on one, a tenth of a
+      // second on 5 * 10^7 non-zeros.
+      task_pool_executor counting(context_of(request), request.run.threads());
+      block_vectors = row_block_count(*samples, &counting);
+    }
   }
   const column_view_memory view =
       columns_needed ? training_column_view(samples, params->solver_type) : column_view_memory{};
