@@ -123,26 +123,29 @@ const solver_kind_info* two_class_kind(int solver_type) {
 // non-zeros, which would be a pass over the rows on one thread.
 std::unique_ptr<task_pool_executor> blocks_for(const solve_context& context,
                                                const solver_kind_info& kind,
-                                               const sample_set* samples, int nr_thread) {
+                                               const sample_set* samples, const execution& run) {
+  const int nr_thread = run.threads();
   const bool l1 = kind.family == solver_family::l1_coordinate_descent;
   if (nr_thread == 0 || !(is_primal_type(kind.type) || l1)) return nullptr;
+  // Only the trust-region products know how to run distributed.
+  assert(run.distributed == nullptr || !l1);
   return std::unique_ptr<task_pool_executor>(new task_pool_executor(
-      context,
-      std::min(nr_thread, l1 ? l1_block_count(samples->count) : row_block_bound(*samples))));
+      context, std::min(nr_thread, l1 ? l1_block_count(samples->count) : row_block_bound(*samples)),
+      run.distributed));
 }
 
 // One problem labelled +1/-1 by the solve entry of its type's row, from start
 // when it is given; its summary into summary when that is not null.
 void solve_two_class(const solve_context& context, const sample_set* samples,
                      const solver_params* params, double* w, double positive_cost,
-                     double negative_cost, int nr_thread, family_start* start,
+                     double negative_cost, const execution& run, family_start* start,
                      solve_summary* summary, const column_view* columns = nullptr) {
   const solver_kind_info* kind = two_class_kind(params->solver_type);
   if (kind == nullptr) {
     context.emit(text_channel::warning, "Error: unknown solver_type\n");
     return;
   }
-  const std::unique_ptr<task_pool_executor> blocks = blocks_for(context, *kind, samples, nr_thread);
+  const std::unique_ptr<task_pool_executor> blocks = blocks_for(context, *kind, samples, run);
   const double costs[] = {positive_cost, negative_cost};
   const double tolerance = two_class_tolerance(samples, kind->type, params->eps);
   const solve_problem problem{samples,      2,        costs,  params->C, tolerance,
@@ -176,13 +179,14 @@ void solve_all_classes(const solve_context& context, const solver_kind_info& kin
 // parallel mode. An empty set (no sample of weight above 0) has the optimum
 // w = 0, and no solver runs for it.
 void solve_regression(const solve_context& context, const solver_kind_info& kind,
-                      const sample_set* samples, const solver_params* params, int nr_thread,
+                      const sample_set* samples, const solver_params* params, const execution& run,
                       double* w, family_start* start, solve_summary* summary) {
   std::fill(w, w + samples->feature_count, 0.0);
   if (samples->count == 0) return;
-  const std::unique_ptr<task_pool_executor> blocks = blocks_for(context, kind, samples, nr_thread);
+  const std::unique_ptr<task_pool_executor> blocks = blocks_for(context, kind, samples, run);
   const double costs[] = {params->C, params->C};
-  const double tolerance = regression_tolerance(samples, kind.type, params->eps, params->p);
+  const double tolerance =
+      regression_tolerance(samples, kind.type, params->eps, params->p, run.distributed);
   solve_problem problem{samples, 2, costs, params->C, tolerance, blocks.get(), &context, nullptr};
   problem.p = params->p;
   naming_the_cost(params->C, params->C, params->C, [&] {
@@ -204,7 +208,15 @@ int planned_problems(const training_request& request, int nr_class, int problems
   const bool parallel = request.run.parallel();
   int problems_at_once = request.problems_at_once;
   int block_vectors = -1;  // not counted yet
-  if (parallel && problems_at_once == 0) {
+  if (block_distribution* distribution = request.run.distributed) {
+    // Every process takes part in each problem, one at a time; it holds its
+    // own blocks' partial vectors, counted at the bound (no pass over rows
+    // it does not hold).
+    problems_at_once = 1;
+    int first = 0, end = 0;
+    distribution->local_blocks(row_block_bound(*samples), &first, &end);
+    block_vectors = end - first;
+  } else if (parallel && problems_at_once == 0) {
     const parallel_plan plan =
         plan_parallel_training(context_of(request), samples, params, 1, request.run);
     problems_at_once = plan.problems_at_once;
@@ -326,8 +338,7 @@ classifier* train_regression(const training_request& request, const solver_kind_
   std::unique_ptr<task_random_source> source(
       request.run.parallel() ? new task_random_source(context, 0) : nullptr);
   solve_regression(source ? source->context() : context, kind, &work.set, request.params,
-                   request.run.threads(), model->w,
-                   warm != nullptr ? warm->problems[0].get() : nullptr,
+                   request.run, model->w, warm != nullptr ? warm->problems[0].get() : nullptr,
                    summaries != nullptr ? &(*summaries)[0] : nullptr);
   return model.release();
 }
@@ -414,14 +425,14 @@ classifier* train_classifier(const training_request& request) {
     std::unique_ptr<task_random_source> source(parallel ? new task_random_source(context, 0)
                                                         : nullptr);
     solve_two_class(source ? source->context() : context, &work.set, params, model->w, costs[0],
-                    costs[1], nr_thread, start_for(0), summary_for(0), columns);
+                    costs[1], request.run, start_for(0), summary_for(0), columns);
   } else if (!parallel) {
     model->w = allocate_array<double>(n * nr_class);
     std::vector<double> column(n);
     for (int i = 0; i < nr_class; ++i) {
       work.label_one_side(starts[i], starts[i] + sizes[i]);
       // The rest of the classes are one side together: they share the plain C.
-      solve_two_class(context, &work.set, params, column.data(), costs[i], params->C, 0,
+      solve_two_class(context, &work.set, params, column.data(), costs[i], params->C, request.run,
                       start_for(i), summary_for(i), columns);
       for (std::size_t j = 0; j < n; ++j) model->w[j * nr_class + i] = column[j];
     }
@@ -440,8 +451,8 @@ classifier* train_classifier(const training_request& request) {
       const sample_set set{kept,          samples->feature_count, side.data(), work.rows.get(),
                            samples->bias, work.weights.get()};
       std::vector<double> column(n);
-      solve_two_class(source.context(), &set, params, column.data(), costs[i], params->C, nr_thread,
-                      start_for(i), summary_for(i), columns);
+      solve_two_class(source.context(), &set, params, column.data(), costs[i], params->C,
+                      request.run, start_for(i), summary_for(i), columns);
       for (std::size_t j = 0; j < n; ++j) w[j * nr_class + i] = column[j];
     });
   }
@@ -475,16 +486,27 @@ namespace {
 
 // sum_i w_i max(0, |y_i - shift| - p) sign(y_i - shift) x_i, -1/(2C) times
 // -s 9's gradient at w = 0 for the targets less shift, into g; its norm.
-double zone_gradient_norm(const sample_set& samples, double shift, double p,
-                          std::vector<double>& g) {
+// Distributed, the rows are added in the same order, each process adding
+// the run of rows it holds onto what the ones before it passed on.
+double zone_gradient_norm(const sample_set& samples, double shift, double p, std::vector<double>& g,
+                          block_distribution* distribution) {
   std::fill(g.begin(), g.end(), 0.0);
-  for (int i = 0; i < samples.count; ++i) {
-    const double r = samples.targets[i] - shift;
-    const double outside = std::fabs(r) - p;
-    if (!(outside > 0)) continue;
-    const double u = weighted_cost(samples, i, std::copysign(outside, r));
-    for (const feature_entry* x = samples.rows[i]; x->index != -1; ++x)
-      g[x->index - 1] += u * x->value;
+  auto add_rows = [&](double* sum) {
+    for (int i = 0; i < samples.count; ++i) {
+      if (samples.rows[i] == nullptr) continue;  // distributed: another process's row
+      const double r = samples.targets[i] - shift;
+      const double outside = std::fabs(r) - p;
+      if (!(outside > 0)) continue;
+      const double u = weighted_cost(samples, i, std::copysign(outside, r));
+      for (const feature_entry* x = samples.rows[i]; x->index != -1; ++x)
+        sum[x->index - 1] += u * x->value;
+    }
+  };
+  if (distribution == nullptr) {
+    add_rows(g.data());
+  } else {
+    const int n = static_cast<int>(g.size());
+    distribution->chain(g.data(), n, n, [&](double* running, int, int) { add_rows(running); });
   }
   double sum = 0;
   for (double value : g) sum += value * value;
@@ -493,7 +515,8 @@ double zone_gradient_norm(const sample_set& samples, double shift, double p,
 
 }  // namespace
 
-double regression_tolerance(const sample_set* samples, int solver_type, double eps, double p) {
+double regression_tolerance(const sample_set* samples, int solver_type, double eps, double p,
+                            block_distribution* distribution) {
   if (!is_primal_type(solver_type) || samples->count == 0) return eps;
   // In f'(0) = -2 sum_i C_i y_i x_i (p = 0) the targets' mean m adds up
   // coherently, along sum_i C_i x_i, while their deviations from it largely
@@ -513,8 +536,8 @@ double regression_tolerance(const sample_set* samples, int solver_type, double e
   // A weighted mean of 0 keeps the plain rule's bits: nothing to take out.
   if (mean == 0) return eps;
   std::vector<double> g(static_cast<std::size_t>(samples->feature_count));
-  const double plain = zone_gradient_norm(*samples, 0, p, g);
-  const double centred = zone_gradient_norm(*samples, mean, p, g);
+  const double plain = zone_gradient_norm(*samples, 0, p, g, distribution);
+  const double centred = zone_gradient_norm(*samples, mean, p, g, distribution);
   // plain 0: w = 0 is the optimum and any tolerance stops at once. centred
   // 0 (the targets all within p of their mean) is the floor, where targets
   // ever closer together lead: at eps itself such a set, all mean, stopped
@@ -527,5 +550,5 @@ double regression_tolerance(const sample_set* samples, int solver_type, double e
 void train_two_class(const training_request& request, double* w, double positive_cost,
                      double negative_cost) {
   solve_two_class(context_of(request), request.samples, request.params, w, positive_cost,
-                  negative_cost, request.run.threads(), nullptr, nullptr);
+                  negative_cost, request.run, nullptr, nullptr);
 }

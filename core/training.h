@@ -89,6 +89,7 @@
 
 #include "solvers/column_view.h"
 #include "solvers/records.h"
+#include "solvers/row_block_executor.h"
 #include "solvers/solve_problem.h"
 
 // How a call runs. The serial mode runs everything on the calling thread,
@@ -99,6 +100,12 @@ enum class execution_mode { serial, parallel };
 struct execution {
   execution_mode mode = execution_mode::serial;
   int nr_thread = 0;  // the parallel mode's threads, >= 1; not read in the serial mode
+  // The parallel mode spread over processes (kelp-train-mpi), or nullptr.
+  // The set then holds only this process's rows (the others null), and only
+  // a trust-region type's training of the whole set runs on it: its
+  // one-versus-rest problems one after another, every process taking part
+  // in each, with the same bits as on one process.
+  block_distribution* distributed = nullptr;
 
   bool parallel() const { return mode == execution_mode::parallel; }
   // The thread count the memory plan and the pools take: 0 in the serial mode.
@@ -205,4 +212,6 @@ double two_class_tolerance(const sample_set* samples, int solver_type, double ep
 // (targets all within p of 0: w = 0 is the optimum), when the weighted mean is
 // exactly 0 (eps's own bits) and for the dual types (their rule is their own).
 // Exposed so that tests can see what the solver is given.
-double regression_tolerance(const sample_set* samples, int solver_type, double eps, double p);
+// With distribution, the set's rows are spread over processes (execution::distributed).
+double regression_tolerance(const sample_set* samples, int solver_type, double eps, double p,
+                            block_distribution* distribution = nullptr);

@@ -36,8 +36,16 @@
 // out, the same sums in the same order; it is zero between calls, zeroed by
 // the addition that empties it.
 //
+// DISTRIBUTED (the executor's distribution(), row_block_executor.h): this
+// process fills the partial vectors of its own blocks, then adds them in
+// block order onto the running sum the processes before it passed along, a
+// range of features at a time; the last process's sums reach every process.
+// The block sums are gathered, every process adding all B in block order.
+// The same left-to-right sums, for every count of processes and threads.
+//
 // MEMORY. Concurrent: B x n partial values and B sums, made once. Inline: n
-// and B. Nothing is allocated per call.
+// and B. Distributed: its own blocks' x n and B. Nothing is allocated per
+// call.
 #pragma once
 
 #include <algorithm>
@@ -64,16 +72,22 @@ class ordered_reduction {
   }
   void add_range(int range, double* out);  // concurrent: one feature range of all B
   void add_partial(double* out);           // inline: out += the one partial vector
+  template <class fill_type>
+  void add_distributed(fill_type fill, double* out);
+  void add_local_partials(double* running, int first, int end);  // distributed: in block order
 
   int blocks_;
   int length_;
   row_block_executor* executor_;
+  block_distribution* distribution_;
+  int first_local_ = 0, end_local_ = 0;  // distributed: this process's blocks
   std::vector<double> partials_;  // B x n when concurrent, n when inline (zeros between calls)
   std::vector<double> sums_;
 };
 
 template <class fill_type>
 void ordered_reduction::add_vectors(fill_type fill, double* out) {
+  if (distribution_ != nullptr) return add_distributed(fill, out);
   std::fill(out, out + length_, 0.0);
   if (!concurrent()) {
     fill(0, out);
@@ -93,9 +107,32 @@ void ordered_reduction::add_vectors(fill_type fill, double* out) {
   run_blocks(executor_, blocks_, add_block_range);
 }
 
+template <class fill_type>
+void ordered_reduction::add_distributed(fill_type fill, double* out) {
+  auto fill_block = [&](int k) {
+    double* target = partial(k);
+    std::fill(target, target + length_, 0.0);
+    fill(first_local_ + k, target);
+  };
+  run_blocks(executor_, end_local_ - first_local_, fill_block);
+  // Ranges of 128 KB: the processes add at once, each on a different range.
+  constexpr int chain_range = 16384;
+  distribution_->chain(out, length_, chain_range, [this](double* running, int first, int end) {
+    add_local_partials(running, first, end);
+  });
+}
+
 template <class value_type>
 double ordered_reduction::add_values(value_type value) {
   double* sums = sums_.data();
+  if (distribution_ != nullptr) {
+    auto sum_block = [&](int k) { sums[first_local_ + k] = value(first_local_ + k); };
+    run_blocks(executor_, end_local_ - first_local_, sum_block);
+    distribution_->gather_blocks(sums, blocks_);
+    double total = 0;
+    for (int b = 0; b < blocks_; ++b) total += sums[b];
+    return total;
+  }
   auto sum_block = [&](int b) { sums[b] = value(b); };
   run_blocks(executor_, blocks_, sum_block);
   double total = 0;

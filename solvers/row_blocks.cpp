@@ -38,13 +38,26 @@ std::int64_t nonzeros(const sample_set& set, row_block_executor* counting) {
 
 }  // namespace
 
+int row_block_rule(int count, int feature_count, std::int64_t nonzeros) {
+  if (count <= 0 || feature_count <= 0) return 1;
+  std::int64_t blocks = std::min<std::int64_t>(most_blocks, count / fewest_rows_per_block);
+  blocks = std::min<std::int64_t>(
+      blocks, nonzeros / (static_cast<std::int64_t>(partial_work_share) * feature_count));
+  return static_cast<int>(std::max<std::int64_t>(1, blocks));
+}
+
 int row_block_count(const sample_set& set, row_block_executor* counting) {
   if (set.count <= 0 || set.feature_count <= 0) return 1;
-  std::int64_t blocks = std::min<std::int64_t>(most_blocks, set.count / fewest_rows_per_block);
-  blocks = std::min<std::int64_t>(
-      blocks, nonzeros(set, counting) /
-                  (static_cast<std::int64_t>(partial_work_share) * set.feature_count));
-  return static_cast<int>(std::max<std::int64_t>(1, blocks));
+  block_distribution* distribution = counting != nullptr ? counting->distribution() : nullptr;
+  if (distribution != nullptr) {
+    // Each process holds only its blocks' rows, the others' are null: it
+    // counts its own, and the processes' counts add up to the set's.
+    std::int64_t held = 0;
+    for (int i = 0; i < set.count; ++i)
+      if (set.rows[i] != nullptr) held += nonzeros(set, i, i + 1);
+    return row_block_rule(set.count, set.feature_count, distribution->total(held));
+  }
+  return row_block_rule(set.count, set.feature_count, nonzeros(set, counting));
 }
 
 int row_block_bound(const sample_set& set) {
@@ -56,11 +69,13 @@ row_blocks::row_blocks(const sample_set* set, row_block_executor* executor)
     : set_(set),
       executor_(executor),
       block_count_(executor != nullptr ? row_block_count(*set, executor) : 1),
-      reduction_(block_count_, set->feature_count, executor) {}
-
-int row_blocks::begin(int block) const {
-  return static_cast<int>(static_cast<std::int64_t>(block) * set_->count / block_count_);
+      end_local_(block_count_),
+      reduction_(block_count_, set->feature_count, executor) {
+  if (executor != nullptr && executor->distribution() != nullptr)
+    executor->distribution()->local_blocks(block_count_, &first_local_, &end_local_);
 }
+
+int row_blocks::begin(int block) const { return row_block_begin(block, block_count_, set_->count); }
 
 void row_blocks::times(const double* v, double* out, const int* flags) const {
   if (serial()) {

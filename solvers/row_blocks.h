@@ -44,6 +44,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "solvers/ordered_reduction.h"
 #include "solvers/records.h"
@@ -51,8 +52,16 @@
 #include "solvers/sparse_rows.h"
 
 // B for a sample set, by the rule above; the non-zeros are counted on
-// counting's threads when it is given (the result is the same).
+// counting's threads when it is given (the result is the same), and over the
+// processes when counting has a distribution, each holding some of the rows
+// (the others null).
 int row_block_count(const sample_set& set, row_block_executor* counting = nullptr);
+// The rule itself, for l samples of n features with nnz non-zeros.
+int row_block_rule(int count, int feature_count, std::int64_t nonzeros);
+// The first sample of block b of B over l samples.
+inline int row_block_begin(int block, int blocks, int count) {
+  return static_cast<int>(static_cast<std::int64_t>(block) * count / blocks);
+}
 // A bound on B that needs no pass over the rows: the rule without its
 // non-zeros term.
 int row_block_bound(const sample_set& set);
@@ -78,9 +87,11 @@ class row_blocks {
   void gram_times(const double* v, double* out, scale_type scale, const int* flags = nullptr);
 
  private:
+  // Every block, or this process's blocks when they are distributed.
   template <class block_body>
   void for_each_block(block_body body) const {
-    run_blocks(executor_, block_count_, body);
+    auto local_body = [&](int k) { body(first_local_ + k); };
+    run_blocks(executor_, end_local_ - first_local_, local_body);
   }
   int begin(int block) const;
   // visit(i, row) for block b's samples (those flagged, with flags), in
@@ -113,6 +124,7 @@ class row_blocks {
   const sample_set* set_;
   row_block_executor* executor_;
   int block_count_;
+  int first_local_ = 0, end_local_;  // the blocks this process runs
   ordered_reduction reduction_;
 };
 

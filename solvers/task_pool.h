@@ -80,15 +80,20 @@ class task_pool {
 void run_tasks(const solve_context& caller, int count, int nr_thread, const pool_task& task);
 
 // Row blocks (row_block_executor.h) on a pool of their own: nr_thread
-// workers, or none (inline) for one thread or inside a task.
+// workers, or none (inline) for one thread or inside a task; this process's
+// share of them when distribution is given.
 class task_pool_executor final : public row_block_executor {
  public:
-  task_pool_executor(const solve_context& context, int nr_thread) : pool_(context, nr_thread) {}
+  task_pool_executor(const solve_context& context, int nr_thread,
+                     block_distribution* distribution = nullptr)
+      : pool_(context, nr_thread), distribution_(distribution) {}
   void run(int count, void (*body)(void*, int), void* context) override {
     pool_.run(count, [body, context](int b, const solve_context&) { body(context, b); });
   }
   bool concurrent() const override { return pool_.size() > 0; }
+  block_distribution* distribution() const override { return distribution_; }
 
  private:
   task_pool pool_;
+  block_distribution* distribution_;
 };
