@@ -286,32 +286,46 @@ bool parse_chunk(chunk_source& source, std::size_t begin, std::size_t end, svmli
   return result == fed::all;
 }
 
-// Starts of the chunks: near size * k / chunk_count, moved forward to the
-// start of a line, so every chunk holds whole lines. A chunk may be empty.
-std::vector<std::size_t> chunk_starts(chunk_source& source, int chunk_count) {
-  const std::size_t size = source.size;
-  std::vector<std::size_t> starts(chunk_count + 1, size);
-  starts[0] = 0;
+// Where a cut near byte at falls: the start of the first line that starts at
+// or after it.
+std::size_t cut_at(chunk_source& source, std::size_t at) {
+  // The line that holds byte at - 1 ends the previous chunk.
+  return at == 0 ? 0 : line_start_after(source, at - 1);
+}
+
+// Starts of the chunks of [begin, end) (whole lines): near begin + (end -
+// begin) * k / chunk_count, moved forward to the start of a line, so every
+// chunk holds whole lines. A chunk may be empty.
+std::vector<std::size_t> chunk_starts(chunk_source& source, std::size_t begin, std::size_t end,
+                                      int chunk_count) {
+  std::vector<std::size_t> starts(chunk_count + 1, end);
+  starts[0] = begin;
   for (int k = 1; k < chunk_count; ++k) {
-    std::size_t at = static_cast<std::size_t>(static_cast<double>(size) * k / chunk_count);
+    std::size_t at =
+        begin + static_cast<std::size_t>(static_cast<double>(end - begin) * k / chunk_count);
     if (at < starts[k - 1]) at = starts[k - 1];
-    if (at == 0) {
-      starts[k] = 0;
-      continue;
-    }
-    // The line that holds byte at - 1 ends the previous chunk.
-    starts[k] = line_start_after(source, at - 1);
+    starts[k] = at == begin ? begin : std::min(end, cut_at(source, at));
   }
   return starts;
 }
+
+// What parse_chunks tells a share's reader besides the located error.
+struct chunks_outcome {
+  long long lines = 0;        // the lines parsed (to the malformed one)
+  bool malformed = false;     // a line failed: what follows, unlocated
+  std::string reason;
+};
 
 // The chunks on a pool of nr_thread threads. A chunk after the first failed
 // one is not parsed, since its result is never used; every chunk before it is
 // parsed to its end, as their line counts place the error. The first
 // exception (out of memory) is rethrown after all threads ended.
 bool parse_chunks(chunk_source& source, const char* name, double bias, svmlight_data* data,
-                  std::string* error, const sample_texts& texts, int nr_thread, int chunk_count) {
-  const std::vector<std::size_t> starts = chunk_starts(source, chunk_count);
+                  std::string* error, const sample_texts& texts, int nr_thread, int chunk_count,
+                  std::size_t begin = 0, std::size_t end = std::size_t(-1),
+                  chunks_outcome* outcome = nullptr) {
+  if (end == std::size_t(-1)) end = source.size;
+  const std::vector<std::size_t> starts = chunk_starts(source, begin, end, chunk_count);
   std::vector<std::unique_ptr<svmlight_parser>> parts(chunk_count);
   for (auto& part : parts) part.reset(texts.new_parser(bias));
   std::vector<char> failed(chunk_count, 0);
@@ -344,11 +358,14 @@ bool parse_chunks(chunk_source& source, const char* name, double bias, svmlight_
       *error = !read_errors[k].empty()
                    ? read_errors[k]
                    : located(name, line_offset + parts[k]->lines(), parts[k]->failure());
+      if (outcome != nullptr && read_errors[k].empty())
+        *outcome = chunks_outcome{line_offset + parts[k]->lines(), true, parts[k]->failure()};
       return false;
     }
     line_offset += parts[k]->lines();
     count += parts[k]->count();
   }
+  if (outcome != nullptr) outcome->lines = line_offset;
   // Too many samples for an int: the serial parse finds the line it happens on.
   if (count > static_cast<std::size_t>(INT_MAX)) return false;
   hand_over(parts, bias, data, texts);
@@ -482,6 +499,56 @@ bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std:
   const bool parsed =
       parse_stream(descriptor, byte_range{false, 0, 0, 0}, path, bias, data, error, texts);
   if (!parsed) texts.clear();
+  return parsed;
+}
+
+std::string svmlight_line_error(const char* name, long long line, const std::string& reason) {
+  return located(name, line, reason);
+}
+
+bool read_svmlight_share(const char* path, int share, int shares, double bias,
+                         svmlight_data* data, std::string* error, svmlight_share* result,
+                         int nr_thread, task_kind task) {
+  clear(data);
+  *result = svmlight_share{};
+  error->clear();
+  const sample_texts texts{nullptr, nullptr, task};
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    *error = std::string(path) + ": cannot open: " + std::strerror(errno);
+    return false;
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+  const int descriptor = fileno(file);
+  struct stat before;
+  if (fstat(descriptor, &before) != 0 || !S_ISREG(before.st_mode)) {
+    // A stream cannot be cut at byte offsets: no process could skip to its share.
+    *error = std::string(path) + ": not a regular file, which a distributed read needs";
+    return false;
+  }
+  const std::size_t size = static_cast<std::size_t>(before.st_size);
+  chunk_source source{nullptr, descriptor, size};
+  const auto nominal = [&](int k) {
+    return static_cast<std::size_t>(static_cast<double>(size) * k / shares);
+  };
+  const std::size_t begin = cut_at(source, nominal(share));
+  const std::size_t end = share + 1 == shares ? size : cut_at(source, nominal(share + 1));
+  chunks_outcome outcome;
+  bool parsed = parse_chunks(source, path, bias, data, error, texts, nr_thread,
+                             std::max(1, chunk_count_for(end - begin, nr_thread)), begin,
+                             std::max(begin, end), &outcome);
+  if (!parsed && error->empty()) *error = std::string(path) + ": more than 2147483647 lines";
+  struct stat after;
+  if (fstat(descriptor, &after) != 0 || after.st_size != before.st_size ||
+      after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+      after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || source.changed) {
+    release_svmlight_data(data);
+    *error = std::string(path) + ": " + changed_while_read;
+    return false;
+  }
+  result->lines = outcome.lines;
+  result->malformed = !parsed && outcome.malformed;
+  if (result->malformed) *error = outcome.reason;
   return parsed;
 }
 

@@ -121,6 +121,25 @@ bool parse_svmlight_chunks(const char* text, std::size_t size, const char* name,
                            std::vector<std::string>* label_names = nullptr,
                            task_kind task = task_kind::classification);
 
+// One process's share of a distributed read of the regular file at path:
+// the lines that start in byte range share of shares equal ranges, each
+// range's start moved forward to the start of a line as the parallel read
+// cuts its chunks, so that the shares hold every line exactly once; parsed
+// on nr_thread threads (no comments, no names). result gets the share's
+// lines. A malformed line sets result->malformed, its line counted in the
+// share (result->lines) and *error its reason alone, for the caller to place
+// in the file once the earlier shares' lines are known
+// (svmlight_line_error); other failures name the file.
+struct svmlight_share {
+  long long lines = 0;
+  bool malformed = false;
+};
+bool read_svmlight_share(const char* path, int share, int shares, double bias,
+                         svmlight_data* data, std::string* error, svmlight_share* result,
+                         int nr_thread = 0, task_kind task = task_kind::classification);
+// "name:line: reason", the reader's message for a malformed line.
+std::string svmlight_line_error(const char* name, long long line, const std::string& reason);
+
 // Frees the arrays and blocks and zeroes the record.
 
 void release_svmlight_data(svmlight_data* data);

@@ -1,0 +1,240 @@
+#include "tools/mpi_training_set.h"
+
+#include <mpi.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <numeric>
+#include <vector>
+
+#include "core/owned.h"
+#include "core/svmlight_reader.h"
+#include "core/training.h"
+#include "solvers/row_blocks.h"
+
+namespace {
+
+enum read_status : int { read_ok = 0, read_malformed = 1, read_failed = 2 };
+
+bool every_process(bool ok) {
+  int mine = ok ? 1 : 0, all = 0;
+  MPI_Allreduce(&mine, &all, 1, MPI_INT, MPI_LAND, MPI_COMM_WORLD);
+  return all != 0;
+}
+
+// Every process's status after its share: the first failing process's
+// message in file order, a malformed line placed by the lines of the shares
+// before it; empty when all read their share.
+std::string first_read_failure(const mpi_block_distribution& distribution, const char* path,
+                               int status, const svmlight_share& share, const std::string& reason) {
+  const int processes = distribution.processes();
+  std::vector<int> statuses(static_cast<std::size_t>(processes));
+  std::vector<long long> line_counts(static_cast<std::size_t>(processes));
+  MPI_Allgather(&status, 1, MPI_INT, statuses.data(), 1, MPI_INT, MPI_COMM_WORLD);
+  MPI_Allgather(&share.lines, 1, MPI_LONG_LONG, line_counts.data(), 1, MPI_LONG_LONG,
+                MPI_COMM_WORLD);
+  int first = 0;
+  long long lines_before = 0;
+  while (first < processes && statuses[first] == read_ok) lines_before += line_counts[first++];
+  if (first == processes) return std::string();
+  std::string text;
+  if (distribution.rank() == first)
+    text = status == read_malformed ? svmlight_line_error(path, lines_before + share.lines, reason)
+                                    : reason;
+  int length = static_cast<int>(text.size());
+  MPI_Bcast(&length, 1, MPI_INT, first, MPI_COMM_WORLD);
+  text.resize(static_cast<std::size_t>(length));
+  MPI_Bcast(&text[0], length, MPI_CHAR, first, MPI_COMM_WORLD);
+  return text;
+}
+
+std::int64_t row_entries(const feature_entry* row) {
+  std::int64_t count = 0;
+  while (row[count].index != -1) ++count;
+  return count;
+}
+
+// The order of the working set the training will make: the classes grouped
+// in order of first appearance, or a regression set's samples as they are.
+std::vector<int> working_order(const sample_set& samples) {
+  std::vector<int> order(static_cast<std::size_t>(samples.count));
+  if (samples.task == task_kind::regression) {
+    std::iota(order.begin(), order.end(), 0);
+    return order;
+  }
+  int nr_class = 0;
+  int *labels, *starts, *sizes;
+  group_by_class(&samples, &nr_class, &labels, &starts, &sizes, order.data());
+  std::free(labels);
+  std::free(starts);
+  std::free(sizes);
+  return order;
+}
+
+}  // namespace
+
+bool read_distributed_set(const char* path, double bias, task_kind task, int nr_thread,
+                          mpi_block_distribution& distribution, distributed_set* set,
+                          std::string* error) {
+  const int rank = distribution.rank();
+  const int processes = distribution.processes();
+  // Read without the bias entry: its index is one past the largest of the
+  // whole file, which no share knows alone.
+  svmlight_data data{};
+  struct releaser {
+    svmlight_data* data;
+    ~releaser() { release_svmlight_data(data); }
+  } release{&data};
+  svmlight_share share;
+  std::string reason;
+  const bool read =
+      read_svmlight_share(path, rank, processes, -1, &data, &reason, &share, nr_thread, task);
+  *error = first_read_failure(distribution, path,
+                              read              ? read_ok
+                              : share.malformed ? read_malformed
+                                                : read_failed,
+                              share, reason);
+  if (!error->empty()) return false;
+
+  // Every sample's number in file order: the shares one after another.
+  const int mine = data.samples.count;
+  std::vector<int> counts(static_cast<std::size_t>(processes));
+  MPI_Allgather(&mine, 1, MPI_INT, counts.data(), 1, MPI_INT, MPI_COMM_WORLD);
+  std::vector<int> offsets(static_cast<std::size_t>(processes) + 1, 0);
+  std::int64_t total = 0;
+  for (int r = 0; r < processes; ++r) {
+    total += counts[r];
+    offsets[r + 1] = static_cast<int>(std::min<std::int64_t>(total, INT_MAX));
+  }
+  if (total > INT_MAX) {
+    *error = std::string(path) + ": more than 2147483647 samples";
+    return false;
+  }
+  int max_index = 0;
+  MPI_Allreduce(&data.max_index, &max_index, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+
+  sample_set& samples = set->samples;
+  samples.count = static_cast<int>(total);
+  samples.feature_count = bias >= 0 ? max_index + 1 : max_index;
+  samples.bias = bias;
+  samples.task = task;
+  if (task == task_kind::regression) {
+    set->targets.resize(static_cast<std::size_t>(total));
+    MPI_Allgatherv(data.samples.targets, mine, MPI_DOUBLE, set->targets.data(), counts.data(),
+                   offsets.data(), MPI_DOUBLE, MPI_COMM_WORLD);
+    samples.targets = set->targets.data();
+  } else {
+    set->labels.resize(static_cast<std::size_t>(total));
+    MPI_Allgatherv(data.samples.labels, mine, MPI_INT, set->labels.data(), counts.data(),
+                   offsets.data(), MPI_INT, MPI_COMM_WORLD);
+    samples.labels = set->labels.data();
+  }
+  set->rows.assign(static_cast<std::size_t>(total), nullptr);
+  samples.rows = set->rows.data();
+
+  // The blocks of the working set, by the rule of a training on one process.
+  const std::vector<int> order = working_order(samples);
+  const std::int64_t bias_entries = bias >= 0 ? 1 : 0;
+  std::vector<std::int64_t> lengths(static_cast<std::size_t>(mine));
+  std::int64_t held = 0;
+  for (int i = 0; i < mine; ++i) {
+    lengths[i] = row_entries(data.samples.rows[i]) + bias_entries;
+    held += lengths[i];
+  }
+  const int blocks = row_block_rule(samples.count, samples.feature_count, distribution.total(held));
+  std::vector<int> block_begins(static_cast<std::size_t>(blocks) + 1);
+  for (int b = 0; b <= blocks; ++b) block_begins[b] = row_block_begin(b, blocks, samples.count);
+  std::vector<int> first_blocks(static_cast<std::size_t>(processes));
+  for (int r = 0; r < processes; ++r) first_blocks[r] = distribution.first_block(r, blocks);
+  std::vector<int> position(static_cast<std::size_t>(total));
+  for (int p = 0; p < samples.count; ++p) position[order[p]] = p;
+  // Process r of K holds blocks [r B / K, (r + 1) B / K): the last process
+  // whose run starts at or before the row's block.
+  auto owner = [&](int sample) {
+    const int p = position[sample];
+    const int b = static_cast<int>(std::upper_bound(block_begins.begin(), block_begins.end(), p) -
+                                   block_begins.begin() - 1);
+    return static_cast<int>(std::upper_bound(first_blocks.begin(), first_blocks.end(), b) -
+                            first_blocks.begin() - 1);
+  };
+
+  // What goes where: each row with its sample number, its bias entry and its
+  // terminator.
+  std::vector<int> send_rows(static_cast<std::size_t>(processes), 0);
+  std::vector<std::int64_t> send_entries(static_cast<std::size_t>(processes), 0);
+  std::vector<int> destination(static_cast<std::size_t>(mine));
+  for (int i = 0; i < mine; ++i) {
+    destination[i] = owner(offsets[rank] + i);
+    ++send_rows[destination[i]];
+    send_entries[destination[i]] += lengths[i] + 1;
+  }
+  std::int64_t sent_entries = 0;
+  for (std::int64_t count : send_entries) sent_entries += count;
+  std::vector<int> receive_rows(static_cast<std::size_t>(processes));
+  std::vector<std::int64_t> receive_entries(static_cast<std::size_t>(processes));
+  MPI_Alltoall(send_rows.data(), 1, MPI_INT, receive_rows.data(), 1, MPI_INT, MPI_COMM_WORLD);
+  MPI_Alltoall(send_entries.data(), 1, MPI_INT64_T, receive_entries.data(), 1, MPI_INT64_T,
+               MPI_COMM_WORLD);
+  std::int64_t received_entries = 0;
+  for (std::int64_t count : receive_entries) received_entries += count;
+  // MPI counts and places in ints.
+  if (!every_process(sent_entries <= INT_MAX && received_entries <= INT_MAX)) {
+    *error = std::string(path) +
+             ": a process would hold more than 2147483647 entries; run more processes";
+    return false;
+  }
+  auto places = [](const auto& counts_of) {
+    std::vector<int> starts(counts_of.size() + 1, 0);
+    for (std::size_t r = 0; r < counts_of.size(); ++r)
+      starts[r + 1] = starts[r] + static_cast<int>(counts_of[r]);
+    return starts;
+  };
+  const std::vector<int> send_row_starts = places(send_rows);
+  const std::vector<int> send_entry_starts = places(send_entries);
+  std::vector<int> sent_numbers(static_cast<std::size_t>(mine));
+  std::vector<feature_entry> sent(static_cast<std::size_t>(sent_entries));
+  {
+    std::vector<int> row_at(send_row_starts.begin(), send_row_starts.end() - 1);
+    std::vector<int> entry_at(send_entry_starts.begin(), send_entry_starts.end() - 1);
+    for (int i = 0; i < mine; ++i) {
+      const int to = destination[i];
+      sent_numbers[row_at[to]++] = offsets[rank] + i;
+      feature_entry* out = sent.data() + entry_at[to];
+      const feature_entry* row = data.samples.rows[i];
+      const std::int64_t length = lengths[i] - bias_entries;
+      std::copy(row, row + length, out);
+      if (bias_entries != 0) out[length] = feature_entry{max_index + 1, bias};
+      out[lengths[i]] = feature_entry{-1, 0};
+      entry_at[to] += static_cast<int>(lengths[i] + 1);
+    }
+  }
+  set->read_entries = static_cast<std::size_t>(held);
+  release_svmlight_data(&data);  // the rows are in sent now
+
+  MPI_Datatype entry_type;
+  MPI_Type_contiguous(static_cast<int>(sizeof(feature_entry)), MPI_BYTE, &entry_type);
+  MPI_Type_commit(&entry_type);
+  const std::vector<int> receive_row_starts = places(receive_rows);
+  const std::vector<int> receive_entry_starts = places(receive_entries);
+  std::vector<int> send_entry_counts(send_entries.begin(), send_entries.end());
+  std::vector<int> receive_entry_counts(receive_entries.begin(), receive_entries.end());
+  std::vector<int> numbers(static_cast<std::size_t>(receive_row_starts.back()));
+  MPI_Alltoallv(sent_numbers.data(), send_rows.data(), send_row_starts.data(), MPI_INT,
+                numbers.data(), receive_rows.data(), receive_row_starts.data(), MPI_INT,
+                MPI_COMM_WORLD);
+  set->entries.resize(static_cast<std::size_t>(received_entries));
+  MPI_Alltoallv(sent.data(), send_entry_counts.data(), send_entry_starts.data(), entry_type,
+                set->entries.data(), receive_entry_counts.data(), receive_entry_starts.data(),
+                entry_type, MPI_COMM_WORLD);
+  MPI_Type_free(&entry_type);
+
+  feature_entry* at = set->entries.data();
+  for (int number : numbers) {
+    set->rows[number] = at;
+    while (at->index != -1) ++at;
+    ++at;
+  }
+  return true;
+}

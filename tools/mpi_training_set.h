@@ -1,0 +1,36 @@
+// kelp-train-mpi's training set, spread over the processes: each reads only
+// its share of the file (core/svmlight_reader.h, read_svmlight_share), the
+// labels (or targets) of every sample are gathered everywhere, and each
+// process receives the rows of its run of the row blocks of the training's
+// working set (the samples grouped by class, as core/training.h groups them;
+// the regression types' samples in file order). A process then holds its
+// blocks' rows, every sample's label and one row pointer per sample (null
+// for the rows another process holds): never the whole data.
+//
+// The blocks are those a training of the whole set on one process makes
+// (solvers/row_blocks.h): the same count, from the same samples and
+// non-zeros, and process r of K holds blocks [r B / K, (r + 1) B / K).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "solvers/records.h"
+#include "tools/mpi_blocks.h"
+
+struct distributed_set {
+  sample_set samples{};  // every sample; rows null outside this process's blocks
+  std::vector<int> labels;
+  std::vector<double> targets;
+  std::vector<feature_entry*> rows;
+  std::vector<feature_entry> entries;  // this process's rows, back to back
+  std::size_t read_entries = 0;        // the entries this process read from its share
+};
+
+// Collective. Reads path with bias (a regression set for task regression) on
+// nr_thread threads per process. False when any process failed, with the
+// message of the first failing process in file order (a malformed line
+// named by its line in the file, as kelp-train names it) on every process.
+bool read_distributed_set(const char* path, double bias, task_kind task, int nr_thread,
+                          mpi_block_distribution& distribution, distributed_set* set,
+                          std::string* error);

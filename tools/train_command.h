@@ -1,0 +1,48 @@
+// kelp-train's run, shared by kelp-train and kelp-train-mpi: the command line
+// through the shared option walk, the files, and what a run prints and
+// writes.
+#pragma once
+
+#include <string>
+
+#include "core/class_names.h"
+#include "core/instance_inputs.h"
+#include "core/svmlight_reader.h"
+#include "core/training_options.h"
+#include "solvers/records.h"
+#include "solvers/solve_context.h"
+
+// Owns what a run holds, so that every exit path frees it.
+struct training_run {
+  train_options options;
+  svmlight_data data{};
+  instance_inputs inputs;  // -W's weights and -F's folds
+  class_name_table names;  // -N: the file's names, whose codes are its labels
+  const char* training_path = nullptr;
+  std::string model_path;
+  training_run() { set_default_options(&options); }
+  ~training_run() {
+    release_params(&options.params);
+    release_svmlight_data(&data);
+  }
+  training_run(const training_run&) = delete;
+  training_run& operator=(const training_run&) = delete;
+};
+
+// The options through the shared walk, then one or two file names. False
+// after printing why (and the usage text where the command line is at fault).
+bool read_command_line(int argc, char** argv, training_run* run);
+
+// The file the run will write, tried before the data are read and trained on,
+// so that a bad path costs no training; false after printing why.
+bool output_is_writable(const training_run& run);
+
+// The solvers' progress goes to standard output unless -q; the core's
+// warnings reach standard error either way. SIGINT ends the run.
+solve_context solver_context(const train_options& options);
+
+// Writes the model file; 1 after printing why it could not.
+int save_model(const training_run& run, const classifier* model);
+
+// The whole of kelp-train: its exit status.
+int run_kelp_train(int argc, char** argv);
