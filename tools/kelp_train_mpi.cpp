@@ -30,6 +30,7 @@
 #include "core/training.h"
 #include "core/training_checks.h"
 #include "core/training_options.h"
+#include "core/usage_text.h"
 #include "solvers/interrupt.h"
 #include "solvers/non_finite.h"
 #include "tools/mpi_blocks.h"
@@ -40,6 +41,22 @@
 #include "tools/train_command.h"
 
 namespace {
+
+// kelp-train's usage, for this program: its command line, -n per process.
+std::string mpi_usage() {
+  std::string text = usage_text(front_end::kelp_train);
+  const auto replace_line = [&](const std::string& start, const std::string& line) {
+    const std::size_t at = text.find(start);
+    if (at == std::string::npos) return;
+    text.replace(at, text.find('\n', at) - at, line);
+  };
+  replace_line("Usage: kelp-train",
+               "Usage: mpirun -np K kelp-train-mpi [options] training_file [model_file]");
+  replace_line("-n threads", "-n threads : the threads of each process, 1 to 1024 (default 1)");
+  return text +
+         "The K processes write the model file kelp-train -n writes, and print what it\n"
+         "prints, from process 0.\n";
+}
 
 // The runs whose rows are spread: a training of the whole set, by the trust
 // region, with nothing per sample beyond the file's own labels.
@@ -120,6 +137,7 @@ int train_spread(training_run& run, mpi_block_distribution& distribution) {
 int run_processes(int argc, char** argv, mpi_block_distribution& distribution) {
   std::srand(call_random_seed);
   training_run run;
+  run.usage = mpi_usage();
   // Every process reads the same command line and fails alike; only process
   // 0's text is seen.
   if (!read_command_line(argc, argv, &run)) return 1;

@@ -27,8 +27,9 @@
 
 namespace {
 
-int usage() {
-  std::fputs(usage_text(front_end::kelp_train).c_str(), stderr);
+int usage(const training_run& run) {
+  std::fputs(run.usage.empty() ? usage_text(front_end::kelp_train).c_str() : run.usage.c_str(),
+             stderr);
   return 1;
 }
 
@@ -237,7 +238,7 @@ bool read_command_line(int argc, char** argv, training_run* run) {
   option_walk walk = walk_option_tokens(&run->options, front_end::kelp_train, argc - 1, argv + 1);
   if (walk.status != option_status::ok) {
     std::fputs(option_failure_text(walk).c_str(), stderr);
-    usage();
+    usage(*run);
     return false;
   }
   set_default_tolerance(&run->options);
@@ -258,11 +259,11 @@ bool read_command_line(int argc, char** argv, training_run* run) {
                  "Error: the options end at %s, which leaves %d file names where kelp-train takes "
                  "a training file and at most a model file%s\n",
                  argv[first_file], file_count, bare_range_hint(walk).c_str());
-    usage();
+    usage(*run);
     return false;
   }
   if (file_count < 1) {
-    usage();
+    usage(*run);
     return false;
   }
   const std::string problem = training_options_problem(run->options);

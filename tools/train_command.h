@@ -14,6 +14,9 @@
 
 // Owns what a run holds, so that every exit path frees it.
 struct training_run {
+  // What a command line at fault prints on standard error: kelp-train's
+  // usage unless the program sets its own.
+  std::string usage;
   train_options options;
   svmlight_data data{};
   instance_inputs inputs;  // -W's weights and -F's folds
