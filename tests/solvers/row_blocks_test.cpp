@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
+#include "solvers/task_pool.h"
 #include "support/reverse_executor.h"
 #include "support/sample_data.h"
+#include "support/thread_processes.h"
 
 namespace {
 
@@ -135,6 +138,65 @@ TEST(row_blocks, gram_times_is_times_scaling_and_transpose_times_bit_for_bit) {
       EXPECT_TRUE(same_bits(fused, expected))
           << (executor->concurrent() ? "concurrent" : "inline") << (chosen ? ", flags" : "");
     }
+}
+
+// The blocks spread over processes (here threads standing for them), each
+// holding only its own blocks' rows: every process ends with the bits of
+// one process running all blocks, for any count of processes, more
+// processes than blocks included, and threads within each.
+TEST(row_blocks, spread_over_processes_gives_the_bits_of_one_process) {
+  owned_samples data = owned_samples::random(3000, 40, 12, 5);
+  const int blocks = row_block_count(data.set);
+  ASSERT_GT(blocks, 8);
+  std::vector<double> v(40), u(3000);
+  for (std::size_t j = 0; j < v.size(); ++j) v[j] = std::sin(1.0 + static_cast<double>(j));
+  for (std::size_t i = 0; i < u.size(); ++i) u[i] = std::cos(0.3 * static_cast<double>(i));
+  std::vector<int> flags(3000);
+  for (std::size_t i = 0; i < flags.size(); ++i) flags[i] = (i * 7) % 3 == 0;
+  reverse_executor one_process(true);
+  const results expected = compute(data.set, &one_process, v, u, flags);
+
+  for (int processes : {1, 2, 3, 7, blocks + 3}) {
+    for (int threads : {1, 3}) {
+      thread_processes all(processes);
+      std::vector<results> got(static_cast<std::size_t>(processes));
+      std::vector<int> counted(static_cast<std::size_t>(processes));
+      std::vector<std::thread> running;
+      for (int r = 0; r < processes; ++r) {
+        running.emplace_back([&, r] {
+          thread_processes::process distribution(&all, r);
+          // Only this process's rows: a row of another would be read as null.
+          int first, end;
+          distribution.local_blocks(blocks, &first, &end);
+          owned_samples own = data;
+          const int begin = row_block_begin(first, blocks, own.set.count);
+          const int stop = row_block_begin(end, blocks, own.set.count);
+          for (int i = 0; i < own.set.count; ++i)
+            if (i < begin || i >= stop) own.row_pointers[i] = nullptr;
+          task_pool_executor executor(solve_context(), threads, &distribution);
+          counted[r] = row_block_count(own.set, &executor);
+          got[r] = compute(own.set, &executor, v, u, flags);
+          // Only the rows held have their values.
+          for (int i = 0; i < own.set.count; ++i)
+            if (i < begin || i >= stop) {
+              got[r].times[i] = expected.times[i];
+              got[r].flagged_times[i] = expected.flagged_times[i];
+            }
+        });
+      }
+      for (std::thread& thread : running) thread.join();
+      for (int r = 0; r < processes; ++r) {
+        SCOPED_TRACE("process " + std::to_string(r) + " of " + std::to_string(processes) + ", " +
+                     std::to_string(threads) + " threads");
+        EXPECT_EQ(counted[r], blocks);
+        EXPECT_TRUE(same_bits(got[r].transpose, expected.transpose));
+        EXPECT_TRUE(same_bits(got[r].flagged_transpose, expected.flagged_transpose));
+        EXPECT_TRUE(same_bits(got[r].times, expected.times));
+        EXPECT_TRUE(same_bits(got[r].flagged_times, expected.flagged_times));
+        EXPECT_EQ(std::memcmp(&got[r].sum, &expected.sum, sizeof(double)), 0);
+      }
+    }
+  }
 }
 
 }  // namespace
