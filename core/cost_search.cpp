@@ -10,6 +10,7 @@
 #include "core/parallel_memory.h"
 #include "core/prediction_rules.h"
 #include "core/regression_measures.h"
+#include "core/task_distribution.h"
 #include "core/training.h"
 #include "solvers/column_view.h"
 #include "solvers/non_finite.h"
@@ -216,6 +217,17 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
             predict_fold(samples, split, f, model.get(), predicted.data(), nullptr, nullptr);
         },
         plan.trainings_at_once);
+    if (task_distribution* spread = settings.run.tasks) {
+      // The other processes' folds, and the whole set's count of the path.
+      const std::vector<int> owners = fold_owners(split, trainings, *spread);
+      if (regression)
+        spread->share_entries(values.data(), sizeof(double), owners);
+      else
+        spread->share_entries(predicted.data(), sizeof(int), owners);
+      if (path)
+        spread->share_entries(&nonzeros, sizeof nonzeros,
+                              std::vector<int>{spread->owner(fold_count, trainings)});
+    }
     result.costs.push_back(C);
     // The measure of this cost: the MSE (lower is better) for a regression
     // type, the accuracy (higher is better) otherwise; one stopping rule.

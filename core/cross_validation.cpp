@@ -4,12 +4,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "core/owned.h"
 #include "core/parallel_memory.h"
 #include "core/prediction.h"
+#include "core/task_distribution.h"
 #include "core/task_random.h"
 #include "core/training.h"
 #include "solvers/task_pool.h"
@@ -98,9 +101,64 @@ void run_folds(const training_request& request, const fold_split& split, int* pr
   run_folds(request, split, [&](int f, const classifier* model) {
     predict_fold(request.samples, split, f, model, predicted_labels, layout, scores);
   });
+  if (task_distribution* spread = request.run.tasks) {
+    const std::vector<int> owners = fold_owners(split, split.fold_count(), *spread);
+    spread->share_entries(predicted_labels, sizeof(int), owners);
+    if (layout != nullptr)
+      spread->share_entries(scores, sizeof(double) * static_cast<std::size_t>(layout->columns),
+                            owners);
+  }
+}
+
+// Text of one fold, kept to be printed in fold order once every process's
+// folds have ended: each piece a channel byte, then the text.
+void record_text(void* context, text_channel channel, const char* text, std::size_t length) {
+  std::string& record = *static_cast<std::string*>(context);
+  record.push_back(static_cast<char>(channel));
+  const std::size_t size = length;
+  record.append(reinterpret_cast<const char*>(&size), sizeof size);
+  record.append(text, length);
+}
+
+void replay_text(const solve_context& context, const std::string& record) {
+  std::size_t at = 0;
+  while (at < record.size()) {
+    const text_channel channel = static_cast<text_channel>(record[at]);
+    std::size_t length;
+    std::memcpy(&length, record.data() + at + 1, sizeof length);
+    at += 1 + sizeof length;
+    if (context.sink.write != nullptr)
+      context.sink.write(context.sink.context, channel, record.data() + at, length);
+    at += length;
+  }
+}
+
+// The folds this process owns, one after another on its threads, each with
+// the draws fold f has in a pool; then every fold's text in fold order, as
+// a pool replays it.
+void run_folds_of_this_process(const solve_context& context, int fold_count, const execution& run,
+                               const std::function<void(int, const solve_context&)>& fold) {
+  std::vector<std::string> texts(static_cast<std::size_t>(fold_count));
+  for (int f = 0; f < fold_count; ++f) {
+    if (!run.tasks->runs_here(f, fold_count)) continue;
+    solve_context recording = context;
+    recording.sink = progress_sink{record_text, &texts[f]};
+    const task_random_source source(recording, f);
+    fold(f, source.context());
+  }
+  run.tasks->share_texts(&texts);
+  for (const std::string& text : texts) replay_text(context, text);
 }
 
 }  // namespace
+
+std::vector<int> fold_owners(const fold_split& split, int tasks, const task_distribution& spread) {
+  std::vector<int> owners(split.order.size());
+  for (int f = 0; f < split.fold_count(); ++f)
+    for (int j = split.bounds[f]; j < split.bounds[f + 1]; ++j)
+      owners[split.order[j]] = spread.owner(f, tasks);
+  return owners;
+}
 
 void start_fold_draws(const solve_context& context, const fold_split& split, const execution& run) {
   if (split.fold_of.empty() || run.parallel() || context.random.restart == nullptr) return;
@@ -231,6 +289,7 @@ void run_each_fold(const solve_context& context, int fold_count, const execution
     for (int f = 0; f < fold_count; ++f) fold(f, context);
     return;
   }
+  if (run.tasks != nullptr) return run_folds_of_this_process(context, fold_count, run, fold);
   task_pool pool(context, run.nr_thread, std::min(fold_count, folds_at_once));
   pool.run(fold_count, [&](int f, const solve_context& task) {
     const task_random_source source(task, f);
@@ -274,6 +333,9 @@ void cross_validate_values(const training_request& request, const fold_split& sp
   run_folds(request, split, [&](int f, const classifier* model) {
     predict_fold_values(request.samples, split, f, model, predicted_values);
   });
+  if (task_distribution* spread = request.run.tasks)
+    spread->share_entries(predicted_values, sizeof(double),
+                          fold_owners(split, split.fold_count(), *spread));
 }
 
 void cross_validate_values(const training_request& request, int fold_count,

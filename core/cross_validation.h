@@ -111,6 +111,15 @@ void run_each_fold(const solve_context& context, int fold_count, const execution
                    const std::function<void(int, const solve_context&)>& fold,
                    int folds_at_once = 0x7fffffff);
 
+// With run.tasks (core/task_distribution.h) each process runs the folds it
+// owns, and every fold's text is printed in fold order on every process once
+// all have ended; the results of the others' folds are then shared by the
+// caller (fold_owners). The same text and draws as a pool's run.
+
+// The process that ran the fold of each sample, the folds being tasks
+// 0 .. fold_count - 1 of tasks.
+std::vector<int> fold_owners(const fold_split& split, int tasks, const task_distribution& spread);
+
 // The training part of one fold: for a drawn split the samples before the
 // fold, then those after it, in shuffled order; for given folds the other
 // folds' samples in set order. Borrows the set's rows; copies its weights

@@ -92,6 +92,8 @@
 #include "solvers/row_block_executor.h"
 #include "solvers/solve_problem.h"
 
+class task_distribution;
+
 // How a call runs. The serial mode runs everything on the calling thread,
 // drawing from the request's context's random source; the parallel mode runs on nr_thread
 // threads, its tasks drawing from generators of their own (task_random.h).
@@ -106,6 +108,10 @@ struct execution {
   // one-versus-rest problems one after another, every process taking part
   // in each, with the same bits as on one process.
   block_distribution* distributed = nullptr;
+  // Folds (and costs) spread as tasks over processes that each hold the
+  // whole set (core/task_distribution.h), or nullptr: the parallel mode
+  // only.
+  task_distribution* tasks = nullptr;
 
   bool parallel() const { return mode == execution_mode::parallel; }
   // The thread count the memory plan and the pools take: 0 in the serial mode.

@@ -35,6 +35,7 @@
 #include "solvers/non_finite.h"
 #include "tools/mpi_blocks.h"
 #include "tools/mpi_failures.h"
+#include "tools/mpi_tasks.h"
 #include "tools/mpi_training_set.h"
 #include "tools/sigint_poll.h"
 #include "tools/tool_main.h"
@@ -93,33 +94,14 @@ int run_in_process_zero(int argc, char** argv, bool threads_given) {
   return status_of_process_zero(status);
 }
 
-int train_spread(training_run& run, mpi_block_distribution& distribution) {
-  const int rank = distribution.rank();
-  int writable = rank == 0 ? output_is_writable(run) : 1;
-  MPI_Bcast(&writable, 1, MPI_INT, 0, MPI_COMM_WORLD);
-  if (!writable) return 1;
-  train_options& options = run.options;
-  const int threads = options.nr_thread > 0 ? options.nr_thread : 1;
-  const task_kind task = is_regression_type(options.params.solver_type) ? task_kind::regression
-                                                                        : task_kind::classification;
-  distributed_set set;
-  std::string error;
-  if (read_distributed_set(run.training_path, options.bias, task, threads, distribution, &set,
-                           &error))
-    error = training_set_problem(front_end::kelp_train, options, set.samples, run.training_path);
-  if (!error.empty()) {
-    std::fprintf(stderr, "Error: %s\n", error.c_str());
-    return 1;
-  }
-  classifier_ptr model;
+// Runs body on every process; a failure only this process may meet ends
+// every process (tools/mpi_failures.h). An overflow comes from the same sums
+// everywhere: every process stops at it together, with status 1.
+template <class body_type>
+int collectively(int rank, body_type body) {
   try {
-    const solve_context context = solver_context(options);
-    execution spread{execution_mode::parallel, threads, &distribution};
-    const training_request request{&set.samples, &options.params, spread, nullptr, 0,
-                                   nullptr,      &context};
-    model.reset(train_model(request, options, nullptr, nullptr));
+    return body();
   } catch (const non_finite_error& overflow) {
-    // The same sums everywhere: every process stops here together.
     std::fprintf(stderr, "Error: %s\n", overflow.what());
     return 1;
   } catch (const interrupted_error&) {
@@ -129,9 +111,60 @@ int train_spread(training_run& run, mpi_block_distribution& distribution) {
   } catch (const std::bad_alloc&) {
     fail_every_process("out of memory in process " + std::to_string(rank));
   }
-  int status = rank == 0 ? save_model(run, model.get()) : 0;
-  MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD);
-  return status;
+}
+
+// Whether process 0 can write the run's file, on every process.
+bool output_writable_everywhere(const training_run& run, int rank) {
+  int writable = rank == 0 ? output_is_writable(run) : 1;
+  MPI_Bcast(&writable, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  return writable != 0;
+}
+
+int train_spread(training_run& run, mpi_block_distribution& distribution) {
+  const int rank = distribution.rank();
+  if (!output_writable_everywhere(run, rank)) return 1;
+  train_options& options = run.options;
+  const int threads = options.nr_thread > 0 ? options.nr_thread : 1;
+  const task_kind task = is_regression_type(options.params.solver_type) ? task_kind::regression
+                                                                        : task_kind::classification;
+  return collectively(rank, [&] {
+    distributed_set set;
+    std::string error;
+    if (read_distributed_set(run.training_path, options.bias, task, threads, distribution, &set,
+                             &error))
+      error = training_set_problem(front_end::kelp_train, options, set.samples, run.training_path);
+    if (!error.empty()) {
+      std::fprintf(stderr, "Error: %s\n", error.c_str());
+      return 1;
+    }
+    classifier_ptr model;
+    {
+      const solve_context context = solver_context(options);
+      execution spread{execution_mode::parallel, threads, &distribution};
+      const training_request request{&set.samples, &options.params, spread, nullptr, 0,
+                                     nullptr,      &context};
+      model.reset(train_model(request, options, nullptr, nullptr));
+    }
+    int status = rank == 0 ? save_model(run, model.get()) : 0;
+    MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    return status;
+  });
+}
+
+// -v and -C: every process reads the whole file and trains the folds it
+// owns (tools/mpi_tasks.h); process 0 prints and writes -o's file.
+int cross_validate_spread(training_run& run, int rank) {
+  if (!output_writable_everywhere(run, rank)) return 1;
+  if (run.options.nr_thread == 0) run.options.nr_thread = 1;
+  mpi_task_distribution tasks;
+  run.tasks = &tasks;
+  run.writes_files = rank == 0;
+  return collectively(rank, [&] {
+    if (!load_training_set(&run)) return 1;
+    int status = run.options.search_cost ? report_cost_search(&run) : report_cross_validation(&run);
+    MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    return status;
+  });
 }
 
 int run_processes(int argc, char** argv, mpi_block_distribution& distribution) {
@@ -141,6 +174,8 @@ int run_processes(int argc, char** argv, mpi_block_distribution& distribution) {
   // Every process reads the same command line and fails alike; only process
   // 0's text is seen.
   if (!read_command_line(argc, argv, &run)) return 1;
+  if (run.options.cv_enabled || run.options.search_cost)
+    return cross_validate_spread(run, distribution.rank());
   if (!spread_over_processes(run.options))
     return run_in_process_zero(argc, argv, run.options.nr_thread > 0);
   return train_spread(run, distribution);

@@ -27,6 +27,12 @@
 
 namespace {
 
+execution execution_of(const training_run& run) {
+  execution spread = execution_of_threads(run.options.nr_thread);
+  spread.tasks = run.tasks;
+  return spread;
+}
+
 int usage(const training_run& run) {
   std::fputs(run.usage.empty() ? usage_text(front_end::kelp_train).c_str() : run.usage.c_str(),
              stderr);
@@ -49,37 +55,6 @@ bool load_instance_files(training_run* run) {
     std::fprintf(stderr, "Error: %s\n", error.c_str());
     return false;
   }
-  return true;
-}
-
-// Reads the training file and checks the request with it (core/training_checks.h).
-bool load_training_set(training_run* run) {
-  std::string error;
-  if (!load_instance_files(run)) return false;
-  std::vector<std::string> label_names;
-  // A regression type reads the first tokens as its real targets.
-  const task_kind task = is_regression_type(run->options.params.solver_type)
-                             ? task_kind::regression
-                             : task_kind::classification;
-  if (!read_svmlight_file(run->training_path, run->options.bias, &run->data, &error, nullptr,
-                          run->options.nr_thread, run->options.class_names ? &label_names : nullptr,
-                          task)) {
-    std::fprintf(stderr, "Error: %s\n", error.c_str());
-    return false;
-  }
-  if (run->options.class_names) {
-    run->names = make_class_name_table(label_names);
-    encode_class_names(run->names, label_names, run->data.samples.labels);
-  }
-  error = training_set_problem(front_end::kelp_train, run->options, run->data.samples,
-                               run->training_path);
-  if (error.empty())
-    error = instance_inputs_problem(run->inputs, run->data.samples.count, run->options);
-  if (!error.empty()) {
-    std::fprintf(stderr, "Error: %s\n", error.c_str());
-    return false;
-  }
-  attach_instance_inputs(&run->inputs, &run->data.samples, &run->options);
   return true;
 }
 
@@ -137,78 +112,6 @@ bool report_result_failure(const char* path, bool written, const std::string& re
   std::fprintf(stderr, "Error: can't write the out-of-fold results to %s: %s\n", path,
                reason.c_str());
   return true;
-}
-
-int report_cross_validation(training_run* run) {
-  const sample_set* samples = &run->data.samples;
-  const char* result_path = run->options.result_path;
-  const bool regression = is_regression_type(run->options.params.solver_type);
-  std::vector<int> predicted(regression ? 0 : samples->count);
-  std::vector<double> values(regression ? samples->count : 0);
-  score_layout layout;
-  std::vector<double> scores;
-  {
-    const solve_context context = solver_context(run->options);
-    const training_request request{samples,
-                                   &run->options.params,
-                                   execution_of_threads(run->options.nr_thread),
-                                   nullptr,
-                                   0,
-                                   nullptr,
-                                   &context};
-    const fold_split split = split_for(request, run->options.fold_count, given_split(run->inputs));
-    if (regression) {
-      cross_validate_values(request, split, values.data());
-    } else if (result_path == nullptr) {
-      cross_validate(request, split, predicted.data());
-    } else {
-      layout = whole_set_layout(samples, run->options.params.solver_type);
-      scores.resize(static_cast<std::size_t>(samples->count) * layout.columns);
-      cross_validate_with_scores(request, split, predicted.data(), scores.data());
-    }
-  }
-  std::string reason;
-  if (regression) {
-    std::fputs(cross_validation_measure_lines(
-                   measure_regression(samples->targets, values.data(), samples->count))
-                   .c_str(),
-               stdout);
-    if (result_path != nullptr &&
-        report_result_failure(result_path, write_out_of_fold_values(result_path, values, &reason),
-                              reason))
-      return 1;
-    return 0;
-  }
-  double accuracy = cross_validation_accuracy(samples, predicted.data());
-  std::fputs(cross_validation_accuracy_line(accuracy).c_str(), stdout);
-  if (result_path != nullptr &&
-      report_result_failure(
-          result_path,
-          write_out_of_fold_results(result_path, *run, layout, predicted, scores, &reason), reason))
-    return 1;
-  return 0;
-}
-
-// -C: one line per cost (the search's own, unless -q), then the best.
-int report_cost_search(training_run* run) {
-  const sample_set* samples = &run->data.samples;
-  cost_search_settings settings = search_settings(run->options);
-  const solve_context context = solver_context(run->options);
-  settings.context = &context;
-  settings.folds = given_split(run->inputs);
-  const std::string problem = cost_grid_problem(samples, &run->options.params, settings);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "Error: %s\n", problem.c_str());
-    return 1;
-  }
-  const cost_search_result result = search_cost(samples, &run->options.params, settings);
-  if (is_regression_type(run->options.params.solver_type))
-    std::printf("Best C = %g, cross-validation mean squared error = %g\n", result.best_cost,
-                result.best_mean_squared_error);
-  else
-    std::printf("Best C = %g, cross-validation accuracy = %g%%\n", result.best_cost,
-                result.best_accuracy);
-  return 0;
 }
 
 int train_and_save(training_run* run) {
@@ -319,5 +222,104 @@ int save_model(const training_run& run, const classifier* model) {
                  reason.c_str());
     return 1;
   }
+  return 0;
+}
+
+// Reads the training file and checks the request with it (core/training_checks.h).
+bool load_training_set(training_run* run) {
+  std::string error;
+  if (!load_instance_files(run)) return false;
+  std::vector<std::string> label_names;
+  // A regression type reads the first tokens as its real targets.
+  const task_kind task = is_regression_type(run->options.params.solver_type)
+                             ? task_kind::regression
+                             : task_kind::classification;
+  if (!read_svmlight_file(run->training_path, run->options.bias, &run->data, &error, nullptr,
+                          run->options.nr_thread, run->options.class_names ? &label_names : nullptr,
+                          task)) {
+    std::fprintf(stderr, "Error: %s\n", error.c_str());
+    return false;
+  }
+  if (run->options.class_names) {
+    run->names = make_class_name_table(label_names);
+    encode_class_names(run->names, label_names, run->data.samples.labels);
+  }
+  error = training_set_problem(front_end::kelp_train, run->options, run->data.samples,
+                               run->training_path);
+  if (error.empty())
+    error = instance_inputs_problem(run->inputs, run->data.samples.count, run->options);
+  if (!error.empty()) {
+    std::fprintf(stderr, "Error: %s\n", error.c_str());
+    return false;
+  }
+  attach_instance_inputs(&run->inputs, &run->data.samples, &run->options);
+  return true;
+}
+
+int report_cross_validation(training_run* run) {
+  const sample_set* samples = &run->data.samples;
+  const char* result_path = run->options.result_path;
+  const bool regression = is_regression_type(run->options.params.solver_type);
+  std::vector<int> predicted(regression ? 0 : samples->count);
+  std::vector<double> values(regression ? samples->count : 0);
+  score_layout layout;
+  std::vector<double> scores;
+  {
+    const solve_context context = solver_context(run->options);
+    const training_request request{
+        samples, &run->options.params, execution_of(*run), nullptr, 0, nullptr, &context};
+    const fold_split split = split_for(request, run->options.fold_count, given_split(run->inputs));
+    if (regression) {
+      cross_validate_values(request, split, values.data());
+    } else if (result_path == nullptr) {
+      cross_validate(request, split, predicted.data());
+    } else {
+      layout = whole_set_layout(samples, run->options.params.solver_type);
+      scores.resize(static_cast<std::size_t>(samples->count) * layout.columns);
+      cross_validate_with_scores(request, split, predicted.data(), scores.data());
+    }
+  }
+  std::string reason;
+  if (regression) {
+    std::fputs(cross_validation_measure_lines(
+                   measure_regression(samples->targets, values.data(), samples->count))
+                   .c_str(),
+               stdout);
+    if (result_path != nullptr && run->writes_files &&
+        report_result_failure(result_path, write_out_of_fold_values(result_path, values, &reason),
+                              reason))
+      return 1;
+    return 0;
+  }
+  double accuracy = cross_validation_accuracy(samples, predicted.data());
+  std::fputs(cross_validation_accuracy_line(accuracy).c_str(), stdout);
+  if (result_path != nullptr && run->writes_files &&
+      report_result_failure(
+          result_path,
+          write_out_of_fold_results(result_path, *run, layout, predicted, scores, &reason), reason))
+    return 1;
+  return 0;
+}
+
+// -C: one line per cost (the search's own, unless -q), then the best.
+int report_cost_search(training_run* run) {
+  const sample_set* samples = &run->data.samples;
+  cost_search_settings settings = search_settings(run->options);
+  const solve_context context = solver_context(run->options);
+  settings.context = &context;
+  settings.folds = given_split(run->inputs);
+  settings.run.tasks = run->tasks;
+  const std::string problem = cost_grid_problem(samples, &run->options.params, settings);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "Error: %s\n", problem.c_str());
+    return 1;
+  }
+  const cost_search_result result = search_cost(samples, &run->options.params, settings);
+  if (is_regression_type(run->options.params.solver_type))
+    std::printf("Best C = %g, cross-validation mean squared error = %g\n", result.best_cost,
+                result.best_mean_squared_error);
+  else
+    std::printf("Best C = %g, cross-validation accuracy = %g%%\n", result.best_cost,
+                result.best_accuracy);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "core/class_names.h"
 #include "core/instance_inputs.h"
 #include "core/svmlight_reader.h"
+#include "core/task_distribution.h"
 #include "core/training_options.h"
 #include "solvers/records.h"
 #include "solvers/solve_context.h"
@@ -17,6 +18,9 @@ struct training_run {
   // What a command line at fault prints on standard error: kelp-train's
   // usage unless the program sets its own.
   std::string usage;
+  // -v's folds and -C's trainings spread over processes (kelp-train-mpi), or nullptr.
+  task_distribution* tasks = nullptr;
+  bool writes_files = true;  // false: another process writes -o's file
   train_options options;
   svmlight_data data{};
   instance_inputs inputs;  // -W's weights and -F's folds
@@ -43,6 +47,17 @@ bool output_is_writable(const training_run& run);
 // The solvers' progress goes to standard output unless -q; the core's
 // warnings reach standard error either way. SIGINT ends the run.
 solve_context solver_context(const train_options& options);
+
+// Reads -W's, -F's and the training file and checks the request with them;
+// false after printing why.
+bool load_training_set(training_run* run);
+
+// -v: the cross-validation measure, and -o's file; the exit status.
+int report_cross_validation(training_run* run);
+
+// -C: one line per cost (the search's own, unless -q), then the best; the
+// exit status.
+int report_cost_search(training_run* run);
 
 // Writes the model file; 1 after printing why it could not.
 int save_model(const training_run& run, const classifier* model);
