@@ -8,13 +8,17 @@
 // WHAT IS SPREAD. A training of the whole file by a trust-region type (-s 0,
 // 2, 5, 6, 9) runs on rows spread over the processes (tools/mpi_training_set.h):
 // each reads its share of the file and holds its run of the row blocks, and
-// the blocks' sums meet in block order (tools/mpi_blocks.h). Every other run
-// (the dual types, Crammer-Singer, the L1 types, -v, -C, -b 1, -W, -F, -N)
-// runs as kelp-train -n T in process 0 alone, which reads the whole file,
-// while the others wait without using their cores.
+// the blocks' sums meet in block order (tools/mpi_blocks.h). -v's folds and
+// -C's trainings, of every type, are tasks spread over processes that each
+// read the whole file (tools/mpi_tasks.h), when every machine can hold a copy
+// per process. Every other run (a training by the dual types,
+// Crammer-Singer or the L1 types; -b 1, -W, -F, -N) runs as kelp-train -n T
+// in process 0 alone, which reads the whole file, while the others wait
+// without using their cores.
 //
 // FAILURE. tools/mpi_failures.h: one message, exit status 1, no model file.
 #include <mpi.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -151,6 +155,25 @@ int train_spread(training_run& run, mpi_block_distribution& distribution) {
   });
 }
 
+// Whether every process of every machine can hold the whole data set, as
+// -v's and -C's tasks need: a file's rows take about twice its text (an
+// entry "12:0.25 " of 8 bytes is 16 as a row), and the processes of a
+// machine share its memory. Otherwise the folds run in process 0 alone.
+bool whole_set_fits_every_process(const char* path) {
+  MPI_Comm machine;
+  MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &machine);
+  int processes_here = 1;
+  MPI_Comm_size(machine, &processes_here);
+  MPI_Comm_free(&machine);
+  struct stat file;
+  const double text = stat(path, &file) == 0 ? static_cast<double>(file.st_size) : 0;
+  const double physical = static_cast<double>(physical_memory_bytes());
+  int fits = physical == 0 || processes_here * 2 * text <= physical;
+  int everywhere = 0;
+  MPI_Allreduce(&fits, &everywhere, 1, MPI_INT, MPI_LAND, MPI_COMM_WORLD);
+  return everywhere != 0;
+}
+
 // -v and -C: every process reads the whole file and trains the folds it
 // owns (tools/mpi_tasks.h); process 0 prints and writes -o's file.
 int cross_validate_spread(training_run& run, int rank) {
@@ -174,7 +197,8 @@ int run_processes(int argc, char** argv, mpi_block_distribution& distribution) {
   // Every process reads the same command line and fails alike; only process
   // 0's text is seen.
   if (!read_command_line(argc, argv, &run)) return 1;
-  if (run.options.cv_enabled || run.options.search_cost)
+  if ((run.options.cv_enabled || run.options.search_cost) &&
+      whole_set_fits_every_process(run.training_path))
     return cross_validate_spread(run, distribution.rank());
   if (!spread_over_processes(run.options))
     return run_in_process_zero(argc, argv, run.options.nr_thread > 0);
