@@ -507,12 +507,13 @@ std::string svmlight_line_error(const char* name, long long line, const std::str
 }
 
 bool read_svmlight_share(const char* path, int share, int shares, double bias, svmlight_data* data,
-                         std::string* error, svmlight_share* result, int nr_thread,
-                         task_kind task) {
+                         std::string* error, svmlight_share* result, int nr_thread, task_kind task,
+                         std::vector<std::string>* label_names) {
   clear(data);
   *result = svmlight_share{};
   error->clear();
-  const sample_texts texts{nullptr, nullptr, task};
+  const sample_texts texts{nullptr, label_names, task};
+  texts.clear();
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) {
     *error = std::string(path) + ": cannot open: " + std::strerror(errno);
@@ -543,9 +544,11 @@ bool read_svmlight_share(const char* path, int share, int shares, double bias, s
       after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
       after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || source.changed) {
     release_svmlight_data(data);
+    texts.clear();
     *error = std::string(path) + ": " + changed_while_read;
     return false;
   }
+  if (!parsed) texts.clear();
   result->lines = outcome.lines;
   result->malformed = !parsed && outcome.malformed;
   if (result->malformed) *error = outcome.reason;

@@ -125,7 +125,7 @@ bool parse_svmlight_chunks(const char* text, std::size_t size, const char* name,
 // the lines that start in byte range share of shares equal ranges, each
 // range's start moved forward to the start of a line as the parallel read
 // cuts its chunks, so that the shares hold every line exactly once; parsed
-// on nr_thread threads (no comments, no names). result gets the share's
+// on nr_thread threads (no comments; the names mode with label_names). result gets the share's
 // lines. A malformed line sets result->malformed, its line counted in the
 // share (result->lines) and *error its reason alone, for the caller to place
 // in the file once the earlier shares' lines are known
@@ -136,7 +136,8 @@ struct svmlight_share {
 };
 bool read_svmlight_share(const char* path, int share, int shares, double bias, svmlight_data* data,
                          std::string* error, svmlight_share* result, int nr_thread = 0,
-                         task_kind task = task_kind::classification);
+                         task_kind task = task_kind::classification,
+                         std::vector<std::string>* label_names = nullptr);
 // "name:line: reason", the reader's message for a malformed line.
 std::string svmlight_line_error(const char* name, long long line, const std::string& reason);
 

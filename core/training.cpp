@@ -61,6 +61,15 @@ int drop_zero_weights(const sample_set* samples, int nr_class, int* starts, int*
   return kept;
 }
 
+// A regression set's samples of weight above 0, in set order, into order;
+// their count.
+int kept_in_order(const sample_set* samples, int* order) {
+  int kept = 0;
+  for (int i = 0; i < samples->count; ++i)
+    if (samples->weights == nullptr || samples->weights[i] > 0) order[kept++] = i;
+  return kept;
+}
+
 // The working set: the caller's rows (and weights) in grouped order, the
 // first count of grouped_order, labels of its own; a regression set's
 // targets instead of labels.
@@ -323,9 +332,7 @@ classifier* train_regression(const training_request& request, const solver_kind_
   // The kept samples in their order: the parallel row blocks then match those
   // of the set without the samples of weight 0, as in the classification route.
   malloc_array<int> kept_order = new_malloc_array<int>(samples->count);
-  int kept = 0;
-  for (int i = 0; i < samples->count; ++i)
-    if (samples->weights == nullptr || samples->weights[i] > 0) kept_order[kept++] = i;
+  const int kept = kept_in_order(samples, kept_order.get());
   working_set work(samples, kept_order.get(), kept);
 
   warm_starts* warm = request.starts;
@@ -457,6 +464,21 @@ classifier* train_classifier(const training_request& request) {
     });
   }
   return model.release();
+}
+
+std::vector<int> working_set_order(const sample_set* samples) {
+  std::vector<int> order(static_cast<std::size_t>(samples->count));
+  if (samples->task == task_kind::regression) {
+    order.resize(static_cast<std::size_t>(kept_in_order(samples, order.data())));
+    return order;
+  }
+  int nr_class = 0;
+  int *labels_out, *starts_out, *sizes_out;
+  group_by_class(samples, &nr_class, &labels_out, &starts_out, &sizes_out, order.data());
+  malloc_array<int> labels(labels_out), starts(starts_out), sizes(sizes_out);
+  order.resize(static_cast<std::size_t>(
+      drop_zero_weights(samples, nr_class, starts.get(), sizes.get(), order.data())));
+  return order;
 }
 
 long long nonzero_weight_count(const classifier* model) {

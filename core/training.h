@@ -193,6 +193,12 @@ long long nonzero_weight_count(const classifier* model);
 void group_by_class(const sample_set* samples, int* nr_class, int** class_labels,
                     int** class_starts, int** class_sizes, int* grouped_order);
 
+// The samples of the working set a training of samples solves on, in its
+// order: grouped by class as group_by_class groups them for a classification
+// set, in set order for a regression set, the samples of weight 0 left out.
+// A distributed run places its rows by it.
+std::vector<int> working_set_order(const sample_set* samples);
+
 // One problem of request.samples labelled +1/-1 by the solver of its type
 // (a type of another shape, regression included, is refused as unknown),
 // its trust-region products by row blocks in the parallel mode; writes

@@ -12,7 +12,7 @@
 // -C's trainings, of every type, are tasks spread over processes that each
 // read the whole file (tools/mpi_tasks.h), when every machine can hold a copy
 // per process. Every other run (a training by the dual types,
-// Crammer-Singer or the L1 types; -b 1, -W, -F, -N) runs as kelp-train -n T
+// Crammer-Singer or the L1 types, or with -b 1) runs as kelp-train -n T
 // in process 0 alone, which reads the whole file, while the others wait
 // without using their cores.
 //
@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/class_names.h"
+#include "core/instance_inputs.h"
 #include "core/memory_check.h"
 #include "core/model_training.h"
 #include "core/owned.h"
@@ -63,12 +65,11 @@ std::string mpi_usage() {
          "prints, from process 0.\n";
 }
 
-// The runs whose rows are spread: a training of the whole set, by the trust
-// region, with nothing per sample beyond the file's own labels.
+// The runs whose rows are spread: a training of the whole set by the trust
+// region (-b 1's calibration trains folds, which need every row).
 bool spread_over_processes(const train_options& options) {
   return is_primal_type(options.params.solver_type) && !options.cv_enabled &&
-         !options.search_cost && options.probability == 0 && options.weight_path == nullptr &&
-         options.fold_path == nullptr && !options.class_names;
+         !options.search_cost && options.probability == 0;
 }
 
 // Process 0's status, waited for without a blocking call, which would spin
@@ -132,11 +133,24 @@ int train_spread(training_run& run, mpi_block_distribution& distribution) {
   const task_kind task = is_regression_type(options.params.solver_type) ? task_kind::regression
                                                                         : task_kind::classification;
   return collectively(rank, [&] {
+    if (!load_instance_files(&run)) return 1;
     distributed_set set;
+    std::vector<std::string> names;
+    // kelp-train's checks, in its order, on the gathered labels.
+    const auto check = [&](sample_set* samples) {
+      if (options.class_names) {
+        run.names = make_class_name_table(names);
+        encode_class_names(run.names, names, samples->labels);
+      }
+      std::string problem =
+          training_set_problem(front_end::kelp_train, options, *samples, run.training_path);
+      if (problem.empty()) problem = instance_inputs_problem(run.inputs, samples->count, options);
+      if (problem.empty()) attach_instance_inputs(&run.inputs, samples, &options);
+      return problem;
+    };
     std::string error;
-    if (read_distributed_set(run.training_path, options.bias, task, threads, distribution, &set,
-                             &error))
-      error = training_set_problem(front_end::kelp_train, options, set.samples, run.training_path);
+    read_distributed_set(run.training_path, options.bias, task, threads,
+                         options.class_names ? &names : nullptr, check, distribution, &set, &error);
     if (!error.empty()) {
       std::fprintf(stderr, "Error: %s\n", error.c_str());
       return 1;
@@ -147,7 +161,8 @@ int train_spread(training_run& run, mpi_block_distribution& distribution) {
       execution spread{execution_mode::parallel, threads, &distribution};
       const training_request request{&set.samples, &options.params, spread, nullptr, 0,
                                      nullptr,      &context};
-      model.reset(train_model(request, options, nullptr, nullptr));
+      model.reset(
+          train_model(request, options, nullptr, options.class_names ? &run.names : nullptr));
     }
     int status = rank == 0 ? save_model(run, model.get()) : 0;
     MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD);

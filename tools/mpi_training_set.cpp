@@ -56,26 +56,31 @@ std::int64_t row_entries(const feature_entry* row) {
   return count;
 }
 
-// The order of the working set the training will make: the classes grouped
-// in order of first appearance, or a regression set's samples as they are.
-std::vector<int> working_order(const sample_set& samples) {
-  std::vector<int> order(static_cast<std::size_t>(samples.count));
-  if (samples.task == task_kind::regression) {
-    std::iota(order.begin(), order.end(), 0);
-    return order;
-  }
-  int nr_class = 0;
-  int *labels, *starts, *sizes;
-  group_by_class(&samples, &nr_class, &labels, &starts, &sizes, order.data());
-  std::free(labels);
-  std::free(starts);
-  std::free(sizes);
-  return order;
+// Every process's names, in process order, on every process.
+std::vector<std::string> gathered_names(const std::vector<std::string>& mine) {
+  std::vector<char> text;
+  for (const std::string& name : mine)
+    text.insert(text.end(), name.c_str(), name.c_str() + name.size() + 1);
+  int processes = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &processes);
+  const int size = static_cast<int>(text.size());
+  std::vector<int> sizes(static_cast<std::size_t>(processes)), starts(sizes.size() + 1, 0);
+  MPI_Allgather(&size, 1, MPI_INT, sizes.data(), 1, MPI_INT, MPI_COMM_WORLD);
+  for (int p = 0; p < processes; ++p) starts[p + 1] = starts[p] + sizes[p];
+  std::vector<char> all(static_cast<std::size_t>(starts.back()));
+  MPI_Allgatherv(text.data(), size, MPI_CHAR, all.data(), sizes.data(), starts.data(), MPI_CHAR,
+                 MPI_COMM_WORLD);
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < all.size(); at += names.back().size() + 1)
+    names.emplace_back(all.data() + at);
+  return names;
 }
 
 }  // namespace
 
 bool read_distributed_set(const char* path, double bias, task_kind task, int nr_thread,
+                          std::vector<std::string>* names,
+                          const std::function<std::string(sample_set*)>& check,
                           mpi_block_distribution& distribution, distributed_set* set,
                           std::string* error) {
   const int rank = distribution.rank();
@@ -89,8 +94,9 @@ bool read_distributed_set(const char* path, double bias, task_kind task, int nr_
   } release{&data};
   svmlight_share share;
   std::string reason;
-  const bool read =
-      read_svmlight_share(path, rank, processes, -1, &data, &reason, &share, nr_thread, task);
+  std::vector<std::string> own_names;
+  const bool read = read_svmlight_share(path, rank, processes, -1, &data, &reason, &share,
+                                        nr_thread, task, names != nullptr ? &own_names : nullptr);
   *error = first_read_failure(distribution, path,
                               read              ? read_ok
                               : share.malformed ? read_malformed
@@ -133,23 +139,31 @@ bool read_distributed_set(const char* path, double bias, task_kind task, int nr_
   }
   set->rows.assign(static_cast<std::size_t>(total), nullptr);
   samples.rows = set->rows.data();
+  if (names != nullptr) {
+    *names = gathered_names(own_names);
+    own_names.clear();
+  }
+  *error = check(&samples);
+  if (!error->empty()) return false;
 
-  // The blocks of the working set, by the rule of a training on one process.
-  const std::vector<int> order = working_order(samples);
+  // The blocks of the working set, by the rule of a training on one process;
+  // a sample of weight 0 is in no block.
+  const std::vector<int> order = working_set_order(&samples);
+  std::vector<int> position(static_cast<std::size_t>(total), -1);
+  for (std::size_t p = 0; p < order.size(); ++p) position[order[p]] = static_cast<int>(p);
+  const int working_count = static_cast<int>(order.size());
   const std::int64_t bias_entries = bias >= 0 ? 1 : 0;
   std::vector<std::int64_t> lengths(static_cast<std::size_t>(mine));
   std::int64_t held = 0;
   for (int i = 0; i < mine; ++i) {
     lengths[i] = row_entries(data.samples.rows[i]) + bias_entries;
-    held += lengths[i];
+    if (position[offsets[rank] + i] >= 0) held += lengths[i];
   }
-  const int blocks = row_block_rule(samples.count, samples.feature_count, distribution.total(held));
+  const int blocks = row_block_rule(working_count, samples.feature_count, distribution.total(held));
   std::vector<int> block_begins(static_cast<std::size_t>(blocks) + 1);
-  for (int b = 0; b <= blocks; ++b) block_begins[b] = row_block_begin(b, blocks, samples.count);
+  for (int b = 0; b <= blocks; ++b) block_begins[b] = row_block_begin(b, blocks, working_count);
   std::vector<int> first_blocks(static_cast<std::size_t>(processes));
   for (int r = 0; r < processes; ++r) first_blocks[r] = distribution.first_block(r, blocks);
-  std::vector<int> position(static_cast<std::size_t>(total));
-  for (int p = 0; p < samples.count; ++p) position[order[p]] = p;
   // Process r of K holds blocks [r B / K, (r + 1) B / K): the last process
   // whose run starts at or before the row's block.
   auto owner = [&](int sample) {
@@ -166,7 +180,8 @@ bool read_distributed_set(const char* path, double bias, task_kind task, int nr_
   std::vector<std::int64_t> send_entries(static_cast<std::size_t>(processes), 0);
   std::vector<int> destination(static_cast<std::size_t>(mine));
   for (int i = 0; i < mine; ++i) {
-    destination[i] = owner(offsets[rank] + i);
+    destination[i] = position[offsets[rank] + i] >= 0 ? owner(offsets[rank] + i) : -1;
+    if (destination[i] < 0) continue;  // weight 0: no problem reads it
     ++send_rows[destination[i]];
     send_entries[destination[i]] += lengths[i] + 1;
   }
@@ -193,13 +208,14 @@ bool read_distributed_set(const char* path, double bias, task_kind task, int nr_
   };
   const std::vector<int> send_row_starts = places(send_rows);
   const std::vector<int> send_entry_starts = places(send_entries);
-  std::vector<int> sent_numbers(static_cast<std::size_t>(mine));
+  std::vector<int> sent_numbers(static_cast<std::size_t>(send_row_starts.back()));
   std::vector<feature_entry> sent(static_cast<std::size_t>(sent_entries));
   {
     std::vector<int> row_at(send_row_starts.begin(), send_row_starts.end() - 1);
     std::vector<int> entry_at(send_entry_starts.begin(), send_entry_starts.end() - 1);
     for (int i = 0; i < mine; ++i) {
       const int to = destination[i];
+      if (to < 0) continue;
       sent_numbers[row_at[to]++] = offsets[rank] + i;
       feature_entry* out = sent.data() + entry_at[to];
       const feature_entry* row = data.samples.rows[i];
@@ -210,8 +226,8 @@ bool read_distributed_set(const char* path, double bias, task_kind task, int nr_
       entry_at[to] += static_cast<int>(lengths[i] + 1);
     }
   }
-  set->read_entries = static_cast<std::size_t>(held);
-  release_svmlight_data(&data);  // the rows are in sent now
+  set->read_entries = static_cast<std::size_t>(held);  // the entries of the rows it sends
+  release_svmlight_data(&data);                        // the rows are in sent now
 
   MPI_Datatype entry_type;
   MPI_Type_contiguous(static_cast<int>(sizeof(feature_entry)), MPI_BYTE, &entry_type);

@@ -12,6 +12,7 @@
 // non-zeros, and process r of K holds blocks [r B / K, (r + 1) B / K).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,16 @@ struct distributed_set {
 };
 
 // Collective. Reads path with bias (a regression set for task regression) on
-// nr_thread threads per process. False when any process failed, with the
+// nr_thread threads per process; with names, the labels are class names,
+// gathered into *names in file order, the labels left 0. check(samples) then
+// runs on every process, the labels (or targets) gathered and the rows not
+// yet placed: it may code the names and attach weights, and its message
+// refuses the set. The rows are placed by the working set's order, samples
+// of weight 0 on no process. False when any process failed, with the
 // message of the first failing process in file order (a malformed line
 // named by its line in the file, as kelp-train names it) on every process.
 bool read_distributed_set(const char* path, double bias, task_kind task, int nr_thread,
+                          std::vector<std::string>* names,
+                          const std::function<std::string(sample_set*)>& check,
                           mpi_block_distribution& distribution, distributed_set* set,
                           std::string* error);

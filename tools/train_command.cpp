@@ -44,20 +44,6 @@ std::string default_model_path(const char* training_path) {
   return std::string(slash == nullptr ? training_path : slash + 1) + ".model";
 }
 
-// Reads -W's and -F's files, before the training file so that a bad line
-// costs no read of the data.
-bool load_instance_files(training_run* run) {
-  std::string error;
-  if ((run->inputs.has_weights &&
-       !read_instance_values(run->options.weight_path, &run->inputs.weights, &error)) ||
-      (run->inputs.has_folds &&
-       !read_instance_values(run->options.fold_path, &run->inputs.folds, &error))) {
-    std::fprintf(stderr, "Error: %s\n", error.c_str());
-    return false;
-  }
-  return true;
-}
-
 // -o's file: a header naming the class of each score column (the columns of
 // a model trained on the whole file, as kelp-predict -d 1 names them), then
 // per sample, in file order, the label predicted by the fold model that did
@@ -322,4 +308,18 @@ int report_cost_search(training_run* run) {
     std::printf("Best C = %g, cross-validation accuracy = %g%%\n", result.best_cost,
                 result.best_accuracy);
   return 0;
+}
+
+// Reads -W's and -F's files, before the training file so that a bad line
+// costs no read of the data.
+bool load_instance_files(training_run* run) {
+  std::string error;
+  if ((run->inputs.has_weights &&
+       !read_instance_values(run->options.weight_path, &run->inputs.weights, &error)) ||
+      (run->inputs.has_folds &&
+       !read_instance_values(run->options.fold_path, &run->inputs.folds, &error))) {
+    std::fprintf(stderr, "Error: %s\n", error.c_str());
+    return false;
+  }
+  return true;
 }

@@ -48,6 +48,9 @@ bool output_is_writable(const training_run& run);
 // warnings reach standard error either way. SIGINT ends the run.
 solve_context solver_context(const train_options& options);
 
+// Reads -W's and -F's files; false after printing why.
+bool load_instance_files(training_run* run);
+
 // Reads -W's, -F's and the training file and checks the request with them;
 // false after printing why.
 bool load_training_set(training_run* run);
