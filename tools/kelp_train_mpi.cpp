@@ -9,11 +9,11 @@
 // 2, 5, 6, 9) runs on rows spread over the processes (tools/mpi_training_set.h):
 // each reads its share of the file and holds its run of the row blocks, and
 // the blocks' sums meet in block order (tools/mpi_blocks.h). -v's folds and
-// -C's trainings, of every type, are tasks spread over processes that each
-// read the whole file (tools/mpi_tasks.h), when every machine can hold a copy
-// per process. Every other run (a training by the dual types,
-// Crammer-Singer or the L1 types, or with -b 1) runs as kelp-train -n T
-// in process 0 alone, which reads the whole file, while the others wait
+// -C's trainings and -b 1's calibration folds, of every type, are tasks
+// spread over processes that each read the whole file (tools/mpi_tasks.h),
+// when every machine can hold a copy per process. Every other run (a
+// training by the dual types, Crammer-Singer or the L1 types) runs as
+// kelp-train -n T in process 0 alone, which reads the whole file, while the others wait
 // without using their cores.
 //
 // FAILURE. tools/mpi_failures.h: one message, exit status 1, no model file.
@@ -189,9 +189,10 @@ bool whole_set_fits_every_process(const char* path) {
   return everywhere != 0;
 }
 
-// -v and -C: every process reads the whole file and trains the folds it
-// owns (tools/mpi_tasks.h); process 0 prints and writes -o's file.
-int cross_validate_spread(training_run& run, int rank) {
+// -v, -C and -b 1's calibration: every process reads the whole file and
+// trains the folds it owns (tools/mpi_tasks.h), and -b 1's model itself;
+// process 0 prints and writes the file.
+int folds_spread(training_run& run, int rank) {
   if (!output_writable_everywhere(run, rank)) return 1;
   if (run.options.nr_thread == 0) run.options.nr_thread = 1;
   mpi_task_distribution tasks;
@@ -199,7 +200,9 @@ int cross_validate_spread(training_run& run, int rank) {
   run.writes_files = rank == 0;
   return collectively(rank, [&] {
     if (!load_training_set(&run)) return 1;
-    int status = run.options.search_cost ? report_cost_search(&run) : report_cross_validation(&run);
+    int status = run.options.search_cost  ? report_cost_search(&run)
+                 : run.options.cv_enabled ? report_cross_validation(&run)
+                                          : train_and_save(&run);
     MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD);
     return status;
   });
@@ -212,9 +215,11 @@ int run_processes(int argc, char** argv, mpi_block_distribution& distribution) {
   // Every process reads the same command line and fails alike; only process
   // 0's text is seen.
   if (!read_command_line(argc, argv, &run)) return 1;
-  if ((run.options.cv_enabled || run.options.search_cost) &&
-      whole_set_fits_every_process(run.training_path))
-    return cross_validate_spread(run, distribution.rank());
+  const bool folds =
+      run.options.cv_enabled || run.options.search_cost ||
+      (run.options.probability != 0 && !is_regression_type(run.options.params.solver_type));
+  if (folds && whole_set_fits_every_process(run.training_path))
+    return folds_spread(run, distribution.rank());
   if (!spread_over_processes(run.options))
     return run_in_process_zero(argc, argv, run.options.nr_thread > 0);
   return train_spread(run, distribution);

@@ -100,25 +100,6 @@ bool report_result_failure(const char* path, bool written, const std::string& re
   return true;
 }
 
-int train_and_save(training_run* run) {
-  classifier_ptr model;
-  {
-    const solve_context context = solver_context(run->options);
-    const training_request request{&run->data.samples,
-                                   &run->options.params,
-                                   execution_of_threads(run->options.nr_thread),
-                                   nullptr,
-                                   0,
-                                   nullptr,
-                                   &context};
-    model.reset(train_model(request, run->options, given_split(run->inputs),
-                            run->options.class_names ? &run->names : nullptr));
-  }
-  const int status = save_model(*run, model.get());
-  model.reset();
-  return status;
-}
-
 }  // namespace
 
 // The options through the shared walk, then one or two file names. False
@@ -322,4 +303,23 @@ bool load_instance_files(training_run* run) {
     return false;
   }
   return true;
+}
+
+int train_and_save(training_run* run) {
+  classifier_ptr model;
+  {
+    const solve_context context = solver_context(run->options);
+    const training_request request{&run->data.samples,
+                                   &run->options.params,
+                                   execution_of(*run),
+                                   nullptr,
+                                   0,
+                                   nullptr,
+                                   &context};
+    model.reset(train_model(request, run->options, given_split(run->inputs),
+                            run->options.class_names ? &run->names : nullptr));
+  }
+  const int status = run->writes_files ? save_model(*run, model.get()) : 0;
+  model.reset();
+  return status;
 }

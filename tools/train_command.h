@@ -20,7 +20,7 @@ struct training_run {
   std::string usage;
   // -v's folds and -C's trainings spread over processes (kelp-train-mpi), or nullptr.
   task_distribution* tasks = nullptr;
-  bool writes_files = true;  // false: another process writes -o's file
+  bool writes_files = true;  // false: another process writes the model or -o's file
   train_options options;
   svmlight_data data{};
   instance_inputs inputs;  // -W's weights and -F's folds
@@ -61,6 +61,9 @@ int report_cross_validation(training_run* run);
 // -C: one line per cost (the search's own, unless -q), then the best; the
 // exit status.
 int report_cost_search(training_run* run);
+
+// Trains the model (with -b 1 its calibration) and writes it; the exit status.
+int train_and_save(training_run* run);
 
 // Writes the model file; 1 after printing why it could not.
 int save_model(const training_run& run, const classifier* model);
