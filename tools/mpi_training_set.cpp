@@ -5,11 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
-#include <numeric>
 #include <vector>
 
-#include "core/owned.h"
 #include "core/svmlight_reader.h"
 #include "core/training.h"
 #include "solvers/row_blocks.h"
@@ -76,6 +73,136 @@ std::vector<std::string> gathered_names(const std::vector<std::string>& mine) {
   return names;
 }
 
+// Where each row of this process's share goes: the process holding its
+// block of the working set (-1 for a sample of weight 0, in no block), and
+// each row's entries, its bias entry counted.
+struct row_plan {
+  std::vector<int> destination;
+  std::vector<std::int64_t> lengths;
+};
+
+row_plan plan_rows(const sample_set& samples, const sample_set& share, int first_sample,
+                   bool with_bias, mpi_block_distribution& distribution) {
+  // The blocks of the working set, by the rule of a training on one process.
+  const std::vector<int> order = working_set_order(&samples);
+  std::vector<int> position(static_cast<std::size_t>(samples.count), -1);
+  for (std::size_t p = 0; p < order.size(); ++p) position[order[p]] = static_cast<int>(p);
+  const int working_count = static_cast<int>(order.size());
+  row_plan plan;
+  plan.lengths.resize(static_cast<std::size_t>(share.count));
+  std::int64_t held = 0;
+  for (int i = 0; i < share.count; ++i) {
+    plan.lengths[i] = row_entries(share.rows[i]) + (with_bias ? 1 : 0);
+    if (position[first_sample + i] >= 0) held += plan.lengths[i];
+  }
+  const int blocks = row_block_rule(working_count, samples.feature_count, distribution.total(held));
+  std::vector<int> block_begins(static_cast<std::size_t>(blocks) + 1);
+  for (int b = 0; b <= blocks; ++b) block_begins[b] = row_block_begin(b, blocks, working_count);
+  std::vector<int> first_blocks(static_cast<std::size_t>(distribution.processes()));
+  for (std::size_t r = 0; r < first_blocks.size(); ++r)
+    first_blocks[r] = distribution.first_block(static_cast<int>(r), blocks);
+  // Process r of K holds blocks [r B / K, (r + 1) B / K): the last process
+  // whose run starts at or before the row's block.
+  plan.destination.assign(static_cast<std::size_t>(share.count), -1);
+  for (int i = 0; i < share.count; ++i) {
+    const int p = position[first_sample + i];
+    if (p < 0) continue;
+    const int b = static_cast<int>(std::upper_bound(block_begins.begin(), block_begins.end(), p) -
+                                   block_begins.begin() - 1);
+    plan.destination[i] = static_cast<int>(
+        std::upper_bound(first_blocks.begin(), first_blocks.end(), b) - first_blocks.begin() - 1);
+  }
+  return plan;
+}
+
+// The starts of consecutive runs of the given lengths (MPI's displacements).
+template <class count_type>
+std::vector<int> starts_of(const std::vector<count_type>& counts) {
+  std::vector<int> starts(counts.size() + 1, 0);
+  for (std::size_t r = 0; r < counts.size(); ++r)
+    starts[r + 1] = starts[r] + static_cast<int>(counts[r]);
+  return starts;
+}
+
+// Sends each row of the share (freed once packed) to its destination, with
+// its sample number, its bias entry and its terminator, and receives this
+// process's rows into set.
+bool exchange_rows(svmlight_data* share, int first_sample, const row_plan& plan, double bias,
+                   int max_index, const char* path, distributed_set* set, std::string* error) {
+  int processes = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &processes);
+  const int count = share->samples.count;
+  std::vector<int> send_rows(static_cast<std::size_t>(processes), 0);
+  std::vector<std::int64_t> send_entries(static_cast<std::size_t>(processes), 0);
+  for (int i = 0; i < count; ++i) {
+    if (plan.destination[i] < 0) continue;
+    ++send_rows[plan.destination[i]];
+    send_entries[plan.destination[i]] += plan.lengths[i] + 1;
+  }
+  std::vector<int> receive_rows(static_cast<std::size_t>(processes));
+  std::vector<std::int64_t> receive_entries(static_cast<std::size_t>(processes));
+  MPI_Alltoall(send_rows.data(), 1, MPI_INT, receive_rows.data(), 1, MPI_INT, MPI_COMM_WORLD);
+  MPI_Alltoall(send_entries.data(), 1, MPI_INT64_T, receive_entries.data(), 1, MPI_INT64_T,
+               MPI_COMM_WORLD);
+  std::int64_t sent_entries = 0, received_entries = 0;
+  for (int r = 0; r < processes; ++r) {
+    sent_entries += send_entries[r];
+    received_entries += receive_entries[r];
+  }
+  // MPI counts and places in ints.
+  if (!every_process(sent_entries <= INT_MAX && received_entries <= INT_MAX)) {
+    *error = std::string(path) +
+             ": a process would hold more than 2147483647 entries; run more processes";
+    return false;
+  }
+  const std::vector<int> send_row_starts = starts_of(send_rows);
+  const std::vector<int> send_entry_starts = starts_of(send_entries);
+  std::vector<int> sent_numbers(static_cast<std::size_t>(send_row_starts.back()));
+  std::vector<feature_entry> sent(static_cast<std::size_t>(sent_entries));
+  {
+    std::vector<int> row_at(send_row_starts.begin(), send_row_starts.end() - 1);
+    std::vector<int> entry_at(send_entry_starts.begin(), send_entry_starts.end() - 1);
+    const bool with_bias = bias >= 0;
+    for (int i = 0; i < count; ++i) {
+      const int to = plan.destination[i];
+      if (to < 0) continue;
+      sent_numbers[row_at[to]++] = first_sample + i;
+      feature_entry* out = sent.data() + entry_at[to];
+      const std::int64_t length = plan.lengths[i] - (with_bias ? 1 : 0);
+      std::copy(share->samples.rows[i], share->samples.rows[i] + length, out);
+      if (with_bias) out[length] = feature_entry{max_index + 1, bias};
+      out[plan.lengths[i]] = feature_entry{-1, 0};
+      entry_at[to] += static_cast<int>(plan.lengths[i] + 1);
+    }
+  }
+  release_svmlight_data(share);  // the rows are in sent now
+
+  MPI_Datatype entry_type;
+  MPI_Type_contiguous(static_cast<int>(sizeof(feature_entry)), MPI_BYTE, &entry_type);
+  MPI_Type_commit(&entry_type);
+  const std::vector<int> receive_row_starts = starts_of(receive_rows);
+  const std::vector<int> receive_entry_starts = starts_of(receive_entries);
+  const std::vector<int> send_entry_counts(send_entries.begin(), send_entries.end());
+  const std::vector<int> receive_entry_counts(receive_entries.begin(), receive_entries.end());
+  std::vector<int> numbers(static_cast<std::size_t>(receive_row_starts.back()));
+  MPI_Alltoallv(sent_numbers.data(), send_rows.data(), send_row_starts.data(), MPI_INT,
+                numbers.data(), receive_rows.data(), receive_row_starts.data(), MPI_INT,
+                MPI_COMM_WORLD);
+  set->entries.resize(static_cast<std::size_t>(received_entries));
+  MPI_Alltoallv(sent.data(), send_entry_counts.data(), send_entry_starts.data(), entry_type,
+                set->entries.data(), receive_entry_counts.data(), receive_entry_starts.data(),
+                entry_type, MPI_COMM_WORLD);
+  MPI_Type_free(&entry_type);
+
+  feature_entry* at = set->entries.data();
+  for (int number : numbers) {
+    set->rows[number] = at;
+    while (at->index != -1) ++at;
+    ++at;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool read_distributed_set(const char* path, double bias, task_kind task, int nr_thread,
@@ -120,6 +247,12 @@ bool read_distributed_set(const char* path, double bias, task_kind task, int nr_
   }
   int max_index = 0;
   MPI_Allreduce(&data.max_index, &max_index, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+  // The shares were read without the bias, so the reader could not refuse
+  // this; the line is not known here.
+  if (bias >= 0 && max_index == INT_MAX) {
+    *error = std::string(path) + ": index 2147483647 leaves no room for the bias feature";
+    return false;
+  }
 
   sample_set& samples = set->samples;
   samples.count = static_cast<int>(total);
@@ -146,111 +279,6 @@ bool read_distributed_set(const char* path, double bias, task_kind task, int nr_
   *error = check(&samples);
   if (!error->empty()) return false;
 
-  // The blocks of the working set, by the rule of a training on one process;
-  // a sample of weight 0 is in no block.
-  const std::vector<int> order = working_set_order(&samples);
-  std::vector<int> position(static_cast<std::size_t>(total), -1);
-  for (std::size_t p = 0; p < order.size(); ++p) position[order[p]] = static_cast<int>(p);
-  const int working_count = static_cast<int>(order.size());
-  const std::int64_t bias_entries = bias >= 0 ? 1 : 0;
-  std::vector<std::int64_t> lengths(static_cast<std::size_t>(mine));
-  std::int64_t held = 0;
-  for (int i = 0; i < mine; ++i) {
-    lengths[i] = row_entries(data.samples.rows[i]) + bias_entries;
-    if (position[offsets[rank] + i] >= 0) held += lengths[i];
-  }
-  const int blocks = row_block_rule(working_count, samples.feature_count, distribution.total(held));
-  std::vector<int> block_begins(static_cast<std::size_t>(blocks) + 1);
-  for (int b = 0; b <= blocks; ++b) block_begins[b] = row_block_begin(b, blocks, working_count);
-  std::vector<int> first_blocks(static_cast<std::size_t>(processes));
-  for (int r = 0; r < processes; ++r) first_blocks[r] = distribution.first_block(r, blocks);
-  // Process r of K holds blocks [r B / K, (r + 1) B / K): the last process
-  // whose run starts at or before the row's block.
-  auto owner = [&](int sample) {
-    const int p = position[sample];
-    const int b = static_cast<int>(std::upper_bound(block_begins.begin(), block_begins.end(), p) -
-                                   block_begins.begin() - 1);
-    return static_cast<int>(std::upper_bound(first_blocks.begin(), first_blocks.end(), b) -
-                            first_blocks.begin() - 1);
-  };
-
-  // What goes where: each row with its sample number, its bias entry and its
-  // terminator.
-  std::vector<int> send_rows(static_cast<std::size_t>(processes), 0);
-  std::vector<std::int64_t> send_entries(static_cast<std::size_t>(processes), 0);
-  std::vector<int> destination(static_cast<std::size_t>(mine));
-  for (int i = 0; i < mine; ++i) {
-    destination[i] = position[offsets[rank] + i] >= 0 ? owner(offsets[rank] + i) : -1;
-    if (destination[i] < 0) continue;  // weight 0: no problem reads it
-    ++send_rows[destination[i]];
-    send_entries[destination[i]] += lengths[i] + 1;
-  }
-  std::int64_t sent_entries = 0;
-  for (std::int64_t count : send_entries) sent_entries += count;
-  std::vector<int> receive_rows(static_cast<std::size_t>(processes));
-  std::vector<std::int64_t> receive_entries(static_cast<std::size_t>(processes));
-  MPI_Alltoall(send_rows.data(), 1, MPI_INT, receive_rows.data(), 1, MPI_INT, MPI_COMM_WORLD);
-  MPI_Alltoall(send_entries.data(), 1, MPI_INT64_T, receive_entries.data(), 1, MPI_INT64_T,
-               MPI_COMM_WORLD);
-  std::int64_t received_entries = 0;
-  for (std::int64_t count : receive_entries) received_entries += count;
-  // MPI counts and places in ints.
-  if (!every_process(sent_entries <= INT_MAX && received_entries <= INT_MAX)) {
-    *error = std::string(path) +
-             ": a process would hold more than 2147483647 entries; run more processes";
-    return false;
-  }
-  auto places = [](const auto& counts_of) {
-    std::vector<int> starts(counts_of.size() + 1, 0);
-    for (std::size_t r = 0; r < counts_of.size(); ++r)
-      starts[r + 1] = starts[r] + static_cast<int>(counts_of[r]);
-    return starts;
-  };
-  const std::vector<int> send_row_starts = places(send_rows);
-  const std::vector<int> send_entry_starts = places(send_entries);
-  std::vector<int> sent_numbers(static_cast<std::size_t>(send_row_starts.back()));
-  std::vector<feature_entry> sent(static_cast<std::size_t>(sent_entries));
-  {
-    std::vector<int> row_at(send_row_starts.begin(), send_row_starts.end() - 1);
-    std::vector<int> entry_at(send_entry_starts.begin(), send_entry_starts.end() - 1);
-    for (int i = 0; i < mine; ++i) {
-      const int to = destination[i];
-      if (to < 0) continue;
-      sent_numbers[row_at[to]++] = offsets[rank] + i;
-      feature_entry* out = sent.data() + entry_at[to];
-      const feature_entry* row = data.samples.rows[i];
-      const std::int64_t length = lengths[i] - bias_entries;
-      std::copy(row, row + length, out);
-      if (bias_entries != 0) out[length] = feature_entry{max_index + 1, bias};
-      out[lengths[i]] = feature_entry{-1, 0};
-      entry_at[to] += static_cast<int>(lengths[i] + 1);
-    }
-  }
-  set->read_entries = static_cast<std::size_t>(held);  // the entries of the rows it sends
-  release_svmlight_data(&data);                        // the rows are in sent now
-
-  MPI_Datatype entry_type;
-  MPI_Type_contiguous(static_cast<int>(sizeof(feature_entry)), MPI_BYTE, &entry_type);
-  MPI_Type_commit(&entry_type);
-  const std::vector<int> receive_row_starts = places(receive_rows);
-  const std::vector<int> receive_entry_starts = places(receive_entries);
-  std::vector<int> send_entry_counts(send_entries.begin(), send_entries.end());
-  std::vector<int> receive_entry_counts(receive_entries.begin(), receive_entries.end());
-  std::vector<int> numbers(static_cast<std::size_t>(receive_row_starts.back()));
-  MPI_Alltoallv(sent_numbers.data(), send_rows.data(), send_row_starts.data(), MPI_INT,
-                numbers.data(), receive_rows.data(), receive_row_starts.data(), MPI_INT,
-                MPI_COMM_WORLD);
-  set->entries.resize(static_cast<std::size_t>(received_entries));
-  MPI_Alltoallv(sent.data(), send_entry_counts.data(), send_entry_starts.data(), entry_type,
-                set->entries.data(), receive_entry_counts.data(), receive_entry_starts.data(),
-                entry_type, MPI_COMM_WORLD);
-  MPI_Type_free(&entry_type);
-
-  feature_entry* at = set->entries.data();
-  for (int number : numbers) {
-    set->rows[number] = at;
-    while (at->index != -1) ++at;
-    ++at;
-  }
-  return true;
+  const row_plan plan = plan_rows(samples, data.samples, offsets[rank], bias >= 0, distribution);
+  return exchange_rows(&data, offsets[rank], plan, bias, max_index, path, set, error);
 }

@@ -25,7 +25,6 @@ struct distributed_set {
   std::vector<double> targets;
   std::vector<feature_entry*> rows;
   std::vector<feature_entry> entries;  // this process's rows, back to back
-  std::size_t read_entries = 0;        // the entries this process read from its share
 };
 
 // Collective. Reads path with bias (a regression set for task regression) on
