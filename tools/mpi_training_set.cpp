@@ -75,14 +75,14 @@ std::vector<std::string> gathered_names(const std::vector<std::string>& mine) {
 
 // Where each row of this process's share goes: the process holding its
 // block of the working set (-1 for a sample of weight 0, in no block), and
-// each row's entries, its bias entry counted.
+// each row's entries.
 struct row_plan {
   std::vector<int> destination;
   std::vector<std::int64_t> lengths;
 };
 
 row_plan plan_rows(const sample_set& samples, const sample_set& share, int first_sample,
-                   bool with_bias, mpi_block_distribution& distribution) {
+                   mpi_block_distribution& distribution) {
   // The blocks of the working set, by the rule of a training on one process.
   const std::vector<int> order = working_set_order(&samples);
   std::vector<int> position(static_cast<std::size_t>(samples.count), -1);
@@ -92,7 +92,7 @@ row_plan plan_rows(const sample_set& samples, const sample_set& share, int first
   plan.lengths.resize(static_cast<std::size_t>(share.count));
   std::int64_t held = 0;
   for (int i = 0; i < share.count; ++i) {
-    plan.lengths[i] = row_entries(share.rows[i]) + (with_bias ? 1 : 0);
+    plan.lengths[i] = row_entries(share.rows[i]);
     if (position[first_sample + i] >= 0) held += plan.lengths[i];
   }
   const int blocks = row_block_rule(working_count, samples.feature_count, distribution.total(held));
@@ -124,13 +124,17 @@ std::vector<int> starts_of(const std::vector<count_type>& counts) {
   return starts;
 }
 
-// Sends each row of the share (freed once packed) to its destination, with
-// its sample number, its bias entry and its terminator, and receives this
-// process's rows into set.
-bool exchange_rows(svmlight_data* share, int first_sample, const row_plan& plan, double bias,
-                   int max_index, const char* path, distributed_set* set, std::string* error) {
-  int processes = 1;
+// Gives set the rows of its blocks: those of the share that stay here
+// (the share kept as it is when every row of every process stays, as with
+// one process), and those the other processes send, each with its sample
+// number. Each process packs the rows it sends and copies those it keeps,
+// then frees its share before the others' rows arrive: at most about twice
+// the share is held at once, and the rows alone afterwards.
+bool exchange_rows(svmlight_data* share, int first_sample, const row_plan& plan, const char* path,
+                   distributed_set* set, std::string* error) {
+  int processes = 1, rank = 0;
   MPI_Comm_size(MPI_COMM_WORLD, &processes);
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
   const int count = share->samples.count;
   std::vector<int> send_rows(static_cast<std::size_t>(processes), 0);
   std::vector<std::int64_t> send_entries(static_cast<std::size_t>(processes), 0);
@@ -139,16 +143,26 @@ bool exchange_rows(svmlight_data* share, int first_sample, const row_plan& plan,
     ++send_rows[plan.destination[i]];
     send_entries[plan.destination[i]] += plan.lengths[i] + 1;
   }
+  const std::int64_t kept_entries = send_entries[rank];
+  const int kept_rows = send_rows[rank];
+  send_rows[rank] = 0;
+  send_entries[rank] = 0;
+  std::int64_t sent_entries = 0;
+  for (std::int64_t entries : send_entries) sent_entries += entries;
+  if (every_process(sent_entries == 0)) {
+    set->share = *share;  // owned by set now
+    *share = svmlight_data{};
+    for (int i = 0; i < count; ++i)
+      if (plan.destination[i] >= 0) set->rows[first_sample + i] = set->share.samples.rows[i];
+    return true;
+  }
   std::vector<int> receive_rows(static_cast<std::size_t>(processes));
   std::vector<std::int64_t> receive_entries(static_cast<std::size_t>(processes));
   MPI_Alltoall(send_rows.data(), 1, MPI_INT, receive_rows.data(), 1, MPI_INT, MPI_COMM_WORLD);
   MPI_Alltoall(send_entries.data(), 1, MPI_INT64_T, receive_entries.data(), 1, MPI_INT64_T,
                MPI_COMM_WORLD);
-  std::int64_t sent_entries = 0, received_entries = 0;
-  for (int r = 0; r < processes; ++r) {
-    sent_entries += send_entries[r];
-    received_entries += receive_entries[r];
-  }
+  std::int64_t received_entries = 0;
+  for (std::int64_t entries : receive_entries) received_entries += entries;
   // MPI counts and places in ints.
   if (!every_process(sent_entries <= INT_MAX && received_entries <= INT_MAX)) {
     *error = std::string(path) +
@@ -159,23 +173,30 @@ bool exchange_rows(svmlight_data* share, int first_sample, const row_plan& plan,
   const std::vector<int> send_entry_starts = starts_of(send_entries);
   std::vector<int> sent_numbers(static_cast<std::size_t>(send_row_starts.back()));
   std::vector<feature_entry> sent(static_cast<std::size_t>(sent_entries));
+  set->kept_entries.resize(static_cast<std::size_t>(kept_entries));
+  std::vector<int> kept_numbers;
+  kept_numbers.reserve(static_cast<std::size_t>(kept_rows));
   {
     std::vector<int> row_at(send_row_starts.begin(), send_row_starts.end() - 1);
-    std::vector<int> entry_at(send_entry_starts.begin(), send_entry_starts.end() - 1);
-    const bool with_bias = bias >= 0;
+    std::vector<std::int64_t> entry_at(send_entry_starts.begin(), send_entry_starts.end() - 1);
+    std::int64_t kept_at = 0;
     for (int i = 0; i < count; ++i) {
       const int to = plan.destination[i];
       if (to < 0) continue;
+      const feature_entry* row = share->samples.rows[i];
+      const std::int64_t with_terminator = plan.lengths[i] + 1;
+      if (to == rank) {
+        std::copy(row, row + with_terminator, set->kept_entries.data() + kept_at);
+        kept_numbers.push_back(first_sample + i);
+        kept_at += with_terminator;
+        continue;
+      }
       sent_numbers[row_at[to]++] = first_sample + i;
-      feature_entry* out = sent.data() + entry_at[to];
-      const std::int64_t length = plan.lengths[i] - (with_bias ? 1 : 0);
-      std::copy(share->samples.rows[i], share->samples.rows[i] + length, out);
-      if (with_bias) out[length] = feature_entry{max_index + 1, bias};
-      out[plan.lengths[i]] = feature_entry{-1, 0};
-      entry_at[to] += static_cast<int>(plan.lengths[i] + 1);
+      std::copy(row, row + with_terminator, sent.data() + entry_at[to]);
+      entry_at[to] += with_terminator;
     }
   }
-  release_svmlight_data(share);  // the rows are in sent now
+  release_svmlight_data(share);  // its rows are in sent and kept_entries now
 
   MPI_Datatype entry_type;
   MPI_Type_contiguous(static_cast<int>(sizeof(feature_entry)), MPI_BYTE, &entry_type);
@@ -194,12 +215,15 @@ bool exchange_rows(svmlight_data* share, int first_sample, const row_plan& plan,
                 entry_type, MPI_COMM_WORLD);
   MPI_Type_free(&entry_type);
 
-  feature_entry* at = set->entries.data();
-  for (int number : numbers) {
-    set->rows[number] = at;
-    while (at->index != -1) ++at;
-    ++at;
-  }
+  const auto point_rows = [&](const std::vector<int>& row_numbers, feature_entry* at) {
+    for (int number : row_numbers) {
+      set->rows[number] = at;
+      while (at->index != -1) ++at;
+      ++at;
+    }
+  };
+  point_rows(kept_numbers, set->kept_entries.data());
+  point_rows(numbers, set->entries.data());
   return true;
 }
 
@@ -212,8 +236,8 @@ bool read_distributed_set(const char* path, double bias, task_kind task, int nr_
                           std::string* error) {
   const int rank = distribution.rank();
   const int processes = distribution.processes();
-  // Read without the bias entry: its index is one past the largest of the
-  // whole file, which no share knows alone.
+  // The bias entry's index is one past the largest of the whole file, which
+  // no share knows alone: set below, as the parallel reader sets its chunks'.
   svmlight_data data{};
   struct releaser {
     svmlight_data* data;
@@ -222,7 +246,7 @@ bool read_distributed_set(const char* path, double bias, task_kind task, int nr_
   svmlight_share share;
   std::string reason;
   std::vector<std::string> own_names;
-  const bool read = read_svmlight_share(path, rank, processes, -1, &data, &reason, &share,
+  const bool read = read_svmlight_share(path, rank, processes, bias, &data, &reason, &share,
                                         nr_thread, task, names != nullptr ? &own_names : nullptr);
   *error = first_read_failure(distribution, path,
                               read              ? read_ok
@@ -247,12 +271,12 @@ bool read_distributed_set(const char* path, double bias, task_kind task, int nr_
   }
   int max_index = 0;
   MPI_Allreduce(&data.max_index, &max_index, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
-  // The shares were read without the bias, so the reader could not refuse
-  // this; the line is not known here.
-  if (bias >= 0 && max_index == INT_MAX) {
-    *error = std::string(path) + ": index 2147483647 leaves no room for the bias feature";
-    return false;
-  }
+  if (bias >= 0)
+    for (int i = 0; i < data.samples.count; ++i) {
+      feature_entry* entry = data.samples.rows[i];
+      while (entry[1].index != -1) ++entry;
+      entry->index = max_index + 1;
+    }
 
   sample_set& samples = set->samples;
   samples.count = static_cast<int>(total);
@@ -279,6 +303,6 @@ bool read_distributed_set(const char* path, double bias, task_kind task, int nr_
   *error = check(&samples);
   if (!error->empty()) return false;
 
-  const row_plan plan = plan_rows(samples, data.samples, offsets[rank], bias >= 0, distribution);
-  return exchange_rows(&data, offsets[rank], plan, bias, max_index, path, set, error);
+  const row_plan plan = plan_rows(samples, data.samples, offsets[rank], distribution);
+  return exchange_rows(&data, offsets[rank], plan, path, set, error);
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/svmlight_reader.h"
 #include "solvers/records.h"
 #include "tools/mpi_blocks.h"
 
@@ -24,7 +25,15 @@ struct distributed_set {
   std::vector<int> labels;
   std::vector<double> targets;
   std::vector<feature_entry*> rows;
-  std::vector<feature_entry> entries;  // this process's rows, back to back
+  // This process's rows: its share as read when every row stays where it
+  // was read, else the rows it kept and those it received, back to back.
+  svmlight_data share{};
+  std::vector<feature_entry> kept_entries;
+  std::vector<feature_entry> entries;
+  distributed_set() = default;
+  ~distributed_set() { release_svmlight_data(&share); }
+  distributed_set(const distributed_set&) = delete;
+  distributed_set& operator=(const distributed_set&) = delete;
 };
 
 // Collective. Reads path with bias (a regression set for task regression) on
