@@ -311,8 +311,8 @@ std::vector<std::size_t> chunk_starts(chunk_source& source, std::size_t begin, s
 
 // What parse_chunks tells a share's reader besides the located error.
 struct chunks_outcome {
-  long long lines = 0;        // the lines parsed (to the malformed one)
-  bool malformed = false;     // a line failed: what follows, unlocated
+  long long lines = 0;     // the lines parsed (to the malformed one)
+  bool malformed = false;  // a line failed: what follows, unlocated
   std::string reason;
 };
 
@@ -506,9 +506,9 @@ std::string svmlight_line_error(const char* name, long long line, const std::str
   return located(name, line, reason);
 }
 
-bool read_svmlight_share(const char* path, int share, int shares, double bias,
-                         svmlight_data* data, std::string* error, svmlight_share* result,
-                         int nr_thread, task_kind task) {
+bool read_svmlight_share(const char* path, int share, int shares, double bias, svmlight_data* data,
+                         std::string* error, svmlight_share* result, int nr_thread,
+                         task_kind task) {
   clear(data);
   *result = svmlight_share{};
   error->clear();

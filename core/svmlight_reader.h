@@ -134,9 +134,9 @@ struct svmlight_share {
   long long lines = 0;
   bool malformed = false;
 };
-bool read_svmlight_share(const char* path, int share, int shares, double bias,
-                         svmlight_data* data, std::string* error, svmlight_share* result,
-                         int nr_thread = 0, task_kind task = task_kind::classification);
+bool read_svmlight_share(const char* path, int share, int shares, double bias, svmlight_data* data,
+                         std::string* error, svmlight_share* result, int nr_thread = 0,
+                         task_kind task = task_kind::classification);
 // "name:line: reason", the reader's message for a malformed line.
 std::string svmlight_line_error(const char* name, long long line, const std::string& reason);
 
