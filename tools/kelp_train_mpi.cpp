@@ -86,16 +86,18 @@ int train_spread(training_run& run, mpi_block_distribution& distribution) {
   const task_kind task = is_regression_type(options.params.solver_type) ? task_kind::regression
                                                                         : task_kind::classification;
   distributed_set set;
-  std::string error;
-  if (read_distributed_set(run.training_path, options.bias, task, threads, distribution, &set,
-                           &error))
-    error = training_set_problem(front_end::kelp_train, options, set.samples, run.training_path);
-  if (!error.empty()) {
-    std::fprintf(stderr, "Error: %s\n", error.c_str());
-    return 1;
-  }
   classifier_ptr model;
+  // The read too: a process that cannot hold its share or the rows sent to
+  // it fails alone, while the others wait in the exchange.
   try {
+    std::string error;
+    if (read_distributed_set(run.training_path, options.bias, task, threads, distribution, &set,
+                             &error))
+      error = training_set_problem(front_end::kelp_train, options, set.samples, run.training_path);
+    if (!error.empty()) {
+      std::fprintf(stderr, "Error: %s\n", error.c_str());
+      return 1;
+    }
     const solve_context context = solver_context(options);
     execution spread{execution_mode::parallel, threads, &distribution};
     const training_request request{&set.samples, &options.params, spread, nullptr, 0,
