@@ -261,22 +261,32 @@ TEST_F(mpi_tools, command_line_and_file_errors_are_kelp_trains) {
 }
 
 // Process 1 may hold 420 MB of address space: enough for MPI's start-up
-// (about 230 MB here) and its share of 2001 short rows, far too little for
-// the trust region's vectors of 10^7 features (about 600 MB), which process 0
-// can allocate. Its failure reaches process 0, which alone prints it.
+// (about 230 MB here), far too little for the trust region's vectors of 10^7
+// features (about 600 MB) or for its share of 6 million rows and the rows
+// sent to it (the read and the exchange; 3 million fit), which process 0 can
+// allocate. Its failure reaches process 0, which alone prints it; a failure
+// in the read once ended process 1 by an uncaught exception, with no message.
 TEST_F(mpi_tools, an_allocation_one_process_cannot_make_ends_every_process_with_its_message) {
   owned_samples data = owned_samples::random(2000, 200, 5, 23);
   std::string error;
   ASSERT_TRUE(write_svmlight_file(path("wide.svm").c_str(), data.set, &error)) << error;
   std::ofstream(path("wide.svm"), std::ios::app) << "1 10000000:1\n";
+  {
+    std::string rows;
+    for (int i = 0; i < 3000000; ++i) rows += "1 1:1\n-1 2:1\n";
+    write("long.svm", rows);
+  }
   const std::string tool = std::string("'") + KELP_TRAIN_MPI_TOOL + "'";
-  const std::string arguments = " -s 0 wide.svm m.model";
-  const tool_result got =
-      run(KELP_MPIRUN, mpirun_options + "-np 1 " + tool + arguments +
-                           " : -np 1 sh -c \"ulimit -v 420000; exec " + tool + arguments + "\"");
-  EXPECT_NE(got.status, 0);
-  EXPECT_EQ(kelp_text(got.err), "Error: out of memory in process 1\n") << got.err;
-  EXPECT_FALSE(std::filesystem::exists(path("m.model")));
+  for (const char* data_file : {"wide.svm", "long.svm"}) {
+    SCOPED_TRACE(data_file);
+    const std::string arguments = std::string(" -s 0 ") + data_file + " m.model";
+    const tool_result got =
+        run(KELP_MPIRUN, mpirun_options + "-np 1 " + tool + arguments +
+                             " : -np 1 sh -c \"ulimit -v 420000; exec " + tool + arguments + "\"");
+    EXPECT_NE(got.status, 0);
+    EXPECT_EQ(kelp_text(got.err), "Error: out of memory in process 1\n") << got.err;
+    EXPECT_FALSE(std::filesystem::exists(path("m.model")));
+  }
 }
 
 // The process of rank 1 among those of one run (found by a mark in their
