@@ -73,7 +73,8 @@ class mpi_tools : public tool_folder {
 
   // The data sets, made in the test's folder by name. The three of 3000 rows
   // have B > 4 row blocks, so that every process of 4 holds some; few.svm has
-  // 2, so that one of 3 and two of 4 hold none.
+  // 2, so that one of 3 and two of 4 hold none; tiny.svm's 3 lines leave one
+  // of 4 processes an empty share of the file.
   void write_data(const std::string& name) const {
     std::string error;
     const std::string file = path(name);
@@ -82,8 +83,9 @@ class mpi_tools : public tool_folder {
       ASSERT_TRUE(write_svmlight_file(file.c_str(), data.set, &error)) << error;
       return;
     }
-    owned_samples data = name == "few.svm" ? owned_samples::random(50, 10, 6, 19)
-                                           : owned_samples::random(3000, 40, 6, 13);
+    owned_samples data = name == "few.svm"    ? owned_samples::random(50, 10, 6, 19)
+                         : name == "tiny.svm" ? owned_samples::random(3, 10, 6, 7)
+                                              : owned_samples::random(3000, 40, 6, 13);
     // Four classes in mixed order: each process's rows go to processes all
     // over the working set, grouped by class.
     if (name == "four.svm" || name == "names.svm")
@@ -104,11 +106,22 @@ class mpi_tools : public tool_folder {
   }
 };
 
-TEST_F(mpi_tools, the_data_sets_hold_the_row_blocks_the_contract_cases_need) {
-  for (const char* name : {"four.svm", "reg.svm", "few.svm"}) write_data(name);
+TEST_F(mpi_tools, the_data_sets_hold_the_blocks_and_shares_the_contract_cases_need) {
+  for (const char* name : {"four.svm", "reg.svm", "few.svm", "tiny.svm"}) write_data(name);
   EXPECT_GT(blocks_of(path("four.svm"), task_kind::classification), 4);
   EXPECT_GT(blocks_of(path("reg.svm"), task_kind::regression), 4);
   EXPECT_EQ(blocks_of(path("few.svm"), task_kind::classification), 2);
+  int empty_shares = 0;
+  for (int share = 0; share < 4; ++share) {
+    svmlight_data data{};
+    std::string error;
+    svmlight_share read;
+    EXPECT_TRUE(read_svmlight_share(path("tiny.svm").c_str(), share, 4, -1, &data, &error, &read))
+        << error;
+    empty_shares += read.lines == 0;
+    release_svmlight_data(&data);
+  }
+  EXPECT_GT(empty_shares, 0);
 }
 
 struct contract_case {
@@ -146,6 +159,7 @@ const contract_case contract_cases[] = {
     // Fewer blocks than processes.
     {"-s 0", "few.svm"},
     {"-s 2 -B 1", "few.svm"},
+    {"-s 0", "tiny.svm"},
     // Real text: comments, varied line lengths.
     {"-s 0", KELP_NAMES_DATA},
     {"-s 6 -e 0.001", KELP_NAMES_DATA},
