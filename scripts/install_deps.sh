@@ -6,7 +6,8 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build make libgtest-dev libbenchmark-dev
-          clang clang-format libclang-rt-14-dev octave liboctave-dev)
+          clang clang-format libclang-rt-14-dev octave liboctave-dev
+          openmpi-bin libopenmpi-dev)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -32,14 +32,26 @@ run_build() {  # name, cmake options...
 echo "== formatting (.clang-format)"
 scripts/check_format.sh
 
+# The release build has kelp-train-mpi, and its tests run mpirun on this
+# machine (tests/tools/mpi_tools_test.cpp passes --allow-run-as-root and
+# --oversubscribe: the CI runs as root, on as few as two cores).
 echo "== unit tests (release build)"
 run_build release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The sanitizer builds leave MPI out: every MPI run fails there on Open MPI's
+# own faults (LeakSanitizer: its start-up's allocations, never freed;
+# ThreadSanitizer: a lock-order inversion in its TCP transport), which a
+# suppression list for a library we do not build would chase from version to
+# version; and the test of one process's failed allocation limits an address
+# space that the sanitizers' shadow memory alone exceeds. kelp-train-mpi's own
+# code is the release tests'.
+no_mpi=-DCMAKE_DISABLE_FIND_PACKAGE_MPI=ON
 echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  run_build sanitize -DCMAKE_BUILD_TYPE=Debug -DKELP_SANITIZE=ON -DKELP_BENCHMARKS=OFF
+  run_build sanitize -DCMAKE_BUILD_TYPE=Debug -DKELP_SANITIZE=ON -DKELP_BENCHMARKS=OFF "$no_mpi"
 echo "== unit tests under ThreadSanitizer (the parallel mode's threads)"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  run_build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELP_THREAD_SANITIZER=ON -DKELP_BENCHMARKS=OFF
+  run_build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELP_THREAD_SANITIZER=ON -DKELP_BENCHMARKS=OFF \
+  "$no_mpi"
 
 # The README's first command, run as a new user runs it: in a copy of the tree
 # without any build folder, so that a target the demo needs but the demo script
