@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-// The exact text of tests/usage/<name>.txt: "train", "predict", "kelp-train",
+// The exact text of tests/usage/<name>.txt: "train", "predict", "kelp-train", "kelp-train-mpi",
 // "kelp-predict". Found beside this header, as CMake compiles it by its full
 // path; a missing file is a broken checkout and throws.
 inline std::string golden_usage(const std::string& name) {

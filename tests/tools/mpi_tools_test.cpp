@@ -23,6 +23,7 @@
 #include "core/svmlight_reader.h"
 #include "core/svmlight_writer.h"
 #include "solvers/row_blocks.h"
+#include "support/golden_usage.h"
 #include "support/regression_data.h"
 #include "support/sample_data.h"
 #include "support/tool_folder.h"
@@ -257,9 +258,11 @@ TEST_F(mpi_tools, a_malformed_line_in_a_later_share_is_kelp_trains_message_once)
 }
 
 // A bad option, a missing file, a model path that cannot be written: what
-// kelp-train prints (the usage text once), on the spread route and on
-// process 0's.
+// kelp-train prints, on the spread route and on process 0's, but for the
+// usage text (once), which is kelp-train-mpi's own.
 TEST_F(mpi_tools, command_line_and_file_errors_are_kelp_trains) {
+  const std::string own_usage = golden_usage("kelp-train-mpi");
+  const std::string kelp_train_usage = golden_usage("kelp-train");
   write_data("two.svm");
   for (const char* arguments :
        {"-x 1 two.svm", "-s 0", "-s 0 -n 0 two.svm", "-s 0 missing.svm", "-s 1 missing.svm",
@@ -270,7 +273,11 @@ TEST_F(mpi_tools, command_line_and_file_errors_are_kelp_trains) {
     const tool_result got = mpi(3, arguments);
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.out, expected.out);
-    EXPECT_EQ(kelp_text(got.err), expected.err);
+    std::string expected_err = expected.err;
+    const std::size_t usage_at = expected_err.find(kelp_train_usage);
+    if (usage_at != std::string::npos)
+      expected_err.replace(usage_at, kelp_train_usage.size(), own_usage);
+    EXPECT_EQ(kelp_text(got.err), expected_err);
   }
 }
 
