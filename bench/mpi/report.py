@@ -5,8 +5,12 @@ machines.
 
 THE MODEL (times on P machines of one process and one thread each, on a
 network of BANDWIDTH bytes/s and LATENCY s a message):
-  - compute: the K = 1 run's setup (reading, blocks, a value and a gradient)
-    and training, each machine doing the share of its row blocks: the blocks
+  - a fixed part, the K = 1 run on the set's first 1000 rows (a process's
+    start and end, MPI's included, and the model's write), not scaled; the
+    start of processes on other machines (ssh, a resource manager) is not in
+    it;
+  - compute: the rest of the K = 1 run (reading, blocks, the training), each
+    machine doing the share of its row blocks: the blocks
     are fixed by the data (B of them), process r holds [r B / P, (r + 1) B / P),
     so the slowest holds ceil(B / P) and the time scales by ceil(B / P) / B;
   - the rows' exchange after the read: the working order groups the rows by
@@ -26,7 +30,6 @@ import json
 import math
 import os
 import re
-import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BANDWIDTH = 10e9 / 8  # 10 Gbit/s
@@ -66,8 +69,9 @@ def whole_process_table(runs):
     labels = ["kelp-train -n 1", "kelp-train -n 15", "K=1 T=1", "K=2 T=1", "K=4 T=1", "K=8 T=1",
               "K=3 T=5"]
     k1 = best(runs, "K=1 T=1")[0]["seconds"]
-    out = ["| run | best of 3 (s) | the three (s) | setup (s) | training (s) | speedup over K=1 |"
-           " same model | load (1 min) |", "|---|---|---|---|---|---|---|---|"]
+    out = ["| run | best of 3 (s) | the three (s) | setup (s) | training (s) |"
+           " setup's CPU, all ranks: user + system (s) | time of K=1 over this |"
+           " same model | load (1 min) |", "|---|---|---|---|---|---|---|---|---|"]
     for label in labels:
         top, chosen = best(runs, label)
         setup, _ = best(runs, label + " setup")
@@ -75,7 +79,8 @@ def whole_process_table(runs):
         loads = sorted(r["load"] for r in chosen + _)
         out.append(f"| {label} | {top['seconds']:.2f} | "
                    f"{', '.join('%.2f' % r['seconds'] for r in chosen)} | {setup['seconds']:.2f} | "
-                   f"{top['seconds'] - setup['seconds']:.2f} | {k1 / top['seconds']:.2f}x | "
+                   f"{top['seconds'] - setup['seconds']:.2f} | {setup['user']:.1f} + {setup['system']:.1f} | "
+                   f"{k1 / top['seconds']:.2f}x | "
                    f"{'yes' if same else 'NO'} | {loads[0]:.1f} to {loads[-1]:.1f} |")
     return out
 
@@ -114,19 +119,19 @@ def communication_table(counts):
 
 
 def model_table(runs, counts, rows_bytes, blocks):
-    setup1 = best(runs, "K=1 T=1 setup")[0]["seconds"]
-    train1 = best(runs, "K=1 T=1")[0]["seconds"] - setup1
+    fixed = best(runs, "K=1 T=1 small")[0]["seconds"]
+    whole1 = best(runs, "K=1 T=1")[0]["seconds"]
     c = next(x for x in counts if x["K"] == 2)
     chains = c["ranks"][0]["bcast"][1] // (8 * N)
     gathers = c["ranks"][0]["allgatherv"][0] - 1
     ranges = math.ceil(N / RANGE)
     step = LATENCY + RANGE * 8 / BANDWIDTH
-    out = ["| P | compute (s) | exchange (s) | a chain (ms) | communication (s) | total (s) |"
-           " speedup | communication share |", "|---|---|---|---|---|---|---|---|"]
+    out = ["| P | fixed (s) | compute (s) | exchange (s) | a chain (ms) | communication (s) | total (s) |"
+           " speedup | communication share |", "|---|---|---|---|---|---|---|---|---|"]
     base = None
     for p in [1, 2, 4, 8, 16, 32, 64]:
         share = math.ceil(blocks / p) / blocks
-        compute = (setup1 + train1) * share
+        compute = (whole1 - fixed) * share
         exchange = rows_bytes / p * (p - 1) / p / BANDWIDTH
         if p == 1:
             chain = 0.0
@@ -134,16 +139,31 @@ def model_table(runs, counts, rows_bytes, blocks):
             chain = (ranges + p - 2) * step + math.ceil(math.log2(p)) * (LATENCY + 8 * N / BANDWIDTH)
         gather = math.ceil(math.log2(p)) * LATENCY if p > 1 else 0.0
         communication = chains * chain + gathers * gather
-        total = compute + exchange + communication
+        total = fixed + compute + exchange + communication
         base = base or total
-        out.append(f"| {p} | {compute:.2f} | {exchange:.2f} | {1000 * chain:.2f} | "
+        out.append(f"| {p} | {fixed:.2f} | {compute:.2f} | {exchange:.2f} | {1000 * chain:.2f} | "
                    f"{communication:.2f} | {total:.2f} | {base / total:.1f}x | "
                    f"{(exchange + communication) / total:.0%} |")
-    notes = (f"Inputs: K = 1 setup {setup1:.2f} s, training {train1:.2f} s; {chains} chains and "
+    notes = (f"Inputs: K = 1 {whole1:.2f} s, of which fixed {fixed:.2f} s; {chains} chains and "
              f"{gathers} value gathers a run; B = {blocks} blocks; n = {N}; R = {ranges} ranges;"
              f" rows {rows_bytes / 1e6:.0f} MB; {BANDWIDTH * 8 / 1e9:.0f} Gbit/s,"
              f" {LATENCY * 1e6:.0f} us a message.")
     return out, notes
+
+
+def targets(runs):
+    def top(label):
+        return best(runs, label)[0]["seconds"]
+
+    k1, k8, k3, n15 = top("K=1 T=1"), top("K=8 T=1"), top("K=3 T=5"), top("kelp-train -n 15")
+    f1, f8 = top("K=1 T=1 small"), top("K=8 T=1 small")
+    met = {True: "met", False: "missed"}
+    return [
+        "| target | measured | without the fixed part | |", "|---|---|---|---|",
+        f"| K=8 x 1 at least 6x faster than K=1 | {k1 / k8:.2f}x | {(k1 - f1) / (k8 - f8):.2f}x |"
+        f" {met[k1 / k8 >= 6]} |",
+        f"| K=3 x 5 within 1.3x of kelp-train -n 15 | {k3 / n15:.2f}x | | {met[k3 / n15 <= 1.3]} |",
+        "", f"Fixed part (the first 1000 rows, best of 3): K=1 {f1:.2f} s, K=8 {f8:.2f} s."]
 
 
 def main():
@@ -152,6 +172,8 @@ def main():
     rows_bytes = entries * 16
     print("### Whole processes\n")
     print("\n".join(whole_process_table(runs)))
+    print("\n### Targets\n")
+    print("\n".join(targets(runs)))
     print("\n### Peak memory per rank\n")
     print("\n".join(memory_table(runs, rows_bytes)))
     print("\n### Communication\n")

@@ -9,9 +9,11 @@
 # file is compared (cmp) with kelp-train -n 1's.
 #
 # Each run is timed from outside (timed_run.py: wall time, every rank's peak
-# memory, the solver's timestamped iteration lines split into setup, training
-# and finish). Then one more run at each K with mpi_counts.cpp preloaded for
-# the bytes every rank receives, by call.
+# memory and CPU seconds, when the solver's iteration lines arrive), and each
+# setting runs a second time stopped before its first iteration, for its
+# setup; then K = 1 and 8 on the set's first 1000 rows, for what a run costs
+# whatever its data; then one more run at each K with mpi_counts.cpp
+# preloaded for the bytes every rank receives, by call.
 #
 # Writes runs.jsonl, counts.jsonl and machine_mpi.txt here; report.py turns
 # them into the tables of results.md.
@@ -61,8 +63,9 @@ runs=$here/runs.jsonl
 : > "$runs"
 
 # run LABEL REPEATS REFERENCE command...: best of REPEATS timed runs (fewer
-# when a run takes 30 s or more), each a line of runs.jsonl with its load and
-# whether its model is REFERENCE's (the first run's model when it is missing).
+# when a run takes 30 s or more) on $input (default: the set), each a line of
+# runs.jsonl with its load and whether its model is REFERENCE's (the first
+# run's model when it is missing).
 run() {
   local label=$1 repeats=$2 reference=$3
   shift 3
@@ -70,7 +73,8 @@ run() {
     local load
     load=$(uptime | sed 's/.*load average: //; s/,.*//')
     local record
-    record=$("$here/timed_run.py" "$label" "$KELP_MEMORY_DIR" -- "$@" "$file" "$scratch/model")
+    record=$("$here/timed_run.py" "$label" "$KELP_MEMORY_DIR" -- "$@" "${input:-$file}" \
+      "$scratch/model")
     [ -f "$reference" ] || cp "$scratch/model" "$reference"
     local same=false
     cmp -s "$scratch/model" "$reference" && same=true
@@ -100,6 +104,14 @@ for setting in "${settings[@]}"; do
   read -r -a command <<< "${setting#*|}"
   run "$label" 3 "$reference" "${command[@]}"
   run "$label setup" 3 "$setup_reference" "${command[@]}" -e 1e30
+done
+
+# What a run costs whatever its data: the processes' start and end (MPI's
+# included) and a model of 10^5 weights written, on the set's first 1000 rows.
+head -n 1000 "$file" > "$scratch/small.svm"
+for k in 1 8; do
+  input=$scratch/small.svm run "K=$k T=1 small" 3 "$scratch/small_reference.model" \
+    "${mpi[@]}" -np "$k" "$wrap" "$tools/kelp-train-mpi" -s 0
 done
 
 counts=$here/counts.jsonl

@@ -3,8 +3,9 @@
 
     timed_run.py LABEL MEMORY_DIR -- command ...
 
-Prints one JSON line: the wall time; each rank's peak resident memory (the
-command's ranks run under rank_wrapper.sh, which leaves MEMORY_DIR/rank.<r>);
+Prints one JSON line: the wall time; each rank's peak resident memory and
+its user and system seconds, summed over the ranks (the command's ranks run
+under rank_wrapper.sh, which leaves MEMORY_DIR/rank.<r>);
 the iterations and Hessian products the solver printed; and the times its
 first and last iteration lines arrived (the wrapper line-buffers the ranks'
 stdout, so each line comes as it is printed). The setup itself (reading,
@@ -39,12 +40,16 @@ def main():
     seconds = time.monotonic() - start
     if status != 0:
         sys.exit(f"{label}: exit status {status}")
-    peaks = {}
+    ranks = {}
     for name in os.listdir(memory_dir):
         with open(os.path.join(memory_dir, name)) as f:
-            peaks[int(name.split(".")[1])] = int(f.read().split()[-1]) // 1024
+            kib, user, system = f.read().split()[-3:]
+        ranks[int(name.split(".")[1])] = (int(kib) // 1024, float(user), float(system))
+    ordered = [ranks[r] for r in sorted(ranks)]
     record = {"label": label, "seconds": round(seconds, 3), "iterations": len(cg),
-              "products": sum(cg), "peak_mib": [peaks[r] for r in sorted(peaks)]}
+              "products": sum(cg), "peak_mib": [r[0] for r in ordered],
+              "user": round(sum(r[1] for r in ordered), 2),
+              "system": round(sum(r[2] for r in ordered), 2)}
     if stamps:
         record.update(first_iteration=round(stamps[0], 3), last_iteration=round(stamps[-1], 3))
     print(json.dumps(record), flush=True)
