@@ -13,7 +13,7 @@ ordered_reduction::ordered_reduction(int blocks, int length, row_block_executor*
   std::size_t vectors = concurrent() ? static_cast<std::size_t>(blocks) : 1;
   if (distribution_ != nullptr) {
     distribution_->local_blocks(blocks, &first_local_, &end_local_);
-    vectors = static_cast<std::size_t>(end_local_ - first_local_);
+    vectors = first_in_chain_inline() ? 2 : static_cast<std::size_t>(end_local_ - first_local_);
   }
   partials_.resize(n * vectors);
   sums_.resize(static_cast<std::size_t>(blocks));

@@ -41,11 +41,14 @@
 // block order onto the running sum the processes before it passed along, a
 // range of features at a time; the last process's sums reach every process.
 // The block sums are gathered, every process adding all B in block order.
+// The first process holding blocks receives zeros, so on one thread it adds
+// its blocks as the inline mode does (0 + p_0 is p_0, the fill's sums
+// never being -0).
 // The same left-to-right sums, for every count of processes and threads.
 //
 // MEMORY. Concurrent: B x n partial values and B sums, made once. Inline: n
-// and B. Distributed: its own blocks' x n and B. Nothing is allocated per
-// call.
+// and B. Distributed: its own blocks' x n (2 x n for the first process on
+// one thread) and B. Nothing is allocated per call.
 #pragma once
 
 #include <algorithm>
@@ -66,6 +69,8 @@ class ordered_reduction {
   double add_values(value_type value);
 
  private:
+  // The chain's ranges, 128 KB: the processes add at once, each on another.
+  static constexpr int chain_range = 16384;
   bool concurrent() const { return executor_->concurrent(); }
   double* partial(int block) {
     return partials_.data() + static_cast<std::size_t>(length_) * static_cast<std::size_t>(block);
@@ -75,6 +80,11 @@ class ordered_reduction {
   template <class fill_type>
   void add_distributed(fill_type fill, double* out);
   void add_local_partials(double* running, int first, int end);  // distributed: in block order
+  // Distributed on one thread, holding the first blocks (a sum and a
+  // scratch vector instead of one partial vector a block).
+  bool first_in_chain_inline() const {
+    return first_local_ == 0 && end_local_ > 0 && !concurrent();
+  }
 
   int blocks_;
   int length_;
@@ -109,14 +119,31 @@ void ordered_reduction::add_vectors(fill_type fill, double* out) {
 
 template <class fill_type>
 void ordered_reduction::add_distributed(fill_type fill, double* out) {
+  if (first_in_chain_inline()) {
+    // The chain brings this process zeros: on one thread its blocks add up
+    // as inline, in one sum and one scratch vector, and the sum goes on.
+    double* sum = partial(0);
+    double* scratch = partial(1);
+    std::fill(sum, sum + length_, 0.0);
+    fill(0, sum);
+    for (int b = 1; b < end_local_; ++b) {
+      fill(b, scratch);
+      for (int j = 0; j < length_; ++j) {
+        sum[j] += scratch[j];
+        scratch[j] = 0;
+      }
+    }
+    distribution_->chain(out, length_, chain_range, [sum](double* running, int first, int end) {
+      std::copy(sum + first, sum + end, running + first);
+    });
+    return;
+  }
   auto fill_block = [&](int k) {
     double* target = partial(k);
     std::fill(target, target + length_, 0.0);
     fill(first_local_ + k, target);
   };
   run_blocks(executor_, end_local_ - first_local_, fill_block);
-  // Ranges of 128 KB: the processes add at once, each on a different range.
-  constexpr int chain_range = 16384;
   distribution_->chain(out, length_, chain_range, [this](double* running, int first, int end) {
     add_local_partials(running, first, end);
   });

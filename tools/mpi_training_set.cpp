@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/svmlight_reader.h"
@@ -172,8 +173,10 @@ bool exchange_rows(svmlight_data* share, int first_sample, const row_plan& plan,
   const std::vector<int> send_row_starts = starts_of(send_rows);
   const std::vector<int> send_entry_starts = starts_of(send_entries);
   std::vector<int> sent_numbers(static_cast<std::size_t>(send_row_starts.back()));
-  std::vector<feature_entry> sent(static_cast<std::size_t>(sent_entries));
-  set->kept_entries.resize(static_cast<std::size_t>(kept_entries));
+  // Left uninitialised: every entry is written once, by the copy or by MPI;
+  // zeroing them first would write every page twice.
+  std::unique_ptr<feature_entry[]> sent(new feature_entry[static_cast<std::size_t>(sent_entries)]);
+  set->kept_entries.reset(new feature_entry[static_cast<std::size_t>(kept_entries)]);
   std::vector<int> kept_numbers;
   kept_numbers.reserve(static_cast<std::size_t>(kept_rows));
   {
@@ -186,13 +189,13 @@ bool exchange_rows(svmlight_data* share, int first_sample, const row_plan& plan,
       const feature_entry* row = share->samples.rows[i];
       const std::int64_t with_terminator = plan.lengths[i] + 1;
       if (to == rank) {
-        std::copy(row, row + with_terminator, set->kept_entries.data() + kept_at);
+        std::copy(row, row + with_terminator, set->kept_entries.get() + kept_at);
         kept_numbers.push_back(first_sample + i);
         kept_at += with_terminator;
         continue;
       }
       sent_numbers[row_at[to]++] = first_sample + i;
-      std::copy(row, row + with_terminator, sent.data() + entry_at[to]);
+      std::copy(row, row + with_terminator, sent.get() + entry_at[to]);
       entry_at[to] += with_terminator;
     }
   }
@@ -209,11 +212,12 @@ bool exchange_rows(svmlight_data* share, int first_sample, const row_plan& plan,
   MPI_Alltoallv(sent_numbers.data(), send_rows.data(), send_row_starts.data(), MPI_INT,
                 numbers.data(), receive_rows.data(), receive_row_starts.data(), MPI_INT,
                 MPI_COMM_WORLD);
-  set->entries.resize(static_cast<std::size_t>(received_entries));
-  MPI_Alltoallv(sent.data(), send_entry_counts.data(), send_entry_starts.data(), entry_type,
-                set->entries.data(), receive_entry_counts.data(), receive_entry_starts.data(),
+  set->entries.reset(new feature_entry[static_cast<std::size_t>(received_entries)]);
+  MPI_Alltoallv(sent.get(), send_entry_counts.data(), send_entry_starts.data(), entry_type,
+                set->entries.get(), receive_entry_counts.data(), receive_entry_starts.data(),
                 entry_type, MPI_COMM_WORLD);
   MPI_Type_free(&entry_type);
+  sent.reset();
 
   const auto point_rows = [&](const std::vector<int>& row_numbers, feature_entry* at) {
     for (int number : row_numbers) {
@@ -222,8 +226,8 @@ bool exchange_rows(svmlight_data* share, int first_sample, const row_plan& plan,
       ++at;
     }
   };
-  point_rows(kept_numbers, set->kept_entries.data());
-  point_rows(numbers, set->entries.data());
+  point_rows(kept_numbers, set->kept_entries.get());
+  point_rows(numbers, set->entries.get());
   return true;
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,8 @@ struct distributed_set {
   // This process's rows: its share as read when every row stays where it
   // was read, else the rows it kept and those it received, back to back.
   svmlight_data share{};
-  std::vector<feature_entry> kept_entries;
-  std::vector<feature_entry> entries;
+  std::unique_ptr<feature_entry[]> kept_entries;
+  std::unique_ptr<feature_entry[]> entries;
   distributed_set() = default;
   ~distributed_set() { release_svmlight_data(&share); }
   distributed_set(const distributed_set&) = delete;
