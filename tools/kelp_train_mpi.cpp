@@ -8,13 +8,13 @@
 // WHAT IS SPREAD. A training of the whole file by a trust-region type (-s 0,
 // 2, 5, 6, 9) runs on rows spread over the processes (tools/mpi_training_set.h):
 // each reads its share of the file and holds its run of the row blocks, and
-// the blocks' sums meet in block order (tools/mpi_blocks.h). -v's folds and
-// -C's trainings and -b 1's calibration folds, of every type, are tasks
+// the blocks' sums meet in block order (tools/mpi_blocks.h). The folds of -v,
+// of -C's trainings and of -b 1's calibration, of every type, are tasks
 // spread over processes that each read the whole file (tools/mpi_tasks.h),
 // when every machine can hold a copy per process. Every other run (a
 // training by the dual types, Crammer-Singer or the L1 types) runs as
-// kelp-train -n T in process 0 alone, which reads the whole file, while the others wait
-// without using their cores.
+// kelp-train -n T in process 0 alone, which reads the whole file, while the
+// others wait without using their cores.
 //
 // FAILURE. tools/mpi_failures.h: one message, exit status 1, no model file.
 #include <mpi.h>
