@@ -42,7 +42,11 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export KELP_MEMORY_DIR=$scratch/memory
 mkdir -p "$KELP_MEMORY_DIR"
-mpi=(mpirun --allow-run-as-root --oversubscribe --bind-to none -x KELP_MEMORY_DIR)
+# One machine: shared memory only (ob1 over self and vader). Open MPI's default
+# first probes the fabric libraries (cm, ofi, psm), which costs every run here
+# about 0.2 s of its start, in a run of a few seconds.
+mpi=(mpirun --allow-run-as-root --oversubscribe --bind-to none --mca pml ob1 --mca btl self,vader
+     -x KELP_MEMORY_DIR)
 
 {
   machine_header
