@@ -45,6 +45,14 @@ int rank_and_size(int* size) {
   return rank;
 }
 
+// The values a call of per-rank counts brings this rank from the others.
+long long from_the_others(const int* counts, int rank, int size) {
+  long long values = 0;
+  for (int r = 0; r < size; ++r)
+    if (r != rank) values += counts[r];
+  return values;
+}
+
 }  // namespace
 
 extern "C" {
@@ -67,10 +75,7 @@ int MPI_Allgatherv(const void* sent, int sent_count, MPI_Datatype sent_type, voi
                    const int* counts, const int* places, MPI_Datatype type, MPI_Comm comm) {
   int size = 0;
   const int rank = rank_and_size(&size);
-  long long values = 0;
-  for (int r = 0; r < size; ++r)
-    if (r != rank) values += counts[r];
-  count(allgatherv, values * size_of(type), size - 1);
+  count(allgatherv, from_the_others(counts, rank, size) * size_of(type), size - 1);
   return PMPI_Allgatherv(sent, sent_count, sent_type, received, counts, places, type, comm);
 }
 
@@ -87,10 +92,7 @@ int MPI_Alltoallv(const void* sent, const int* sent_counts, const int* sent_plac
                   MPI_Datatype type, MPI_Comm comm) {
   int size = 0;
   const int rank = rank_and_size(&size);
-  long long values = 0;
-  for (int r = 0; r < size; ++r)
-    if (r != rank) values += counts[r];
-  count(alltoallv, values * size_of(type), size - 1);
+  count(alltoallv, from_the_others(counts, rank, size) * size_of(type), size - 1);
   return PMPI_Alltoallv(sent, sent_counts, sent_places, sent_type, received, counts, places, type,
                         comm);
 }
