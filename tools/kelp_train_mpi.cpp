@@ -218,10 +218,20 @@ int run_processes(int argc, char** argv, mpi_block_distribution& distribution) {
   const bool folds =
       run.options.cv_enabled || run.options.search_cost ||
       (run.options.probability != 0 && !is_regression_type(run.options.params.solver_type));
-  if (folds && whole_set_fits_every_process(run.training_path))
+  if (folds && !is_shard_pattern(run.training_path) &&
+      whole_set_fits_every_process(run.training_path))
     return folds_spread(run, distribution.rank());
-  if (!spread_over_processes(run.options))
+  if (!spread_over_processes(run.options)) {
+    if (is_shard_pattern(run.training_path)) {
+      // Folds and process 0's route read the whole set as one file.
+      std::fprintf(stderr,
+                   "Error: %s names a file per process, which only a training of the whole set by "
+                   "-s 0, 2, 5, 6 or 9 reads; give one file\n",
+                   run.training_path);
+      return 1;
+    }
     return run_in_process_zero(argc, argv, run.options.nr_thread > 0);
+  }
   return train_spread(run, distribution);
 }
 

@@ -1,10 +1,12 @@
 #include "tools/mpi_training_set.h"
 
 #include <mpi.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -26,7 +28,8 @@ bool every_process(bool ok) {
 // message in file order, a malformed line placed by the lines of the shares
 // before it; empty when all read their share.
 std::string first_read_failure(const mpi_block_distribution& distribution, const char* path,
-                               int status, const svmlight_share& share, const std::string& reason) {
+                               bool lines_run_on, int status, const svmlight_share& share,
+                               const std::string& reason) {
   const int processes = distribution.processes();
   std::vector<int> statuses(static_cast<std::size_t>(processes));
   std::vector<long long> line_counts(static_cast<std::size_t>(processes));
@@ -39,8 +42,9 @@ std::string first_read_failure(const mpi_block_distribution& distribution, const
   if (first == processes) return std::string();
   std::string text;
   if (distribution.rank() == first)
-    text = status == read_malformed ? svmlight_line_error(path, lines_before + share.lines, reason)
-                                    : reason;
+    text = status == read_malformed
+               ? svmlight_line_error(path, (lines_run_on ? lines_before : 0) + share.lines, reason)
+               : reason;
   int length = static_cast<int>(text.size());
   MPI_Bcast(&length, 1, MPI_INT, first, MPI_COMM_WORLD);
   text.resize(static_cast<std::size_t>(length));
@@ -231,7 +235,44 @@ bool exchange_rows(svmlight_data* share, int first_sample, const row_plan& plan,
   return true;
 }
 
+// A conversion %d or %0<width>d; "%%" is a plain '%'.
+std::size_t conversion_at(const std::string& name, std::size_t* length) {
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    if (name[at] != '%') continue;
+    if (at + 1 < name.size() && name[at + 1] == '%') {
+      ++at;
+      continue;
+    }
+    std::size_t end = at + 1;
+    while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+    if (end < name.size() && name[end] == 'd' && (end == at + 1 || name[at + 1] == '0')) {
+      *length = end + 1 - at;
+      return at;
+    }
+  }
+  return std::string::npos;
+}
+
 }  // namespace
+
+bool is_shard_pattern(const char* path) {
+  std::size_t length = 0;
+  return conversion_at(path, &length) != std::string::npos;
+}
+
+std::string shard_name(const char* pattern, int rank) {
+  std::string name = pattern;
+  std::size_t length = 0;
+  const std::size_t at = conversion_at(name, &length);
+  const int width = length > 2 ? std::atoi(name.c_str() + at + 1) : 0;
+  std::string number = std::to_string(rank);
+  if (static_cast<int>(number.size()) < width)
+    number.insert(0, static_cast<std::size_t>(width) - number.size(), '0');
+  name.replace(at, length, number);
+  for (std::size_t p = name.find("%%"); p != std::string::npos; p = name.find("%%", p + 1))
+    name.erase(p, 1);
+  return name;
+}
 
 bool read_distributed_set(const char* path, double bias, task_kind task, int nr_thread,
                           std::vector<std::string>* names,
@@ -250,14 +291,31 @@ bool read_distributed_set(const char* path, double bias, task_kind task, int nr_
   svmlight_share share;
   std::string reason;
   std::vector<std::string> own_names;
-  const bool read = read_svmlight_share(path, rank, processes, bias, &data, &reason, &share,
+  // A pattern names one file per process, read whole; otherwise each reads
+  // its share of the one file.
+  const bool sharded = is_shard_pattern(path);
+  const std::string own_path = sharded ? shard_name(path, rank) : std::string(path);
+  const bool read = read_svmlight_share(own_path.c_str(), sharded ? 0 : rank,
+                                        sharded ? 1 : processes, bias, &data, &reason, &share,
                                         nr_thread, task, names != nullptr ? &own_names : nullptr);
-  *error = first_read_failure(distribution, path,
+  *error = first_read_failure(distribution, own_path.c_str(), !sharded,
                               read              ? read_ok
                               : share.malformed ? read_malformed
                                                 : read_failed,
                               share, reason);
   if (!error->empty()) return false;
+  // One shard more than the processes would be left out without a word.
+  if (sharded) {
+    const std::string next = shard_name(path, processes);
+    struct stat file;
+    int extra = rank == 0 && stat(next.c_str(), &file) == 0;
+    MPI_Bcast(&extra, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    if (extra) {
+      *error = next + " exists: the pattern " + path + " names more files than the " +
+               std::to_string(processes) + " processes read";
+      return false;
+    }
+  }
 
   // Every sample's number in file order: the shares one after another.
   const int mine = data.samples.count;

@@ -37,6 +37,15 @@ struct distributed_set {
   distributed_set& operator=(const distributed_set&) = delete;
 };
 
+// A path holding a conversion %d (or %0<width>d, zero-padded; %% is a '%')
+// names one file per process, the data already split: process r reads the
+// file with r in its place whole, the set being the files one after another
+// in process order, and a malformed line is named by its own file's line.
+// A file for process K (one more than run) refuses the run: it would be left
+// out.
+bool is_shard_pattern(const char* path);
+std::string shard_name(const char* pattern, int rank);
+
 // Collective. Reads path with bias (a regression set for task regression) on
 // nr_thread threads per process; with names, the labels are class names,
 // gathered into *names in file order, the labels left 0. check(samples) then

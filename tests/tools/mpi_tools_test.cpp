@@ -257,6 +257,39 @@ TEST_F(mpi_tools, a_malformed_line_in_a_later_share_is_kelp_trains_message_once)
   }
 }
 
+// The data already split, a file per process named by a pattern: the model
+// and text of kelp-train on the files one after another; a line named in
+// its own file; a file left over, or a route that reads one file, refused.
+TEST_F(mpi_tools, a_file_per_process_trains_on_the_files_in_process_order) {
+  write_data("four.svm");
+  std::istringstream lines(read("four.svm"));
+  std::string line, shards[3];
+  for (int number = 0; std::getline(lines, line); ++number)
+    shards[number < 1000 ? 0 : number < 2200 ? 1 : 2] += line + "\n";
+  for (int k = 0; k < 3; ++k) write("part0" + std::to_string(k), shards[k]);
+  for (const char* options : {"-s 0 ", "-s 2 -n 2 -W weights "}) {
+    SCOPED_TRACE(options);
+    const tool_result expected =
+        run(KELP_TRAIN_TOOL, "-n 3 " + std::string(options) + "four.svm ref.model");
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    const tool_result got = mpi(3, options + std::string("part%02d mpi.model"));
+    EXPECT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.out, expected.out);
+    EXPECT_EQ(read("mpi.model"), read("ref.model"));
+  }
+  std::filesystem::remove(path("mpi.model"));
+  EXPECT_EQ(kelp_text(mpi(2, "-s 0 part%02d mpi.model").err),
+            "Error: part02 exists: the pattern part%02d names more files than the 2 processes "
+            "read\n");
+  EXPECT_EQ(kelp_text(mpi(3, "-s 1 part%02d mpi.model").err),
+            "Error: part%02d names a file per process, which only a training of the whole set by "
+            "-s 0, 2, 5, 6 or 9 reads; give one file\n");
+  write("part01", shards[1] + "1 3:x\n");
+  EXPECT_EQ(kelp_text(mpi(3, "-s 0 part%02d mpi.model").err),
+            "Error: part01:1201: value 'x' is not a number\n");
+  EXPECT_FALSE(std::filesystem::exists(path("mpi.model")));
+}
+
 // A bad option, a missing file, a model path that cannot be written: what
 // kelp-train prints, on the spread route and on process 0's, but for the
 // usage text (once), which is kelp-train-mpi's own.
