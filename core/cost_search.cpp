@@ -201,14 +201,16 @@ cost_search_result search_cost(const sample_set* samples, const solver_params* p
         context, trainings, settings.run,
         [&](int f, const solve_context& fold_context) {
           start_fold_draws(fold_context, split, settings.run);
+          execution fold_run = settings.run;
+          fold_run.tasks = nullptr;  // the fold is this process's alone
           if (f == fold_count) {
-            classifier_ptr whole(train_classifier({samples, &at_cost, settings.run, &starts[f],
+            classifier_ptr whole(train_classifier({samples, &at_cost, fold_run, &starts[f],
                                                    plan.problems_at_once, nullptr, &fold_context}));
             nonzeros = nonzero_weight_count(whole.get());
             return;
           }
           classifier_ptr model(
-              train_classifier({&parts[f].set, &at_cost, settings.run, warm ? &starts[f] : nullptr,
+              train_classifier({&parts[f].set, &at_cost, fold_run, warm ? &starts[f] : nullptr,
                                 plan.problems_at_once, nullptr, &fold_context}));
           if (settings.fold_model) settings.fold_model(static_cast<int>(c), f, *model);
           if (regression)

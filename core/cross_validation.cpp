@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -89,6 +88,7 @@ void run_folds(const training_request& request, const fold_split& split,
         fold_training_set(samples, split, f, &training);
         training_request fold_request{&training.set, request.params, request.run, nullptr,
                                       plan.problems_at_once};
+        fold_request.run.tasks = nullptr;  // the fold is this process's alone
         fold_request.context = &fold_context;
         classifier_ptr model(train_classifier(fold_request));
         predict(f, model.get());
@@ -108,46 +108,6 @@ void run_folds(const training_request& request, const fold_split& split, int* pr
       spread->share_entries(scores, sizeof(double) * static_cast<std::size_t>(layout->columns),
                             owners);
   }
-}
-
-// Text of one fold, kept to be printed in fold order once every process's
-// folds have ended: each piece a channel byte, then the text.
-void record_text(void* context, text_channel channel, const char* text, std::size_t length) {
-  std::string& record = *static_cast<std::string*>(context);
-  record.push_back(static_cast<char>(channel));
-  const std::size_t size = length;
-  record.append(reinterpret_cast<const char*>(&size), sizeof size);
-  record.append(text, length);
-}
-
-void replay_text(const solve_context& context, const std::string& record) {
-  std::size_t at = 0;
-  while (at < record.size()) {
-    const text_channel channel = static_cast<text_channel>(record[at]);
-    std::size_t length;
-    std::memcpy(&length, record.data() + at + 1, sizeof length);
-    at += 1 + sizeof length;
-    if (context.sink.write != nullptr)
-      context.sink.write(context.sink.context, channel, record.data() + at, length);
-    at += length;
-  }
-}
-
-// The folds this process owns, one after another on its threads, each with
-// the draws fold f has in a pool; then every fold's text in fold order, as
-// a pool replays it.
-void run_folds_of_this_process(const solve_context& context, int fold_count, const execution& run,
-                               const std::function<void(int, const solve_context&)>& fold) {
-  std::vector<std::string> texts(static_cast<std::size_t>(fold_count));
-  for (int f = 0; f < fold_count; ++f) {
-    if (!run.tasks->runs_here(f, fold_count)) continue;
-    solve_context recording = context;
-    recording.sink = progress_sink{record_text, &texts[f]};
-    const task_random_source source(recording, f);
-    fold(f, source.context());
-  }
-  run.tasks->share_texts(&texts);
-  for (const std::string& text : texts) replay_text(context, text);
 }
 
 }  // namespace
@@ -289,7 +249,13 @@ void run_each_fold(const solve_context& context, int fold_count, const execution
     for (int f = 0; f < fold_count; ++f) fold(f, context);
     return;
   }
-  if (run.tasks != nullptr) return run_folds_of_this_process(context, fold_count, run, fold);
+  if (run.tasks != nullptr) {
+    return run_tasks_of_this_process(context, fold_count, *run.tasks,
+                                     [&](int f, const solve_context& task) {
+                                       const task_random_source source(task, f);
+                                       fold(f, source.context());
+                                     });
+  }
   task_pool pool(context, run.nr_thread, std::min(fold_count, folds_at_once));
   pool.run(fold_count, [&](int f, const solve_context& task) {
     const task_random_source source(task, f);

@@ -6,8 +6,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "solvers/solve_context.h"
 
 class task_distribution {
  public:
@@ -24,3 +27,11 @@ class task_distribution {
  protected:
   ~task_distribution() = default;
 };
+
+// task(t, context of t) for the tasks t of count this process owns, one after
+// another; then every task's text on context's sink in task order, as a task
+// pool replays it (solvers/task_pool.h). A task runs under a child of context
+// with the caller's task seed, as a pool's task does; what it trains must
+// not spread again (its execution without tasks).
+void run_tasks_of_this_process(const solve_context& context, int count, task_distribution& spread,
+                               const std::function<void(int, const solve_context&)>& task);

@@ -13,6 +13,7 @@
 #include "core/memory_check.h"
 #include "core/owned.h"
 #include "core/parallel_memory.h"
+#include "core/task_distribution.h"
 #include "core/task_random.h"
 #include "solvers/l1_blocks.h"
 #include "solvers/non_finite.h"
@@ -449,8 +450,9 @@ classifier* train_classifier(const training_request& request) {
     // starts.
     model->w = allocate_array<double>(n * nr_class);
     double* w = model->w;
-    task_pool pool(context, nr_thread, problems_at_once);
-    pool.run(nr_class, [&](int i, const solve_context& task) {
+    execution class_run = request.run;
+    class_run.tasks = nullptr;  // a class is one process's alone
+    const auto train_class = [&](int i, const solve_context& task) {
       task_random_source source(task, i);
       std::vector<int> side(static_cast<std::size_t>(kept));
       for (int k = 0; k < kept; ++k)
@@ -458,10 +460,23 @@ classifier* train_classifier(const training_request& request) {
       const sample_set set{kept,          samples->feature_count, side.data(), work.rows.get(),
                            samples->bias, work.weights.get()};
       std::vector<double> column(n);
-      solve_two_class(source.context(), &set, params, column.data(), costs[i], params->C,
-                      request.run, start_for(i), summary_for(i), columns);
+      solve_two_class(source.context(), &set, params, column.data(), costs[i], params->C, class_run,
+                      start_for(i), summary_for(i), columns);
       for (std::size_t j = 0; j < n; ++j) w[j * nr_class + i] = column[j];
-    });
+    };
+    if (task_distribution* spread = request.run.tasks) {
+      // The classes spread over processes that each hold the set: each
+      // trains its own, and the columns meet.
+      run_tasks_of_this_process(context, nr_class, *spread, train_class);
+      std::vector<int> owners(n * static_cast<std::size_t>(nr_class));
+      for (std::size_t j = 0; j < owners.size(); ++j)
+        owners[j] =
+            spread->owner(static_cast<int>(j % static_cast<std::size_t>(nr_class)), nr_class);
+      spread->share_entries(w, sizeof(double), owners);
+    } else {
+      task_pool pool(context, nr_thread, problems_at_once);
+      pool.run(nr_class, train_class);
+    }
   }
   return model.release();
 }

@@ -9,17 +9,19 @@
 // 2, 5, 6, 9) runs on rows spread over the processes (tools/mpi_training_set.h):
 // each reads its share of the file and holds its run of the row blocks, and
 // the blocks' sums meet in block order (tools/mpi_blocks.h). The folds of -v,
-// of -C's trainings and of -b 1's calibration, of every type, are tasks
-// spread over processes that each read the whole file (tools/mpi_tasks.h),
-// when every machine can hold a copy per process. Every other run (a
-// training by the dual types, Crammer-Singer or the L1 types) runs as
-// kelp-train -n T in process 0 alone, which reads the whole file, while the
-// others wait without using their cores.
+// of -C's trainings and of -b 1's calibration, of every type, and the
+// one-versus-rest classes of the other types' trainings are tasks spread over
+// processes that each read the whole file (tools/mpi_tasks.h), when every
+// machine can hold a copy per process. Every other run (one problem of the
+// dual types, Crammer-Singer or the L1 types; any run whose data do not fit
+// so) runs as kelp-train -n T in process 0 alone, which reads the whole file,
+// while the others wait without using their cores.
 //
 // FAILURE. tools/mpi_failures.h: one message, exit status 1, no model file.
 #include <mpi.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +41,7 @@
 #include "core/usage_text.h"
 #include "solvers/interrupt.h"
 #include "solvers/non_finite.h"
+#include "solvers/solver_kinds.h"
 #include "tools/mpi_blocks.h"
 #include "tools/mpi_failures.h"
 #include "tools/mpi_tasks.h"
@@ -189,10 +192,22 @@ bool whole_set_fits_every_process(const char* path) {
   return everywhere != 0;
 }
 
-// -v, -C and -b 1's calibration: every process reads the whole file and
-// trains the folds it owns (tools/mpi_tasks.h), and -b 1's model itself;
-// process 0 prints and writes the file.
-int folds_spread(training_run& run, int rank) {
+// Whether a training's one-versus-rest classes are enough to spread: more
+// than two (two are one problem), of a type that trains them one by one.
+bool classes_to_spread(const training_run& run) {
+  const solver_kind_info* kind = find_solver_kind(run.options.params.solver_type);
+  if (kind == nullptr || kind->shape != problem_shape::one_against_rest) return false;
+  const sample_set& samples = run.data.samples;
+  std::vector<int> labels(samples.labels, samples.labels + samples.count);
+  std::sort(labels.begin(), labels.end());
+  return std::unique(labels.begin(), labels.end()) - labels.begin() > 2;
+}
+
+// Tasks over processes that each read the whole file (tools/mpi_tasks.h):
+// -v's, -C's and -b 1's folds, and a training's one-versus-rest classes;
+// process 0 prints and writes the file. A training with nothing to spread
+// runs in process 0 alone, the others freeing their copy and waiting.
+int tasks_spread(training_run& run, int rank) {
   if (!output_writable_everywhere(run, rank)) return 1;
   if (run.options.nr_thread == 0) run.options.nr_thread = 1;
   mpi_task_distribution tasks;
@@ -200,6 +215,12 @@ int folds_spread(training_run& run, int rank) {
   run.writes_files = rank == 0;
   return collectively(rank, [&] {
     if (!load_training_set(&run)) return 1;
+    const bool folds = run.options.search_cost || run.options.cv_enabled;
+    if (!folds && run.options.probability == 0 && !classes_to_spread(run)) {
+      run.tasks = nullptr;
+      if (rank != 0) release_svmlight_data(&run.data);
+      return status_of_process_zero(rank == 0 ? train_and_save(&run) : 0);
+    }
     int status = run.options.search_cost  ? report_cost_search(&run)
                  : run.options.cv_enabled ? report_cross_validation(&run)
                                           : train_and_save(&run);
@@ -220,7 +241,7 @@ int run_processes(int argc, char** argv, mpi_block_distribution& distribution) {
       (run.options.probability != 0 && !is_regression_type(run.options.params.solver_type));
   if (folds && !is_shard_pattern(run.training_path) &&
       whole_set_fits_every_process(run.training_path))
-    return folds_spread(run, distribution.rank());
+    return tasks_spread(run, distribution.rank());
   if (!spread_over_processes(run.options)) {
     if (is_shard_pattern(run.training_path)) {
       // Folds and process 0's route read the whole set as one file.
@@ -230,6 +251,8 @@ int run_processes(int argc, char** argv, mpi_block_distribution& distribution) {
                    run.training_path);
       return 1;
     }
+    if (whole_set_fits_every_process(run.training_path))
+      return tasks_spread(run, distribution.rank());
     return run_in_process_zero(argc, argv, run.options.nr_thread > 0);
   }
   return train_spread(run, distribution);
