@@ -32,7 +32,13 @@ namespace {
 
 // As root on a machine of two cores, as the test command may run; a run that
 // hangs ends after 5 minutes and fails.
-const std::string mpirun_options = "--allow-run-as-root --oversubscribe --timeout 300 ";
+// One machine: shared memory alone, copied through its segments. Open MPI's
+// default probes fabric libraries first (0.2 s a run, hundreds of runs) and
+// reads other processes' memory directly, which a container's ptrace
+// policy may refuse.
+const std::string mpirun_options =
+    "--allow-run-as-root --oversubscribe --timeout 300 --mca pml ob1 --mca btl self,vader "
+    "--mca btl_vader_single_copy_mechanism none ";
 
 std::string mpirun(int processes) {
   return mpirun_options + "-np " + std::to_string(processes) + " '" + KELP_TRAIN_MPI_TOOL + "' ";
