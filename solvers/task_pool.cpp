@@ -12,34 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "solvers/task_text.h"
+
 namespace {
 
 // How often the waiting caller asks the host whether the user wants to stop:
 // often enough to feel immediate, rare enough to cost nothing.
 constexpr std::chrono::milliseconds poll_interval(20);
-
-// One task's text, channel by channel in the order written.
-struct task_text {
-  std::vector<std::pair<text_channel, std::string>> pieces;
-};
-
-void write_to_buffer(void* context, text_channel channel, const char* text, std::size_t length) {
-  auto* out = static_cast<task_text*>(context);
-  if (out->pieces.empty() || out->pieces.back().first != channel)
-    out->pieces.emplace_back(channel, std::string());
-  out->pieces.back().second.append(text, length);
-}
-
-void replay(const solve_context& caller, task_text& text) {
-  if (text.pieces.empty()) return;  // most tasks (row blocks) print nothing
-  const progress_sink sink = caller.sink;
-  if (sink.write != nullptr)
-    for (const auto& piece : text.pieces)
-      sink.write(sink.context, piece.first, piece.second.data(), piece.second.size());
-  caller.flush();
-  text.pieces.clear();
-  text.pieces.shrink_to_fit();
-}
 
 enum task_status : char { pending, ended, failed };
 
@@ -87,7 +66,7 @@ struct task_pool::shared_state {
   // interrupt, and the caller's task seed, as if it ran on the caller's thread.
   solve_context child(int i) {
     solve_context context;
-    context.sink = {write_to_buffer, &texts[i]};
+    context.sink = texts[i].sink();
     context.poll = relayed_interrupt(&cancel);
     context.worker = true;
     context.thread_budget = nested_threads;
@@ -194,7 +173,7 @@ void task_pool::run(int count, const pool_task& task) {
     }
     for (; replayed < ready; ++replayed) {
       try {
-        replay(s.caller, s.texts[replayed]);
+        s.texts[replayed].replay(s.caller);
       } catch (...) {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.stop_with(std::current_exception());
