@@ -241,6 +241,15 @@ fed feed_lines(int descriptor, const byte_range& range, svmlight_parser& parser,
   return parser.parse(buffer.data(), pending) ? fed::all : fed::malformed;
 }
 
+// Whether the file's size or modification time differ from before, as they
+// do when it was written while being read.
+bool changed_since(int descriptor, const struct stat& before) {
+  struct stat after;
+  return fstat(descriptor, &after) != 0 || after.st_size != before.st_size ||
+         after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+         after.st_mtim.tv_nsec != before.st_mtim.tv_nsec;
+}
+
 // Where the chunks of a parallel read take their bytes from: text in memory
 // (text set), or a regular file of that size read by each thread in blocks
 // of its own (descriptor set).
@@ -483,10 +492,7 @@ bool read_svmlight_file(const char* path, double bias, svmlight_data* data, std:
       posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
       parsed = parse_stream(descriptor, whole, path, bias, data, error, texts);
     }
-    struct stat after;
-    if (fstat(descriptor, &after) != 0 || after.st_size != before.st_size ||
-        after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
-        after.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
+    if (changed_since(descriptor, before)) {
       release_svmlight_data(data);
       *error = std::string(path) + ": " + changed_while_read;
       parsed = false;
@@ -539,10 +545,7 @@ bool read_svmlight_share(const char* path, int share, int shares, double bias, s
                              std::max(1, chunk_count_for(end - begin, nr_thread)), begin,
                              std::max(begin, end), &outcome);
   if (!parsed && error->empty()) *error = std::string(path) + ": more than 2147483647 lines";
-  struct stat after;
-  if (fstat(descriptor, &after) != 0 || after.st_size != before.st_size ||
-      after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
-      after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || source.changed) {
+  if (changed_since(descriptor, before) || source.changed) {
     release_svmlight_data(data);
     texts.clear();
     *error = std::string(path) + ": " + changed_while_read;
