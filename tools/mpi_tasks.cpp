@@ -4,25 +4,14 @@
 
 #include <cstring>
 
+#include "tools/mpi_gather.h"
+
 mpi_task_distribution::mpi_task_distribution() {
   MPI_Comm_rank(MPI_COMM_WORLD, &rank_);
   MPI_Comm_size(MPI_COMM_WORLD, &processes_);
 }
 
 int mpi_task_distribution::owner(int task, int) const { return task % processes_; }
-
-std::vector<char> mpi_task_distribution::gather_bytes(const std::vector<char>& mine,
-                                                      std::vector<int>* starts) const {
-  const int size = static_cast<int>(mine.size());
-  std::vector<int> sizes(static_cast<std::size_t>(processes_));
-  MPI_Allgather(&size, 1, MPI_INT, sizes.data(), 1, MPI_INT, MPI_COMM_WORLD);
-  starts->assign(static_cast<std::size_t>(processes_) + 1, 0);
-  for (int p = 0; p < processes_; ++p) (*starts)[p + 1] = (*starts)[p] + sizes[p];
-  std::vector<char> all(static_cast<std::size_t>(starts->back()));
-  MPI_Allgatherv(mine.data(), size, MPI_CHAR, all.data(), sizes.data(), starts->data(), MPI_CHAR,
-                 MPI_COMM_WORLD);
-  return all;
-}
 
 void mpi_task_distribution::share_entries(void* values, std::size_t entry_bytes,
                                           const std::vector<int>& owners) {

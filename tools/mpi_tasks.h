@@ -19,8 +19,6 @@ class mpi_task_distribution final : public task_distribution {
   void share_texts(std::vector<std::string>* texts) override;
 
  private:
-  // Every process's bytes, in process order, on every process.
-  std::vector<char> gather_bytes(const std::vector<char>& mine, std::vector<int>* starts) const;
   int rank_;
   int processes_;
 };

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/svmlight_reader.h"
 #include "core/training.h"
 #include "solvers/row_blocks.h"
+#include "tools/mpi_gather.h"
 
 namespace {
 
@@ -63,30 +65,23 @@ std::vector<std::string> gathered_names(const std::vector<std::string>& mine) {
   std::vector<char> text;
   for (const std::string& name : mine)
     text.insert(text.end(), name.c_str(), name.c_str() + name.size() + 1);
-  int processes = 1;
-  MPI_Comm_size(MPI_COMM_WORLD, &processes);
-  const int size = static_cast<int>(text.size());
-  std::vector<int> sizes(static_cast<std::size_t>(processes)), starts(sizes.size() + 1, 0);
-  MPI_Allgather(&size, 1, MPI_INT, sizes.data(), 1, MPI_INT, MPI_COMM_WORLD);
-  for (int p = 0; p < processes; ++p) starts[p + 1] = starts[p] + sizes[p];
-  std::vector<char> all(static_cast<std::size_t>(starts.back()));
-  MPI_Allgatherv(text.data(), size, MPI_CHAR, all.data(), sizes.data(), starts.data(), MPI_CHAR,
-                 MPI_COMM_WORLD);
+  std::vector<int> starts;
+  const std::vector<char> all = gather_bytes(text, &starts);
   std::vector<std::string> names;
   for (std::size_t at = 0; at < all.size(); at += names.back().size() + 1)
     names.emplace_back(all.data() + at);
   return names;
 }
 
-// Where each row of this process's share goes: the process holding its
-// block of the working set (-1 for a sample of weight 0, in no block), and
-// each row's entries.
+// Where each row of this process's share goes (its entries given): the
+// process holding its block of the working set, -1 for a sample of weight 0,
+// in no block.
 struct row_plan {
   std::vector<int> destination;
   std::vector<std::int64_t> lengths;
 };
 
-row_plan plan_rows(const sample_set& samples, const sample_set& share, int first_sample,
+row_plan plan_rows(const sample_set& samples, std::vector<std::int64_t> lengths, int first_sample,
                    mpi_block_distribution& distribution) {
   // The blocks of the working set, by the rule of a training on one process.
   const std::vector<int> order = working_set_order(&samples);
@@ -94,12 +89,11 @@ row_plan plan_rows(const sample_set& samples, const sample_set& share, int first
   for (std::size_t p = 0; p < order.size(); ++p) position[order[p]] = static_cast<int>(p);
   const int working_count = static_cast<int>(order.size());
   row_plan plan;
-  plan.lengths.resize(static_cast<std::size_t>(share.count));
+  plan.lengths = std::move(lengths);
+  const int count = static_cast<int>(plan.lengths.size());
   std::int64_t held = 0;
-  for (int i = 0; i < share.count; ++i) {
-    plan.lengths[i] = row_entries(share.rows[i]);
+  for (int i = 0; i < count; ++i)
     if (position[first_sample + i] >= 0) held += plan.lengths[i];
-  }
   const int blocks = row_block_rule(working_count, samples.feature_count, distribution.total(held));
   std::vector<int> block_begins(static_cast<std::size_t>(blocks) + 1);
   for (int b = 0; b <= blocks; ++b) block_begins[b] = row_block_begin(b, blocks, working_count);
@@ -108,8 +102,8 @@ row_plan plan_rows(const sample_set& samples, const sample_set& share, int first
     first_blocks[r] = distribution.first_block(static_cast<int>(r), blocks);
   // Process r of K holds blocks [r B / K, (r + 1) B / K): the last process
   // whose run starts at or before the row's block.
-  plan.destination.assign(static_cast<std::size_t>(share.count), -1);
-  for (int i = 0; i < share.count; ++i) {
+  plan.destination.assign(static_cast<std::size_t>(count), -1);
+  for (int i = 0; i < count; ++i) {
     const int p = position[first_sample + i];
     if (p < 0) continue;
     const int b = static_cast<int>(std::upper_bound(block_begins.begin(), block_begins.end(), p) -
@@ -333,12 +327,13 @@ bool read_distributed_set(const char* path, double bias, task_kind task, int nr_
   }
   int max_index = 0;
   MPI_Allreduce(&data.max_index, &max_index, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
-  if (bias >= 0)
-    for (int i = 0; i < data.samples.count; ++i) {
-      feature_entry* entry = data.samples.rows[i];
-      while (entry[1].index != -1) ++entry;
-      entry->index = max_index + 1;
-    }
+  // Each row's entries, one pass over them that also sets its bias entry.
+  std::vector<std::int64_t> lengths(static_cast<std::size_t>(mine));
+  for (int i = 0; i < mine; ++i) {
+    feature_entry* row = data.samples.rows[i];
+    lengths[i] = row_entries(row);
+    if (bias >= 0) row[lengths[i] - 1].index = max_index + 1;
+  }
 
   sample_set& samples = set->samples;
   samples.count = static_cast<int>(total);
@@ -365,6 +360,6 @@ bool read_distributed_set(const char* path, double bias, task_kind task, int nr_
   *error = check(&samples);
   if (!error->empty()) return false;
 
-  const row_plan plan = plan_rows(samples, data.samples, offsets[rank], distribution);
+  const row_plan plan = plan_rows(samples, std::move(lengths), offsets[rank], distribution);
   return exchange_rows(&data, offsets[rank], plan, path, set, error);
 }
