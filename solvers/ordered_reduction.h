@@ -121,17 +121,14 @@ template <class fill_type>
 void ordered_reduction::add_distributed(fill_type fill, double* out) {
   if (first_in_chain_inline()) {
     // The chain brings this process zeros: on one thread its blocks add up
-    // as inline, in one sum and one scratch vector, and the sum goes on.
-    double* sum = partial(0);
-    double* scratch = partial(1);
+    // as inline (partial 0 the scratch, zero between blocks), into a sum
+    // that goes on.
+    double* sum = partial(1);
     std::fill(sum, sum + length_, 0.0);
     fill(0, sum);
     for (int b = 1; b < end_local_; ++b) {
-      fill(b, scratch);
-      for (int j = 0; j < length_; ++j) {
-        sum[j] += scratch[j];
-        scratch[j] = 0;
-      }
+      fill(b, partial(0));
+      add_partial(sum);
     }
     distribution_->chain(out, length_, chain_range, [sum](double* running, int first, int end) {
       std::copy(sum + first, sum + end, running + first);
