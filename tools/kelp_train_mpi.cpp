@@ -236,26 +236,19 @@ int run_processes(int argc, char** argv, mpi_block_distribution& distribution) {
   // Every process reads the same command line and fails alike; only process
   // 0's text is seen.
   if (!read_command_line(argc, argv, &run)) return 1;
-  const bool folds =
-      run.options.cv_enabled || run.options.search_cost ||
-      (run.options.probability != 0 && !is_regression_type(run.options.params.solver_type));
-  if (folds && !is_shard_pattern(run.training_path) &&
-      whole_set_fits_every_process(run.training_path))
-    return tasks_spread(run, distribution.rank());
-  if (!spread_over_processes(run.options)) {
-    if (is_shard_pattern(run.training_path)) {
-      // Folds and process 0's route read the whole set as one file.
-      std::fprintf(stderr,
-                   "Error: %s names a file per process, which only a training of the whole set by "
-                   "-s 0, 2, 5, 6 or 9 reads; give one file\n",
-                   run.training_path);
-      return 1;
-    }
-    if (whole_set_fits_every_process(run.training_path))
-      return tasks_spread(run, distribution.rank());
-    return run_in_process_zero(argc, argv, run.options.nr_thread > 0);
+  // Folds (-v, -C, -b 1) never spread rows: they take the task route below.
+  if (spread_over_processes(run.options)) return train_spread(run, distribution);
+  if (is_shard_pattern(run.training_path)) {
+    // Folds and process 0's route read the whole set as one file.
+    std::fprintf(stderr,
+                 "Error: %s names a file per process, which only a training of the whole set by "
+                 "-s 0, 2, 5, 6 or 9 reads; give one file\n",
+                 run.training_path);
+    return 1;
   }
-  return train_spread(run, distribution);
+  if (whole_set_fits_every_process(run.training_path))
+    return tasks_spread(run, distribution.rank());
+  return run_in_process_zero(argc, argv, run.options.nr_thread > 0);
 }
 
 }  // namespace
