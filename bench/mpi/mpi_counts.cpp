@@ -45,12 +45,21 @@ int rank_and_size(int* size) {
   return rank;
 }
 
-// The values a call of per-rank counts brings this rank from the others.
-long long from_the_others(const int* counts, int rank, int size) {
+// A call that brings this rank counts[r] values of type from each other rank r.
+void count_from_each(kind k, const int* counts, MPI_Datatype type) {
+  int size = 0;
+  const int rank = rank_and_size(&size);
   long long values = 0;
   for (int r = 0; r < size; ++r)
     if (r != rank) values += counts[r];
-  return values;
+  count(k, values * size_of(type), size - 1);
+}
+
+// A call that brings this rank count values of type from each other rank.
+void count_from_each(kind k, int count_each, MPI_Datatype type) {
+  int size = 0;
+  rank_and_size(&size);
+  count(k, static_cast<long long>(size - 1) * count_each * size_of(type), size - 1);
 }
 
 }  // namespace
@@ -73,35 +82,27 @@ int MPI_Bcast(void* buffer, int n, MPI_Datatype type, int root, MPI_Comm comm) {
 
 int MPI_Allgatherv(const void* sent, int sent_count, MPI_Datatype sent_type, void* received,
                    const int* counts, const int* places, MPI_Datatype type, MPI_Comm comm) {
-  int size = 0;
-  const int rank = rank_and_size(&size);
-  count(allgatherv, from_the_others(counts, rank, size) * size_of(type), size - 1);
+  count_from_each(allgatherv, counts, type);
   return PMPI_Allgatherv(sent, sent_count, sent_type, received, counts, places, type, comm);
 }
 
 int MPI_Allgather(const void* sent, int sent_count, MPI_Datatype sent_type, void* received,
                   int received_count, MPI_Datatype type, MPI_Comm comm) {
-  int size = 0;
-  rank_and_size(&size);
-  count(allgather, static_cast<long long>(size - 1) * received_count * size_of(type), size - 1);
+  count_from_each(allgather, received_count, type);
   return PMPI_Allgather(sent, sent_count, sent_type, received, received_count, type, comm);
 }
 
 int MPI_Alltoallv(const void* sent, const int* sent_counts, const int* sent_places,
                   MPI_Datatype sent_type, void* received, const int* counts, const int* places,
                   MPI_Datatype type, MPI_Comm comm) {
-  int size = 0;
-  const int rank = rank_and_size(&size);
-  count(alltoallv, from_the_others(counts, rank, size) * size_of(type), size - 1);
+  count_from_each(alltoallv, counts, type);
   return PMPI_Alltoallv(sent, sent_counts, sent_places, sent_type, received, counts, places, type,
                         comm);
 }
 
 int MPI_Alltoall(const void* sent, int sent_count, MPI_Datatype sent_type, void* received,
                  int received_count, MPI_Datatype type, MPI_Comm comm) {
-  int size = 0;
-  rank_and_size(&size);
-  count(alltoall, static_cast<long long>(size - 1) * received_count * size_of(type), size - 1);
+  count_from_each(alltoall, received_count, type);
   return PMPI_Alltoall(sent, sent_count, sent_type, received, received_count, type, comm);
 }
 
