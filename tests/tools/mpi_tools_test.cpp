@@ -44,8 +44,22 @@ std::string mpirun(int processes) {
   return mpirun_options + "-np " + std::to_string(processes) + " '" + KELP_TRAIN_MPI_TOOL + "' ";
 }
 
-// stderr without mpirun's own notices, each framed by lines of dashes: what
-// kelp printed.
+// "[host:pid] ...", the form of Open MPI's own log lines; kelp's lines
+// start with a word.
+bool is_launcher_log_line(const std::string& line) {
+  if (line.empty() || line[0] != '[') return false;
+  const std::size_t close = line.find(']');
+  const std::size_t colon = line.rfind(':', close);
+  return close != std::string::npos && colon != std::string::npos && colon > 1 &&
+         colon + 1 < close &&
+         line.find_first_not_of("0123456789", colon + 1) == close;
+}
+
+// stderr without mpirun's own notices, each framed by lines of dashes, and
+// its log lines, each led by "[host:pid]": what kelp printed. Under load the
+// launcher may fail to read the abort notice of process 0 and log that
+// instead ("[vm:6800] [[30318,0],0] ORTE_ERROR_LOG: Data unpack would read
+// past end of buffer").
 std::string kelp_text(const std::string& err) {
   std::istringstream lines(err);
   std::string line, text;
@@ -54,7 +68,7 @@ std::string kelp_text(const std::string& err) {
     const bool frame = line.size() > 20 && line.find_first_not_of('-') == std::string::npos;
     if (frame)
       in_notice = !in_notice;
-    else if (!in_notice)
+    else if (!in_notice && !is_launcher_log_line(line))
       text += line + "\n";
   }
   return text;
