@@ -51,8 +51,7 @@ bool is_launcher_log_line(const std::string& line) {
   const std::size_t close = line.find(']');
   const std::size_t colon = line.rfind(':', close);
   return close != std::string::npos && colon != std::string::npos && colon > 1 &&
-         colon + 1 < close &&
-         line.find_first_not_of("0123456789", colon + 1) == close;
+         colon + 1 < close && line.find_first_not_of("0123456789", colon + 1) == close;
 }
 
 // stderr without mpirun's own notices, each framed by lines of dashes, and
