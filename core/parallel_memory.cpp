@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "core/memory_check.h"
 #include "solvers/progress.h"
@@ -15,12 +14,7 @@ namespace {
 
 // A regression set has no labels and no classes.
 int class_count(const sample_set* samples, int solver_type) {
-  if (is_regression_type(solver_type)) return 0;
-  std::vector<int> labels;
-  for (int i = 0; i < samples->count; ++i)
-    if (std::find(labels.begin(), labels.end(), samples->labels[i]) == labels.end())
-      labels.push_back(samples->labels[i]);
-  return static_cast<int>(labels.size());
+  return is_regression_type(solver_type) ? 0 : distinct_label_count(samples);
 }
 
 std::string what_is_refused(const sample_set* samples, const column_view_memory& view) {

@@ -481,6 +481,14 @@ classifier* train_classifier(const training_request& request) {
   return model.release();
 }
 
+int distinct_label_count(const sample_set* samples) {
+  std::vector<int> labels;
+  for (int i = 0; i < samples->count; ++i)
+    if (std::find(labels.begin(), labels.end(), samples->labels[i]) == labels.end())
+      labels.push_back(samples->labels[i]);
+  return static_cast<int>(labels.size());
+}
+
 std::vector<int> working_set_order(const sample_set* samples) {
   std::vector<int> order(static_cast<std::size_t>(samples->count));
   if (samples->task == task_kind::regression) {

@@ -193,6 +193,9 @@ long long nonzero_weight_count(const classifier* model);
 void group_by_class(const sample_set* samples, int* nr_class, int** class_labels,
                     int** class_starts, int** class_sizes, int* grouped_order);
 
+// The distinct labels of a classification set.
+int distinct_label_count(const sample_set* samples);
+
 // The samples of the working set a training of samples solves on, in its
 // order: grouped by class as group_by_class groups them for a classification
 // set, in set order for a regression set, the samples of weight 0 left out.

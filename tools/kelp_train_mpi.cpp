@@ -21,7 +21,6 @@
 #include <mpi.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -197,10 +196,7 @@ bool whole_set_fits_every_process(const char* path) {
 bool classes_to_spread(const training_run& run) {
   const solver_kind_info* kind = find_solver_kind(run.options.params.solver_type);
   if (kind == nullptr || kind->shape != problem_shape::one_against_rest) return false;
-  const sample_set& samples = run.data.samples;
-  std::vector<int> labels(samples.labels, samples.labels + samples.count);
-  std::sort(labels.begin(), labels.end());
-  return std::unique(labels.begin(), labels.end()) - labels.begin() > 2;
+  return distinct_label_count(&run.data.samples) > 2;
 }
 
 // Tasks over processes that each read the whole file (tools/mpi_tasks.h):
