@@ -1,7 +1,7 @@
 // kelp-train-mpi as a user runs it, under mpirun on this machine: for every
-// type and the options that run in process 0 alone, K = 1 to 4 processes of
-// one or two threads write kelp-train -n 3's model file and print its text
-// byte for byte; and a run that fails in any process (a bad line in a later
+// type, spread or in process 0 alone, and for folds, weights and names, K = 1
+// to 4 processes of one or two threads write kelp-train -n 3's model file and
+// print its text byte for byte; and a run that fails in any process (a bad line in a later
 // process's share, an allocation one process alone cannot make, a process
 // killed while it trains) ends with kelp's one message, a non-zero exit and
 // no model file.
@@ -150,7 +150,7 @@ struct contract_case {
   const char* result_file = nullptr;  // -o's
 };
 
-// Every type spread or not; then the runs of process 0 alone.
+// Every type spread or not; then folds (tasks), weights and names.
 const contract_case contract_cases[] = {
     {"-s 0", "four.svm"},
     {"-s 0", "two.svm"},
@@ -183,7 +183,7 @@ const contract_case contract_cases[] = {
     // Real text: comments, varied line lengths.
     {"-s 0", KELP_NAMES_DATA},
     {"-s 6 -e 0.001", KELP_NAMES_DATA},
-    // Process 0 alone.
+    // Folds as tasks.
     {"-s 0 -v 3", "four.svm"},
     {"-s 3 -v 3", "two.svm"},
     {"-s 2 -v 3 -o cv.out", "four.svm", "cv.out"},
@@ -192,6 +192,7 @@ const contract_case contract_cases[] = {
     {"-s 0 -C", "two.svm"},
     {"-s 2 -C", "four.svm"},
     {"-s 1 -b 1", "four.svm"},
+    // Rows spread with -W's weights and -N's names.
     {"-s 0 -W weights", "two.svm"},
     {"-s 2 -N", "names.svm"},
     {"-s 0 -N", "names.svm"},
